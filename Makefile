@@ -1,0 +1,33 @@
+# make run   set up, build and start the player on the demo folder
+# make test  set up, build with sanitizers and run the whole suite
+# make bench build and run the benchmarks
+JOBS ?= $(shell nproc)
+RELEASE := build/release
+ASAN := build/asan
+
+.PHONY: setup build run test bench clean
+
+setup:
+	bash scripts/setup
+
+build: setup
+	cmake -S . -B $(RELEASE) -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELMORA_BENCH=ON
+	cmake --build $(RELEASE) -j $(JOBS)
+
+run: build
+	@if [ -x $(RELEASE)/run/velmora ]; then \
+		cd $(RELEASE)/run && exec ./velmora; \
+	else \
+		echo "The player is not built yet."; \
+	fi
+
+test: setup
+	cmake -S . -B $(ASAN) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELMORA_SANITIZE=ON
+	cmake --build $(ASAN) -j $(JOBS)
+	ctest --test-dir $(ASAN) --output-on-failure -j $(JOBS)
+
+bench: build
+	bash bench/run
+
+clean:
+	rm -rf build

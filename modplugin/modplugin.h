@@ -1,0 +1,8 @@
+#pragma once
+
+#include "player/plugin.h"
+
+namespace modplugin {
+// The plug-in's record, or NULL when it stays out of the registry.
+Plugin* get_plugin();
+}

@@ -1,0 +1,55 @@
+#include "player/plugin_helpers.h"
+
+#include <cstring>
+#include <strings.h>
+
+namespace {
+
+const char* const kArchiveExtensions[] = {
+    ".7z",  ".arc", ".arj", ".bz2", ".cab",  ".dmg", ".gz",  ".lha",
+    ".lz",  ".lzh", ".lzma", ".lzo", ".lzx", ".pea", ".rar", ".rsn",
+    ".sit", ".sitx", ".tgz", ".tlz", ".z",   ".zip", ".zoo",
+};
+
+const char* const kPlaylistExtensions[] = {".m3u", ".pls", ".vpl"};
+
+template <size_t N>
+bool has_any_extension(const char* name, const char* const (&exts)[N])
+{
+    for (const char* ext : exts)
+        if (has_extension(name, ext))
+            return true;
+    return false;
+}
+
+}  // namespace
+
+bool has_extension(const char* name, const char* ext)
+{
+    const char* dot = strrchr(name, '.');
+    return dot && strcasecmp(dot, ext) == 0;
+}
+
+bool is_playlist(const char* name)
+{
+    return has_any_extension(name, kPlaylistExtensions);
+}
+
+bool is_archive(const char* name)
+{
+    return has_any_extension(name, kArchiveExtensions);
+}
+
+int compare_names(const char* a, const char* b)
+{
+    return strcasecmp(a, b);
+}
+
+const char* get_basename(const char* path)
+{
+    const char* base = path;
+    for (const char* p = path + (*path ? 1 : 0); *p; ++p)
+        if (*p == '/' || *p == ':' || *p == '\\')
+            base = p + 1;
+    return base;
+}

@@ -1,0 +1,15 @@
+// Name tests shared by the plug-ins, the lists and the application.
+#pragma once
+
+// True when name has a '.' and the text from its last '.' equals ext
+// (with its dot, e.g. ".mp3"), ignoring case.
+bool has_extension(const char* name, const char* ext);
+// ".m3u", ".pls" or ".vpl".
+bool is_playlist(const char* name);
+// One of the archive extensions the browser lists.
+bool is_archive(const char* name);
+// Case-insensitive order of two names, as the lists sort them.
+int compare_names(const char* a, const char* b);
+// The text behind the last '/', ':' or '\\'; position 0 never counts as a
+// separator. Points into path.
+const char* get_basename(const char* path);

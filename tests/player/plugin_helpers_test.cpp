@@ -1,0 +1,63 @@
+#include "player/plugin_helpers.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+TEST(PluginHelpers, ExtensionTests)
+{
+    struct Case {
+        const char* name;
+        const char* ext;
+        bool expected;
+    };
+    const Case cases[] = {
+        {"Song.MP3", ".mp3", true},
+        {"archive.tar.gz", ".gz", true},
+        {"README", ".mp3", false},
+        {"dir.old/track", ".mp3", false},
+        {"x.mp3.bak", ".mp3", false},
+        {".mp3", ".mp3", true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(has_extension(c.name, c.ext), c.expected) << c.name << " " << c.ext;
+}
+
+TEST(PluginHelpers, ArchivesAndPlaylists)
+{
+    EXPECT_TRUE(is_archive("x.Z"));
+    EXPECT_TRUE(is_archive("music.7z"));
+    EXPECT_TRUE(is_archive("a.SITX"));
+    EXPECT_FALSE(is_archive("x.tar"));
+    EXPECT_FALSE(is_archive("zip"));
+    EXPECT_TRUE(is_playlist("list.M3U"));
+    EXPECT_TRUE(is_playlist("a.pls"));
+    EXPECT_TRUE(is_playlist("mine.vpl"));
+    EXPECT_FALSE(is_playlist("mine.vpl.txt"));
+}
+
+TEST(PluginHelpers, Basename)
+{
+    struct Case {
+        const char* path;
+        const char* base;
+    };
+    const Case cases[] = {
+        {"dir/song.mod", "song.mod"},
+        {"a\\b\\c.mp3", "c.mp3"},
+        {"disk:song", "song"},
+        {"/song", "/song"},  // the first character is never a separator
+        {"dir/", ""},
+        {"plain", "plain"},
+        {"", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(std::string(get_basename(c.path)), c.base) << c.path;
+}
+
+TEST(PluginHelpers, CompareNamesIgnoresCase)
+{
+    EXPECT_EQ(compare_names("Abc", "aBC"), 0);
+    EXPECT_LT(compare_names("alpha", "Beta"), 0);
+    EXPECT_GT(compare_names("zeta", "Beta"), 0);
+}
