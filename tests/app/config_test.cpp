@@ -1,0 +1,171 @@
+#include "app/config.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace {
+
+std::string read_file(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void write_file(const std::string& path, const std::string& text)
+{
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+class ConfigFile : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        path_ = std::string("config_") +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".cfg";
+        remove(path_.c_str());
+        config_.SetFilename(path_);
+    }
+    void TearDown() override { remove(path_.c_str()); }
+    std::string path_;
+    Config config_;
+};
+
+TEST(ConfigHash, BucketsOfKnownKeys)
+{
+    struct Case {
+        const char* key;
+        uint32_t hash;
+        int bucket;
+    };
+    const Case cases[] = {
+        {"A", 0x41, 24},
+        {"REPEAT", 0xA0791C74, 9},
+        {"VOLUME", 0xA8D75DE5, 9},
+        {"\xE9", 0xFFFFFFE9, 14},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Config::Hash(c.key), c.hash) << c.key;
+        EXPECT_EQ(Config::Hash(c.key) % Config::kBucketCount, uint32_t(c.bucket)) << c.key;
+    }
+    EXPECT_EQ(Config::Hash("SHUFFLE") % Config::kBucketCount, 19u);
+    EXPECT_EQ(Config::Hash("CPUSCALE") % Config::kBucketCount, 4u);
+}
+
+TEST(ConfigStore, GetCreatesEmptySlotsAndKeepsValues)
+{
+    Config config;
+    EXPECT_EQ(config.GetText("REPEAT"), nullptr);
+    config.Get("REPEAT") = "1";
+    config.Get("VOLUME") = "8";  // same bucket as REPEAT
+    EXPECT_STREQ(config.GetText("REPEAT"), "1");
+    EXPECT_STREQ(config.GetText("VOLUME"), "8");
+    EXPECT_EQ(config.GetText("repeat"), nullptr);  // case-sensitive
+}
+
+TEST(ConfigStore, OwnsItsStrings)
+{
+    Config config;
+    {
+        std::string key = "KEY";
+        std::string value = "value";
+        config.Get(key) = value;
+        key[0] = 'X';
+        value[0] = 'X';
+    }
+    EXPECT_STREQ(config.GetText("KEY"), "value");
+}
+
+TEST_F(ConfigFile, LoadParsesLinesAsTheyStand)
+{
+    const std::string long_line = "L" + std::string(76, 'a') + "=" + std::string(21, 'b');
+    write_file(path_, "VOLUME = 12\n"
+                      "EMPTY=\n"
+                      "X=Y=Z\r\n"
+                      "no equals sign\n"
+                      "TWICE=1\n"
+                      "TWICE=2\n" +
+                          long_line + "\n" + "TAIL=end");
+    config_.Get("VOLUME") = "8";
+    ASSERT_TRUE(config_.Load());
+    EXPECT_STREQ(config_.GetText("VOLUME"), "8");
+    EXPECT_STREQ(config_.GetText("VOLUME "), " 12");
+    EXPECT_STREQ(config_.GetText("EMPTY"), "");
+    EXPECT_STREQ(config_.GetText("X"), "Y=Z");
+    EXPECT_STREQ(config_.GetText("TWICE"), "2");
+    EXPECT_STREQ(config_.GetText("TAIL"), "end");
+    // 79 characters are read at a time: the key and '=' fill the first piece,
+    // the rest of the line is a line of its own without '=' and is skipped.
+    EXPECT_STREQ(config_.GetText("L" + std::string(76, 'a')), "b");
+}
+
+TEST_F(ConfigFile, LoadOfMissingFileLeavesStore)
+{
+    config_.Get("REPEAT") = "0";
+    EXPECT_FALSE(config_.Load());
+    EXPECT_STREQ(config_.GetText("REPEAT"), "0");
+}
+
+TEST_F(ConfigFile, SaveWritesValuedKeysSorted)
+{
+    config_.Get("VOLUME") = "12";
+    config_.Get("SHUFFLE") = "1";
+    config_.Get("REPEAT") = "0";
+    config_.Get("CPUSCALE") = "200";
+    config_.Get("NEVER_SET");
+    config_.Get("EMPTY") = "";
+    ASSERT_TRUE(config_.Save());
+    EXPECT_EQ(read_file(path_), "CPUSCALE=200\nEMPTY=\nREPEAT=0\nSHUFFLE=1\nVOLUME=12\n");
+    EXPECT_NE(access((path_ + ".tmp").c_str(), F_OK), 0);
+
+    Config again;
+    again.SetFilename(path_);
+    ASSERT_TRUE(again.Load());
+    EXPECT_STREQ(again.GetText("VOLUME"), "12");
+    EXPECT_EQ(again.GetText("NEVER_SET"), nullptr);
+}
+
+TEST_F(ConfigFile, SaveKeepsManyEntries)
+{
+    for (int i = 0; i < 300; ++i)
+        config_.Get("K" + std::to_string(1000 + i)) = std::to_string(i);
+    ASSERT_TRUE(config_.Save());
+    Config again;
+    again.SetFilename(path_);
+    ASSERT_TRUE(again.Load());
+    EXPECT_STREQ(again.GetText("K1000"), "0");
+    EXPECT_STREQ(again.GetText("K1299"), "299");
+}
+
+TEST_F(ConfigFile, SaveReportsAnUnwritableFileAndKeepsTheOld)
+{
+    Config unwritable;
+    unwritable.SetFilename("no_such_folder/settings");
+    unwritable.Get("A") = "1";
+    EXPECT_FALSE(unwritable.Save());
+
+    // A folder in the temporary file's place: the write fails, the old file stays.
+    write_file(path_, "OLD=1\n");
+    mkdir((path_ + ".tmp").c_str(), 0755);
+    config_.Get("NEW") = "2";
+    EXPECT_FALSE(config_.Save());
+    EXPECT_EQ(read_file(path_), "OLD=1\n");
+    rmdir((path_ + ".tmp").c_str());
+}
+
+TEST_F(ConfigFile, SetFilenameEmptiesTheStore)
+{
+    config_.Get("A") = "1";
+    config_.SetFilename(path_);
+    EXPECT_EQ(config_.GetText("A"), nullptr);
+}
+
+}  // namespace
