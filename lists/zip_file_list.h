@@ -1,0 +1,66 @@
+// An archive shown as a folder tree. The constructor reads the member names and
+// sizes once; every listing afterwards comes from that record, so a solid
+// archive is never decompressed for browsing.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "lists/file_list.h"
+
+// One directory inside the archive.
+struct ArchiveNode {
+    explicit ArchiveNode(std::string name);
+
+    // The first node below this one (depth first) called dir; NULL if none.
+    ArchiveNode* Find(const std::string& dir);
+    // Deletes every node below this one and its members.
+    void Clear();
+
+    std::string name;  // path inside the archive with its final '/' (music/chip/); "" for the root
+    std::vector<int> members;  // numbers of the members directly in it, in archive order
+    std::vector<std::unique_ptr<ArchiveNode>> children;  // in order of creation
+    ArchiveNode* parent = nullptr;
+};
+
+class ZipFileList : public IFileList {
+public:
+    // Reads the archive and lists its root. set_busy shows the busy indicator
+    // while it reads. When the archive cannot be read it logs "Error: %s\n",
+    // IsOpen () is false and the list is empty: the caller should drop it.
+    ZipFileList(const char* archive_path, ListFilter filter, MusicPlayer* context);
+
+    bool IsOpen() const;
+
+    // The directory shown ("" at the root, music/chip/ further down).
+    const char* GetDirectory() const override;
+    // A directory row opens it (returns 0); a member row returns i and changes
+    // nothing; -1 goes up and returns the row of the folder left, or -1 at the
+    // root (leave the archive).
+    int Enter(int i) override;
+
+    // Lists the directory dir ("" or "/" for the root); an unknown name lists
+    // the current directory again.
+    void SetDirectory(const std::string& dir);
+
+    int dir_rows = 0;  // directory rows at the top of the listing
+    std::string archive_path;
+
+private:
+    struct Member {
+        std::string name;
+        int64_t size;
+    };
+
+    bool Scan();
+    void AddMember(int number, const std::string& name);
+    ArchiveNode* FindOrCreateNode(const std::string& dir);
+    void List(ArchiveNode* node);
+
+    std::unique_ptr<ArchiveNode> root_;
+    ArchiveNode* current_node_ = nullptr;
+    std::vector<Member> members_;
+    bool open_ = false;
+};
