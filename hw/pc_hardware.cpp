@@ -1,0 +1,126 @@
+// PC back-end: registers and files of the console live in memory, so the
+// clock, backlight and key logic can be tested without the device.
+#include "hw/pc_hardware.h"
+
+#include <cstdlib>
+
+#include "hw/hardware.h"
+#include "hw/hardware_internal.h"
+
+namespace {
+
+using hw_detail::kCpmBlockSize;
+using hw_detail::kEmcBlockSize;
+
+uint32_t cpm_block[kCpmBlockSize / 4];
+uint16_t emc_block[kEmcBlockSize / 2];
+std::vector<pc_hardware::RegisterWrite> writes;
+std::vector<int> backlight_levels;
+uint32_t gpio_pins = 0xFFFFFFFF;
+constexpr int kBacklightLevel = 80;
+
+void write_cpm(uint32_t offset, uint32_t value)
+{
+    cpm_block[offset / 4] = value;
+    writes.push_back({pc_hardware::RegisterWrite::kCpm, offset, value});
+}
+
+void write_emc(uint32_t offset, uint16_t value)
+{
+    emc_block[offset / 2] = value;
+    writes.push_back({pc_hardware::RegisterWrite::kEmc, offset, value});
+}
+
+}  // namespace
+
+namespace pc_hardware {
+
+const std::vector<RegisterWrite>& register_writes()
+{
+    return writes;
+}
+
+void clear_register_writes()
+{
+    writes.clear();
+}
+
+uint32_t cpm_register(uint32_t offset)
+{
+    return offset < kCpmBlockSize ? cpm_block[offset / 4] : 0;
+}
+
+uint16_t emc_register(uint32_t offset)
+{
+    return offset < kEmcBlockSize ? emc_block[offset / 2] : 0;
+}
+
+void set_gpio_pins(uint32_t pins)
+{
+    gpio_pins = pins;
+}
+
+const std::vector<int>& backlight_changes()
+{
+    return backlight_levels;
+}
+
+void clear_backlight_changes()
+{
+    backlight_levels.clear();
+}
+
+}  // namespace pc_hardware
+
+uint32_t hw_detail::read_gpio_pins()
+{
+    return gpio_pins;
+}
+
+void init_hardware()
+{
+}
+
+int read_battery_level()
+{
+    int mv = 0;
+    const char* path = getenv(pc_hardware::kBatteryFileVariable);
+    if (path && *path) {
+        if (FILE* file = fopen(path, "rb")) {
+            mv = hw_detail::read_millivolts(file);
+            fclose(file);
+        }
+    }
+    return hw_detail::battery_level_from_millivolts(mv);
+}
+
+void set_backlight(int on)
+{
+    backlight_levels.push_back((on & 0xFF) ? kBacklightLevel : 0);
+}
+
+void set_cpu_clock(int mhz)
+{
+    if (mhz < hw_detail::kMinClockMhz || mhz > hw_detail::kMaxClockMhz)
+        return;
+    write_clock_registers(static_cast<uint32_t>(mhz) * 1000000u);
+}
+
+void write_clock_registers(uint32_t hz)
+{
+    const hw_detail::ClockRegisterValues v = hw_detail::clock_register_values(hz);
+    write_cpm(hw_detail::kCpmUhccdr, v.uhccdr);
+    write_cpm(hw_detail::kCpmCpccr, v.cpccr);
+    write_cpm(hw_detail::kCpmCppcr, v.cppcr);
+    write_emc(hw_detail::kEmcRtcor, v.refresh);
+    write_emc(hw_detail::kEmcRtcnt, v.refresh);
+}
+
+int mixer_open()
+{
+    return -1;
+}
+
+void mixer_set_volume(int, int)
+{
+}

@@ -1,0 +1,214 @@
+// The audio side of the engine: the device, the callback, the ring refill,
+// blend and volume.
+#include <SDL/SDL.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "hw/hardware.h"
+#include "player/music_player.h"
+
+namespace {
+
+constexpr int kOpenAttempts = 6;
+constexpr int kOpenRetryMs = 500;
+constexpr int kSoftVolumeSteps = 21;
+
+// Mixes each (L, R) pair of 16-bit values toward the other side by b/256.
+void apply_blend(int16_t* samples, int count, int b)
+{
+    for (int i = 0; i + 1 < count; i += 2) {
+        const int32_t l = samples[i];
+        const int32_t r = samples[i + 1];
+        samples[i] = static_cast<int16_t>(((256 - b) * l + b * r) / 256);
+        samples[i + 1] = static_cast<int16_t>(((256 - b) * r + b * l) / 256);
+    }
+}
+
+void apply_soft_volume(int16_t* samples, int count, int v)
+{
+    const int32_t factor = std::max(v, 1);
+    for (int i = 0; i < count; ++i)
+        samples[i] = static_cast<int16_t>(factor * samples[i] / kSoftVolumeSteps);
+}
+
+}  // namespace
+
+int hardware_volume_level(int v)
+{
+    if (v <= 0)
+        return 0;
+    const int x = v < kSoftVolumeSteps ? 1 : v - 20;
+    return std::min((99 * x - 99) / 29 + 1, 100);
+}
+
+bool MusicPlayer::InitSound(int rate, int channels)
+{
+    if (rate <= 0 || channels < 1 || channels > 2)
+        return false;
+    SDL_AudioSpec wanted;
+    SDL_AudioSpec obtained;
+    memset(&wanted, 0, sizeof wanted);
+    memset(&obtained, 0, sizeof obtained);
+    wanted.freq = rate;
+    wanted.format = AUDIO_S16LSB;
+    wanted.channels = static_cast<Uint8>(channels);
+    wanted.samples = static_cast<Uint16>(kChunkSize / (2 * channels));
+    wanted.callback = audio_cb;
+    wanted.userdata = this;
+    fprintf(stderr, "MusicPlayer::InitSound - Open Audio\n");
+    if (audio_open_) {
+        fprintf(stderr, "MusicPlayer::InitSound - Closing old first\n");
+        SDL_CloseAudio();
+        fprintf(stderr, "MusicPlayer::InitSound - Audio closed\n");
+    }
+    reset_ring();
+    audio_open_ = true;
+
+    for (int attempt = 1; SDL_OpenAudio(&wanted, &obtained) < 0; ++attempt) {
+        fprintf(stderr, "MusicPlayer::InitSound - Couldn't open SDL audio: %s\n", SDL_GetError());
+        SDL_Delay(kOpenRetryMs);
+        if (attempt == kOpenAttempts)
+            exit(-1);
+    }
+    SDL_PauseAudio(0);
+    fprintf(stderr, "MusicPlayer::InitSound - Audio Opened\n");
+    audio_rate_ = obtained.freq;
+    audio_channels_ = obtained.channels;
+    if (mixer_fd_ < 0)
+        mixer_fd_ = mixer_open();
+    mixer_set_volume(mixer_fd_, 1);
+    SetVolume(volume);
+    return obtained.channels == channels && obtained.freq == rate;
+}
+
+void MusicPlayer::SetVolume(int v)
+{
+    v = std::max(0, std::min(v, kMaxVolume));
+    volume = v;
+    const int level = hardware_volume_level(v);
+    printf("MusicPlayer::SetVolume() - Hardware volume %d => %d\n", v, level);
+    mixer_set_volume(mixer_fd_, level);
+}
+
+void MusicPlayer::SetBlend(int factor)
+{
+    factor = std::max(0, std::min(factor, kMaxBlend));
+    fprintf(stderr, "MusicPlayer::SetBlend - Changing blend factor => %d\n", factor);
+    blend = factor;
+}
+
+int MusicPlayer::PeekSamples(uint8_t* buf, int bytes)
+{
+    SDL_LockAudio();
+    // Whole chunks only, so the copy never runs past the caller's buffer.
+    const int chunks = std::min(ring_.FilledChunks(), std::max(bytes, 0) / kChunkSize);
+    const Plugin* plugin = current_plugin_;
+    if (chunks > 0) {
+        if (plugin && plugin->frequency < 30000)
+            ring_.Read(buf, chunks, ChunkRing::kPeek);
+        else
+            ring_.Read(buf, chunks + 1, ChunkRing::kPeekAfterFirst);
+    }
+    SDL_UnlockAudio();
+    return chunks * kChunkSize;
+}
+
+void MusicPlayer::reset_ring()
+{
+    ring_.Reset();
+    staged_offset_ = staged_left_ = 0;
+}
+
+void MusicPlayer::audio_cb(void* userdata, uint8_t* stream, int len)
+{
+    MusicPlayer* player = static_cast<MusicPlayer*>(userdata);
+    if (player->paused) {
+        memset(stream, 0, static_cast<size_t>(len));
+        return;
+    }
+    player->play_into(stream, len);
+    if (player->refill_allowed_) {
+        player->fill_audio(2);
+        if (!player->current_plugin_)
+            player->playing = false;
+    }
+}
+
+void MusicPlayer::play_into(uint8_t* stream, int len)
+{
+    int done = 0;
+    while (done < len) {
+        int n;
+        if (staged_left_ > 0) {
+            n = std::min(staged_left_, len - done);
+            memcpy(stream + done, &staged_chunk_[staged_offset_], static_cast<size_t>(n));
+            staged_offset_ += n;
+            staged_left_ -= n;
+        } else if (ring_.FilledChunks() == 0) {
+            break;
+        } else if (len - done >= kChunkSize) {
+            ring_.Read(stream + done, 1, ChunkRing::kConsume);
+            n = kChunkSize;
+        } else {
+            // The device asked for less than a chunk: keep the rest for later.
+            ring_.Read(staged_chunk_.data(), 1, ChunkRing::kConsume);
+            staged_offset_ = 0;
+            staged_left_ = kChunkSize;
+            continue;
+        }
+        done += n;
+        count_played(n);
+    }
+    memset(stream + done, 0, static_cast<size_t>(len - done));
+}
+
+void MusicPlayer::count_played(int bytes)
+{
+    Plugin* plugin = current_plugin_;
+    if (!plugin)
+        return;
+    set_played(played_ + bytes / 2);
+    if (plugin->length > 0)
+        end_position_ = end_position_for(plugin->length, plugin->frequency, plugin->channels);
+    if (end_position_ >= 0 && played_ <= end_position_)
+        return;
+    if (plugin->subtune + 1 < plugin->subtunes && plugin->set_position) {
+        fprintf(stderr, "MusicPlayer::audio_cb - Going to next subtune %d to %d!\n", plugin->subtune,
+                plugin->subtune + 1);
+        start_subtune_locked(plugin->subtune + 1);
+    } else {
+        fprintf(stderr, "MusicPlayer::audio_cb: Closing song\n");
+        close_current();
+    }
+}
+
+void MusicPlayer::fill_audio(int max_chunks)
+{
+    Plugin* plugin = current_plugin_;
+    if (!plugin || !plugin->fill_buffer || ring_.FreeChunks() == 0)
+        return;
+    int chunks = ring_.FreeChunks();
+    if (max_chunks != 0 && max_chunks < chunks)
+        chunks = max_chunks;
+    const int wanted = chunks * kChunkSize;
+    uint8_t* buffer = reinterpret_cast<uint8_t*>(decode_buffer_.data());
+    int got = plugin->fill_buffer(buffer, wanted);
+    if (got <= 0) {
+        if (got < 0)
+            fprintf(stderr, "MusicPlayer::fill_audio - Decoder error %d\n", got);
+        close_current();
+        fprintf(stderr, "MusicPlayer::fill_audio - Done, closing song\n");
+        return;
+    }
+    got = std::min(got, wanted);
+    const int values = got / 2;
+    if (const int b = blend)
+        apply_blend(decode_buffer_.data(), values, b);
+    if (const int v = volume; v < kSoftVolumeSteps)
+        apply_soft_volume(decode_buffer_.data(), values, v);
+    ring_.Write(buffer, got / kChunkSize);
+}
