@@ -37,7 +37,7 @@ char error_text[kErrorTextSize];
 int64_t total_samples = -1;          // frames; -1 when unknown
 int bytes_per_sample = 2;            // 1..4
 bool float_samples = false;          // IEEE floats normalised to +/-1.0
-std::unique_ptr<int32_t[]> unpacked; // kUnpackFrames frames of all channels
+std::unique_ptr<int32_t[]> unpacked; // kUnpackFrames frames of the played channels
 int values_held = 0;                 // single values in unpacked
 int read_position = 0;               // single values already converted
 bool playing = false;
@@ -161,7 +161,10 @@ int init_file(const char* path)
     bytes_per_sample = WavpackGetBytesPerSample(context.get());
     float_samples = (WavpackGetMode(context.get()) & MODE_FLOAT) != 0;
 
-    unpacked.reset(new (std::nothrow) int32_t[static_cast<size_t>(plugin.channels) * kUnpackFrames]);
+    // The library clears room for every channel of the file, even when it
+    // delivers only two.
+    int file_channels = WavpackGetNumChannels(context.get());
+    unpacked.reset(new (std::nothrow) int32_t[static_cast<size_t>(file_channels) * kUnpackFrames]);
     if (!unpacked) {
         fprintf(stderr, "wavpackplugin:init_file - Couldn't allocate memory\n");
         close_song();
