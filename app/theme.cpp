@@ -64,11 +64,11 @@ Theme read_theme(Config& theme)
     Theme t;
     for (int i = 0; i < kColorCount; ++i) {
         if (const char* value = theme.GetText(kColorKeys[i]))
-            t.colors[i] = parse_color(value);
+            t.screen.colors[i] = parse_color(value);
     }
-    t.fixed_font_path = text_of(theme, "FIXEDFONT");
-    t.prop_font_path = text_of(theme, "PROPFONT");
-    t.background_path = text_of(theme, "BACKGROUND");
+    t.screen.fixed_font_path = text_of(theme, "FIXEDFONT");
+    t.screen.prop_font_path = text_of(theme, "PROPFONT");
+    t.screen.background_path = text_of(theme, "BACKGROUND");
     t.led_bitmap_path = text_of(theme, "LEDBMP");
     const char* dir = theme.GetText("DIR");
     t.directory = dir ? dir : kDefaultDirectory;

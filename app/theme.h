@@ -2,21 +2,14 @@
 // keys, their defaults, and the values the application takes from it.
 #pragma once
 
-#include <array>
 #include <string>
 
 #include "app/config.h"
+#include "ui/screen.h"
 
-constexpr int kColorCount = 26;
+constexpr int kColorCount = kThemeColorCount;
 
-// Index of each colour in Theme::colors, in the theme file's key order.
-enum ThemeColor {
-    kCol0, kCol1, kCol2, kBgCol, kMarkCol, kDirCol, kTextCol, kFlagTextCol, kMarkTextCol,
-    kInfoTextCol, kM3uTextCol, kSong0Col, kSong1Col, kLcd0Col, kLcd1Col, kLcd2Col,
-    kEq0Col, kEq1Col, kEq2Col, kEqBgCol, kBTitleCol0, kBTitleCol1, kPTitleCol0,
-    kPTitleCol1, kSTitleCol0, kSTitleCol1,
-};
-
+// Theme file keys of the colours, in the order of ScreenSettings::colors.
 extern const char* const kColorKeys[kColorCount];
 
 // Start directory of the lists when the theme file names none.
@@ -28,10 +21,7 @@ constexpr int kMaxDefaultLength = 24 * 60 * 60;
 constexpr int kMaxMargin = 32;
 
 struct Theme {
-    std::array<int, kColorCount> colors{};  // 0xRRGGBB
-    std::string fixed_font_path;
-    std::string prop_font_path;   // empty: the built-in font
-    std::string background_path;  // empty: no background
+    ScreenSettings screen;  // 320x240, the colours, fonts and background
     std::string led_bitmap_path;
     std::string directory;
     int hmargin = 0;

@@ -23,13 +23,13 @@ Theme theme_from(const std::string& lines)
 TEST(Theme, Defaults)
 {
     const Theme t = theme_from("");
-    EXPECT_EQ(t.colors[kCol0], 0xF8FCF8);
-    EXPECT_EQ(t.colors[kCol1], 0x707068);
-    EXPECT_EQ(t.colors[kPTitleCol1], 0xA40206);
-    EXPECT_EQ(t.colors[kSTitleCol1], 0x000000);
-    EXPECT_EQ(t.fixed_font_path, "theme/fixed.font");
-    EXPECT_EQ(t.prop_font_path, "");
-    EXPECT_EQ(t.background_path, "");
+    EXPECT_EQ(t.screen.colors[kCol0], 0xF8FCF8);
+    EXPECT_EQ(t.screen.colors[kCol1], 0x707068);
+    EXPECT_EQ(t.screen.colors[kPTitleCol1], 0xA40206);
+    EXPECT_EQ(t.screen.colors[kSTitleCol1], 0x000000);
+    EXPECT_EQ(t.screen.fixed_font_path, "theme/fixed.font");
+    EXPECT_EQ(t.screen.prop_font_path, "");
+    EXPECT_EQ(t.screen.background_path, "");
     EXPECT_EQ(t.led_bitmap_path, "theme/leds.bmp");
     EXPECT_EQ(t.directory, "/usr/local");
     EXPECT_EQ(t.hmargin, 4);
@@ -37,6 +37,8 @@ TEST(Theme, Defaults)
     EXPECT_EQ(t.spacing, 5);
     EXPECT_EQ(t.default_length, 150);
     EXPECT_FALSE(t.cpu_scaling);
+    EXPECT_EQ(t.screen.width, 320);
+    EXPECT_EQ(t.screen.height, 240);
 }
 
 TEST(Theme, Colors)
@@ -54,8 +56,8 @@ TEST(Theme, Colors)
     for (const Case& c : cases)
         EXPECT_EQ(parse_color(c.text), c.color) << c.text;
     const Theme t = theme_from("COL1=0XA40206\nEQ2COL=ffffffff\n");
-    EXPECT_EQ(t.colors[kCol1], 0xA40206);
-    EXPECT_EQ(t.colors[kEq2Col], 0xFFFFFF);
+    EXPECT_EQ(t.screen.colors[kCol1], 0xA40206);
+    EXPECT_EQ(t.screen.colors[kEq2Col], 0xFFFFFF);
 }
 
 TEST(Theme, KeysAndTheirBounds)
@@ -88,8 +90,8 @@ TEST(Theme, PathsAndDirectory)
     const Theme t = theme_from("DIR=/mnt/music\nPROPFONT=theme/prop.font\n"
                                "BACKGROUND=bg.bmp\nLEDBMP=my/leds.bmp\n");
     EXPECT_EQ(t.directory, "/mnt/music");
-    EXPECT_EQ(t.prop_font_path, "theme/prop.font");
-    EXPECT_EQ(t.background_path, "bg.bmp");
+    EXPECT_EQ(t.screen.prop_font_path, "theme/prop.font");
+    EXPECT_EQ(t.screen.background_path, "bg.bmp");
     EXPECT_EQ(t.led_bitmap_path, "my/leds.bmp");
 }
 
