@@ -1,0 +1,101 @@
+#include <SDL/SDL.h>
+
+#include <sys/times.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "app/input.h"
+#include "app/main_loop.h"
+#include "app/player_app.h"
+#include "hw/busy.h"
+#include "hw/hardware.h"
+#include "player/music_player.h"
+#include "states/browser_state.h"
+#include "states/play_list_state.h"
+#include "states/save_state.h"
+#include "ui/led_control.h"
+
+namespace {
+
+// The loop's actions on the real application, hardware and SDL.
+class AppHost : public LoopHost {
+public:
+    AppHost(PlayerApp& app, Input& input) : app_(app), input_(input) {}
+    void Delay(int ms) override { SDL_Delay(ms); }
+    void AppUpdate() override { app_.Update(); }
+    void AppDraw() override { app_.Draw(); }
+    void AppHandleKey(int action) override { app_.HandleKey(action); }
+    int PollInput(int elapsed_ms) override { return input_.Poll(elapsed_ms); }
+    int ReadBatteryLevel() override { return read_battery_level(); }
+    void SetLed(int id, int value) override { app_.led_pane->Set(id, value); }
+    void SetBacklight(int on) override { set_backlight(on); }
+    bool CpuScaling() override { return app_.cpu_scaling; }
+    int CpuClock() override { return cpu_clock; }
+    void SetCpuClock(int mhz) override
+    {
+        cpu_clock = mhz;
+        set_cpu_clock(mhz);
+    }
+
+private:
+    PlayerApp& app_;
+    Input& input_;
+};
+
+void show_busy(int busy)
+{
+    if (!the_app)
+        return;
+    the_app->led_pane->Set(kLedBusy, busy);
+    the_app->led_pane->Redraw();
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    struct tms ticks;
+    fprintf(stderr, "main - Start %d\n", static_cast<int>(times(&ticks)));
+    init_hardware();
+
+    the_app = new PlayerApp(argc < 2 ? nullptr : argv[1]);
+    set_busy_handler(show_busy);
+    the_app->Layout();
+    fflush(stdout);
+    if (system("free") != 0)
+        fprintf(stderr, "main - Could not run free\n");
+    fprintf(stderr, "main - First Layout\n");
+    SDL_UpdateRect(the_screen.surface, 0, 0, 0, 0);
+
+    Input* input = new Input();
+    LoopState loop;
+    loop.browser = &browser_state;
+    loop.playlist = &play_list_state;
+    loop.save = &save_state;
+    loop.current = loop.browser;
+    loop.current->Enter();
+    the_app->led_pane->Set(kLedBattery, 12);
+    if (the_app->cpu_scaling) {
+        fprintf(stderr, "main - Clockfreq to 228\n");
+        cpu_clock = 228;
+        set_cpu_clock(228);
+    }
+    fprintf(stderr, "main - Entering mainloop\n");
+
+    AppHost host(*the_app, *input);
+    while (run_pass(loop, host)) {
+    }
+
+    fprintf(stderr, "main - Quit signal, closing audio\n");
+    if (the_app->player->audio_open())
+        SDL_CloseAudio();
+    SDL_Quit();
+    fprintf(stderr, "main - Main loop done, cleaning up and leaving\n");
+    if (!loop.screen_on)
+        set_backlight(true);
+    set_busy_handler(nullptr);
+    delete the_app;
+    the_app = nullptr;
+    return 0;
+}

@@ -1,0 +1,281 @@
+#include "states/browser_state.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdio>
+
+#include "app/key_action.h"
+#include "app/player_app.h"
+#include "archive/fex.h"
+#include "archive/read_zip.h"
+#include "lists/file_list.h"
+#include "lists/m3u_play_list.h"
+#include "lists/play_list.h"
+#include "lists/zip_file_list.h"
+#include "player/list_filter.h"
+#include "player/music_player.h"
+#include "player/plugin_helpers.h"
+#include "states/list_view.h"
+#include "ui/list_pane.h"
+
+BrowserState browser_state;
+
+namespace {
+
+constexpr int kLengthStepMs = 5000;
+
+bool has_row(const IFileList* list, int i)
+{
+    return i >= 0 && i < list->GetCount();
+}
+
+// The size of the plain file at path, or -1 when it does not open.
+int64_t file_size(const std::string& path)
+{
+    FILE* file = fopen(path.c_str(), "rb");
+    if (!file)
+        return -1;
+    int64_t size = -1;
+    if (fseeko(file, 0, SEEK_END) == 0)
+        size = ftello(file);
+    fclose(file);
+    return size;
+}
+
+struct ArchiveMember {
+    std::string name;
+    int64_t size = 0;
+};
+
+// Member number index of the archive at path; false when the archive does
+// not open or has no such member.
+bool find_member(const std::string& path, int index, ArchiveMember* member)
+{
+    if (index < 0)
+        return false;
+    fex_t* raw = nullptr;
+    if (!check_fex_error(fex_open(&raw, path.c_str())))
+        return false;
+    FexHandle archive(raw);
+    for (int n = 0; n < index; ++n) {
+        if (fex_done(archive.get()) || !check_fex_error(fex_next(archive.get())))
+            return false;
+    }
+    if (fex_done(archive.get()) || !check_fex_error(fex_stat(archive.get())))
+        return false;
+    member->name = fex_name(archive.get());
+    member->size = fex_size(archive.get());
+    return true;
+}
+
+}  // namespace
+
+bool is_playlist_name(const char* name)
+{
+    return has_extension(name, ".m3u") || has_extension(name, ".pls") ||
+           has_extension(name, ".vpl");
+}
+
+bool edit_row(IFileList* list, int i, int action)
+{
+    switch (action) {
+    case kLengthUp: {
+        const int length = list->GetLength(i);
+        list->SetLength(length < 1 ? kLengthStepMs
+                                   : std::min(length, INT_MAX - kLengthStepMs) + kLengthStepMs);
+        return true;
+    }
+    case kLengthDown: {
+        const int steps = list->GetLength(i) / kLengthStepMs;
+        list->SetLength(steps < 2 ? -1 : steps * kLengthStepMs - kLengthStepMs);
+        return true;
+    }
+    case kIncSubtune:
+        list->SetSubtune(std::min(list->GetSubtune(i), INT_MAX - 1) + 1);
+        return true;
+    case kDecSubtune:
+        if (list->GetSubtune(i) >= 0)
+            list->SetSubtune(list->GetSubtune(i) - 1);
+        return true;
+    default:
+        return false;
+    }
+}
+
+BrowserState::BrowserState() = default;
+BrowserState::~BrowserState() = default;
+
+IFileList* BrowserState::shown_list() const
+{
+    if (zip_list_)
+        return zip_list_.get();
+    return the_app->file_list;
+}
+
+void BrowserState::Show(IFileList* list)
+{
+    show_list(list);
+    set_title(browser_title_.c_str());
+}
+
+void BrowserState::Enter()
+{
+    printf("Enter 1! zip_list = %p\n", static_cast<void*>(zip_list_.get()));
+    printf("Enter 2! %p, %s\n", static_cast<const void*>(&browser_title_), browser_title_.c_str());
+    show_list(shown_list());
+    printf("Enter 3!\n");
+    ListPane* pane = the_app->list_pane;
+    pane->SetTitle(browser_title_.c_str(), the_app->settings.colors[kBTitleCol0],
+                   the_app->settings.colors[kBTitleCol1]);
+    printf("Enter 4!\n");
+}
+
+void BrowserState::UpdateTitle()
+{
+    std::string text = the_app->file_list->GetDirectory();
+    printf("zip_list = %p\n", static_cast<void*>(zip_list_.get()));
+    if (zip_list_ && zip_list_->GetDirectory()) {
+        FileList* folder = the_app->file_list;
+        text += "/";
+        text += folder->GetName(folder->cursor);
+        text += "/";
+        text += zip_list_->GetDirectory();
+    }
+    if (text.size() <= kTitleMax)
+        browser_title_ = text;
+    else
+        browser_title_ = "..." + text.substr(text.size() - (kTitleMax - 3));
+}
+
+int BrowserState::HandleKey(int action)
+{
+    IFileList* list = shown_list();
+    const int i = list->cursor;
+    ListPane* pane = the_app->list_pane;
+    switch (action) {
+    case kUp:
+    case kDown:
+    case kPageUp:
+    case kPageDown:
+        pane->MoveCursor(action);
+        break;
+    case kEnter:
+        if (has_row(list, i))
+            EnterRow(list, i);
+        break;
+    case kBack:
+        Back(list);
+        break;
+    case kPlaylistAdd:
+        if (has_row(list, i))
+            AddRow(list, i);
+        break;
+    case kLengthUp:
+    case kLengthDown:
+    case kIncSubtune:
+    case kDecSubtune:
+        EditRow(list, i, action);
+        break;
+    default:
+        break;
+    }
+    return 1;
+}
+
+void BrowserState::EditRow(IFileList* list, int i, int action)
+{
+    if (!has_row(list, i) || is_playlist_name(list->GetName(i)) || is_archive(list->GetName(i)))
+        return;
+    edit_row(list, i, action);
+    the_app->list_pane->MoveCursor(kCursorTo, i);
+}
+
+void BrowserState::EnterRow(IFileList* list, int i)
+{
+    ListPane* pane = the_app->list_pane;
+    const std::string name = list->GetName(i);
+    if (list->GetSize(i) == -1) {
+        list->Enter(i);
+        UpdateTitle();
+        Show(list);
+        list->first_row = 0;
+        list->cursor = 0;
+        pane->MoveCursor(0);
+    } else if (is_archive(name.c_str())) {
+        auto archive = std::make_unique<ZipFileList>(list->GetPath(i), zip_filter, the_app->player);
+        if (!archive->IsOpen())
+            return;  // the archive cannot be read: stay in the folder
+        saved_list_ = the_app->file_list;
+        saved_cursor_ = i;
+        zip_list_ = std::move(archive);
+        printf("new zip list!\n");
+        UpdateTitle();
+        Show(zip_list_.get());
+    } else if (is_playlist_name(name.c_str())) {
+        fprintf(stderr, "BrowserState::HandleKey - Clearing playlist and creating new\n");
+        the_app->playlist->Clear();
+        LoadPlayList(list->GetPath(i));
+        pane->MoveCursor(kCursorDown);
+    } else {
+        the_app->PlaySong(list, i);
+        pane->MoveCursor(kCursorDown);
+    }
+}
+
+void BrowserState::Back(IFileList* list)
+{
+    int row = list->Enter(-1);
+    if (row < 0 && zip_list_) {
+        zip_list_.reset();
+        list = saved_list_;
+        row = saved_cursor_;
+        saved_list_ = nullptr;
+        saved_cursor_ = 0;
+    }
+    UpdateTitle();
+    Show(list);
+    list->cursor = row;
+    the_app->list_pane->MoveCursor(0);
+}
+
+void BrowserState::AddRow(IFileList* list, int i)
+{
+    const std::string name = list->GetName(i);
+    const std::string path = list->GetPath(i);
+    if (the_app->player->CanHandle(name.c_str())) {
+        the_app->playlist->Add(name, list->GetSize(i), path, list->GetArchiveIndex(i),
+                               list->GetLength(i), list->GetSubtune(i));
+    } else if (is_playlist_name(name.c_str())) {
+        fprintf(stderr, "BrowserState::HandleKey - Appending %s\n", name.c_str());
+        LoadPlayList(path);
+    }
+    the_app->list_pane->MoveCursor(kCursorDown);
+}
+
+void BrowserState::LoadPlayList(const std::string& path)
+{
+    M3uPlayList parsed(path);
+    MusicPlayer* player = the_app->player;
+    while (parsed.GetCount() > 0) {
+        const std::string& song = parsed.paths.front();
+        const int index = parsed.archive_indices.front();
+        int64_t size = -1;
+        bool taken = false;
+        if (!is_archive(song.c_str())) {
+            if (player->CanHandle(song.c_str())) {
+                size = file_size(song);
+                taken = size >= 0;
+            }
+        } else {
+            ArchiveMember member;
+            if (find_member(song, index, &member)) {
+                size = member.size;
+                taken = size != 0 && player->CanHandle(member.name.c_str());
+            }
+        }
+        if (taken)
+            the_app->playlist->Add(parsed.titles.front(), size, song, index,
+                                   parsed.lengths.front(), parsed.subtunes.front());
+        parsed.PopFront();
+    }
+}

@@ -1,0 +1,9 @@
+// What the states do to the list pane.
+#pragma once
+
+class IFileList;
+
+// The list pane shows list and redraws its rows.
+void show_list(IFileList* list);
+// The list pane's title text, in the colours it has.
+void set_title(const char* text);
