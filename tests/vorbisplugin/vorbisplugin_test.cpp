@@ -1,0 +1,158 @@
+#include "vorbisplugin/vorbisplugin.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "plugins/codec_test_support.h"
+
+namespace {
+
+using codec_test::fixture;
+
+// Tremor decodes in fixed point, oggdec in floating point.
+constexpr int kTolerance = 2;
+
+Plugin* vorbis()
+{
+    static Plugin* plugin = vorbisplugin::get_plugin();
+    return plugin;
+}
+
+std::string ogg_fixture(const std::string& name)
+{
+    return fixture("vorbisplugin/fixtures/" + name);
+}
+
+// oggdec's raw 16-bit output of a fixture.
+std::vector<int32_t> reference(const std::string& name)
+{
+    std::string out = std::string(VELMORA_BUILD_DIR) + "/vorbis_reference_" + name + ".raw";
+    std::string command = "oggdec -Q -R -b 16 -e 0 -s 1 -o '" + out + "' '" + ogg_fixture(name) + "'";
+    EXPECT_TRUE(codec_test::run_command(command)) << command;
+    return codec_test::read_pcm(out, 2);
+}
+
+void expect_near(const std::vector<int16_t>& played, const std::vector<int32_t>& expected,
+                 size_t offset = 0)
+{
+    ASSERT_LE(offset + played.size(), expected.size());
+    int worst = 0;
+    for (size_t i = 0; i < played.size(); ++i)
+        worst = std::max(worst, std::abs(played[i] - expected[offset + i]));
+    EXPECT_LE(worst, kTolerance);
+}
+
+struct DecodeCase {
+    const char* file;
+    int rate;
+    int stream_channels;
+    int left, right;  // channels of the stream that are played
+};
+
+class VorbisDecode : public ::testing::TestWithParam<DecodeCase> {
+protected:
+    void TearDown() override { vorbis()->close_song(); }
+};
+
+TEST_P(VorbisDecode, MatchesTheReferenceDecoder)
+{
+    const DecodeCase& c = GetParam();
+    ASSERT_EQ(vorbis()->init_file(ogg_fixture(c.file).c_str()), 0);
+    EXPECT_EQ(vorbis()->frequency, c.rate);
+    EXPECT_EQ(vorbis()->channels, c.stream_channels > 2 ? 2 : c.stream_channels);
+    EXPECT_EQ(vorbis()->subtunes, 1);
+    EXPECT_EQ(vorbis()->subtune, 0);
+    EXPECT_EQ(vorbis()->clockfreq, 336);
+
+    std::vector<int32_t> expected = reference(c.file);
+    if (c.stream_channels > 2)
+        expected = codec_test::pick_pair(expected, c.stream_channels, c.left, c.right);
+    int frames = static_cast<int>(expected.size()) / vorbis()->channels;
+    EXPECT_EQ(vorbis()->length, static_cast<int>(frames * 1000.0 / c.rate));
+
+    std::vector<int16_t> played = codec_test::play_all(vorbis());
+    ASSERT_EQ(played.size(), expected.size());
+    expect_near(played, expected);
+    EXPECT_EQ(vorbis()->length, 0);
+}
+
+// Front left and front right of 5.1 are the first and third channel.
+INSTANTIATE_TEST_SUITE_P(Fixtures, VorbisDecode,
+                         ::testing::Values(DecodeCase{"stereo_tags.ogg", 44100, 2, 0, 1},
+                                           DecodeCase{"mono.ogg", 22050, 1, 0, 0},
+                                           DecodeCase{"surround.ogg", 44100, 6, 0, 2}),
+                         [](const auto& info) {
+                             std::string name = info.param.file;
+                             return name.substr(0, name.find('.'));
+                         });
+
+using Pairs = std::vector<std::pair<std::string, std::string>>;
+
+TEST(VorbisInfo, CommentsOfTheFileBecomeSongInformation)
+{
+    const std::pair<const char*, Pairs> cases[] = {
+        {"stereo_tags.ogg",
+         {{"Title", "3 - Song (Live)"}, {"Album", "Disc"}, {"Artist", "Band "}, {"Performer", "Solo"},
+          {"Format", "OGG"}}},
+        {"mono.ogg", {{"Title", "Song"}, {"Track", "3"}, {"Format", "OGG"}}},
+        {"mono8.ogg", {{"File", "mono8.ogg"}, {"Description", "Text"}, {"Date", "2001"}, {"Format", "OGG"}}},
+        {"surround.ogg", {{"File", "surround.ogg"}, {"Format", "OGG"}}},
+    };
+    for (const auto& [file, pairs] : cases) {
+        SCOPED_TRACE(file);
+        ASSERT_EQ(vorbis()->init_file(ogg_fixture(file).c_str()), 0);
+        Pairs got;
+        for (int i = 0; i < vorbis()->info_count; ++i)
+            got.emplace_back(vorbis()->info_keys[i], vorbis()->info_values[i]);
+        EXPECT_EQ(got, pairs);
+        vorbis()->close_song();
+        EXPECT_EQ(vorbis()->info_count, 0);
+    }
+}
+
+class VorbisSeek : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        expected = reference("stereo_tags.ogg");
+        ASSERT_EQ(vorbis()->init_file(ogg_fixture("stereo_tags.ogg").c_str()), 0);
+    }
+    void TearDown() override { vorbis()->close_song(); }
+
+    std::vector<int16_t> next(int bytes)
+    {
+        std::vector<uint8_t> buf(bytes);
+        buf.resize(static_cast<size_t>(vorbis()->fill_buffer(buf.data(), bytes)));
+        return codec_test::to_int16(buf);
+    }
+
+    std::vector<int32_t> expected;
+};
+
+TEST_F(VorbisSeek, ForwardMovesByTheTimeAsked)
+{
+    next(8820 * 4);  // 200 ms
+    EXPECT_EQ(vorbis()->set_position(100, 0), 100);
+    expect_near(next(8192), expected, 13230 * 2);
+}
+
+TEST_F(VorbisSeek, RewindPastTheStartStopsAtTheStart)
+{
+    next(8820 * 4);
+    EXPECT_EQ(vorbis()->set_position(-10000, 0), -200);
+    expect_near(next(8192), expected, 0);
+}
+
+TEST_F(VorbisSeek, PastTheEndMovesNothing)
+{
+    next(8192);
+    EXPECT_EQ(vorbis()->set_position(60000, 0), 0);
+    EXPECT_EQ(vorbis()->set_position(0, 0), 0);
+    EXPECT_GT(vorbis()->fill_buffer(std::vector<uint8_t>(8192).data(), 8192), 0);
+}
+
+}  // namespace
