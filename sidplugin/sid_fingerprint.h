@@ -1,0 +1,15 @@
+// The fingerprint that keys a PSID tune in the song-length database.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace sidplugin {
+
+// MD5 over the C64 data, the init and play addresses, the song count, each
+// song's speed and the NTSC flag, as the public song-length database defines
+// it. `data` is the whole file. False when the file is shorter than its
+// header says (there is nothing to hash).
+bool sid_fingerprint(const uint8_t* data, size_t size, uint8_t digest[16]);
+
+}  // namespace sidplugin
