@@ -1,0 +1,64 @@
+// codec_decode <file> [runs]: decodes the whole file into memory through
+// the first plug-in of the registry that plays it, `runs` times (default 3),
+// and prints the best wall time in milliseconds and the bytes produced.
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "player/plugin.h"
+#include "player/plugin_registry.h"
+
+namespace {
+
+Plugin* start_song(const char* path)
+{
+    for (PluginRegistration registration : default_plugin_registrations()) {
+        Plugin* plugin = registration();
+        if (plugin && plugin->can_handle(path) && plugin->init_file && plugin->init_file(path) >= 0)
+            return plugin;
+    }
+    return nullptr;
+}
+
+// Milliseconds for one decode of the whole file; -1 when nothing plays it.
+double decode_once(const char* path, std::vector<uint8_t>& out)
+{
+    auto begin = std::chrono::steady_clock::now();
+    Plugin* plugin = start_song(path);
+    if (!plugin)
+        return -1;
+    out.clear();
+    std::vector<uint8_t> buf(32768);
+    for (int got; (got = plugin->fill_buffer(buf.data(), 32768)) > 0;)
+        out.insert(out.end(), buf.begin(), buf.begin() + got);
+    if (plugin->close_song)
+        plugin->close_song();
+    std::chrono::duration<double, std::milli> elapsed = std::chrono::steady_clock::now() - begin;
+    return elapsed.count();
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 2) {
+        fprintf(stderr, "usage: codec_decode <file> [runs]\n");
+        return 2;
+    }
+    int runs = argc > 2 ? atoi(argv[2]) : 3;
+    std::vector<uint8_t> out;
+    out.reserve(32u << 20);
+    double best = -1;
+    for (int i = 0; i < runs; ++i) {
+        double ms = decode_once(argv[1], out);
+        if (ms < 0) {
+            fprintf(stderr, "codec_decode: nothing plays %s\n", argv[1]);
+            return 1;
+        }
+        if (best < 0 || ms < best)
+            best = ms;
+    }
+    printf("%.1f %zu\n", best, out.size());
+    return 0;
+}
