@@ -28,7 +28,8 @@ struct BitmapFont {
     const uint8_t* bitmap;   // char_height rows of stride bytes
     const uint16_t* offsets; // proportional: strip column where each glyph starts, or NULL
     const int32_t* ranges;   // inclusive (first, last) pairs ended by (-1, -1), or NULL
-    int glyph_count;         // glyphs in the strip
+    int glyph_count;         // glyphs the font covers
+    int offset_count;        // entries of offsets
 };
 
 // Builds a font from the bytes of a font file; copies what it keeps, so data

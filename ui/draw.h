@@ -14,6 +14,9 @@ inline uint16_t rgb565(int rgb) {
 // Pixels per row of a 16-bit surface (its pitch, not its width).
 int surface_stride(const SDL_Surface* surface);
 
+// SDL_UpdateRect of the part inside the surface, when it is the video surface.
+void update_rect(SDL_Surface* surface, int x, int y, int w, int h);
+
 // Brighten (delta > 0) or darken a block in place: rows rows of count pixels,
 // or columns columns of count pixels; stride in pixels. Green moves by delta,
 // red and blue by delta >> 1, each clamped.

@@ -1,0 +1,122 @@
+#include "ui/led_control.h"
+
+#include <SDL.h>
+
+#include "ui/draw.h"
+
+namespace {
+
+constexpr int kBlankWidth = 104;
+constexpr int kBlankHeight = 56;
+
+// 3 x 5 dot matrices of the digits, top row first, bit 2 the left column.
+constexpr uint8_t kDigitRows[10][5] = {
+    {7, 5, 5, 5, 7}, {1, 1, 1, 1, 1}, {7, 1, 7, 4, 7}, {7, 1, 7, 1, 7}, {5, 5, 7, 1, 1},
+    {7, 4, 7, 1, 7}, {7, 4, 7, 5, 7}, {7, 1, 1, 1, 1}, {7, 5, 7, 5, 7}, {7, 5, 7, 1, 1},
+};
+
+struct BarLed {
+    int id, cells;
+};
+constexpr BarLed kBars[] = {{kLedVolume, 10},    {kLedLeftLevel, 12}, {kLedRightLevel, 12},
+                            {kLedClock, 20},     {182, 20},           {187, 20},
+                            {192, 20},           {kLedBusy, 6},       {kLedBattery, 12}};
+constexpr int kSingles[] = {1, kLedHold, kLedPlaying, 14, 15, kLedRepeat, kLedShuffle};
+
+SDL_Surface* load_bitmap(const char* path) {
+    SDL_Surface* bitmap = path ? SDL_LoadBMP_RW(SDL_RWFromFile(path, "rb"), 1) : nullptr;
+    if (bitmap && bitmap->format->BitsPerPixel != 8) {
+        // Pixel values are cell numbers, so only an 8-bit picture can say them.
+        SDL_FreeSurface(bitmap);
+        bitmap = nullptr;
+    }
+    if (!bitmap) bitmap = SDL_CreateRGBSurface(0, kBlankWidth, kBlankHeight, 8, 0, 0, 0, 0);
+    return bitmap;
+}
+
+}  // namespace
+
+LedControl::LedControl(const char* path, int x, int y, Screen* screen) : Pane(x, y, 0, 0, screen) {
+    unlit_color = rgb565(settings.colors[kLcd1Col]);
+    lit_color = rgb565(settings.colors[kLcd2Col]);
+    cell_colors[0] = rgb565(settings.colors[kLcd0Col]);
+    for (int i = 1; i < 256; ++i) cell_colors[i] = unlit_color;
+    cell_colors[1] = cell_colors[14] = cell_colors[15] = lit_color;
+    bitmap = load_bitmap(path);
+    dirty |= kDirtyContent | kDirtyFrame;
+    w = bitmap ? bitmap->w : 0;
+    h = bitmap ? bitmap->h : 0;
+}
+
+LedControl::~LedControl() {
+    if (bitmap) SDL_FreeSurface(bitmap);
+}
+
+int LedControl::Render() {
+    SDL_Surface* s = *surface;
+    if (!bitmap || !s) return 1;
+    // Only the part of the panel that lies on the screen is drawn.
+    const int x0 = x < 0 ? -x : 0, y0 = y < 0 ? -y : 0;
+    const int x1 = x + w > s->w ? s->w - x : w, y1 = y + h > s->h ? s->h - y : h;
+    const int stride = surface_stride(s);
+    SDL_LockSurface(bitmap);
+    for (int row = y0; row < y1; ++row) {
+        const uint8_t* in = static_cast<const uint8_t*>(bitmap->pixels) + row * bitmap->pitch;
+        uint16_t* out = static_cast<uint16_t*>(s->pixels) + (y + row) * stride + x;
+        for (int col = x0; col < x1; ++col) out[col] = cell_colors[in[col]];
+    }
+    SDL_UnlockSurface(bitmap);
+    return 1;
+}
+
+void LedControl::SetCell(int cell, bool lit) {
+    if (cell >= 1 && cell <= 255) cell_colors[cell] = lit ? lit_color : unlit_color;
+}
+
+void LedControl::SetBar(int first, int cells, int value) {
+    for (int i = 0; i < cells; ++i) SetCell(first + i, i < value);
+}
+
+void LedControl::SetDigits(int first, int value, int digits) {
+    for (int group = digits - 1; group >= 0; --group) {
+        const int cell = first + 15 * group;
+        for (int dot = 0; dot < 15; ++dot) {
+            const bool lit = value >= 0 && (kDigitRows[value % 10][dot / 3] >> (2 - dot % 3)) & 1;
+            SetCell(cell + dot, lit);
+        }
+        if (value >= 0) value /= 10;
+    }
+}
+
+void LedControl::Set(int id, int value) {
+    dirty = kDirtyContent;
+    for (const BarLed& bar : kBars) {
+        if (bar.id == id) {
+            SetBar(id, bar.cells, value);
+            return;
+        }
+    }
+    for (int single : kSingles) {
+        if (single == id) {
+            SetCell(id, value != 0);
+            return;
+        }
+    }
+    switch (id) {
+        case kLedTime:
+            if (value < 0) {
+                SetDigits(18, -1, 3);
+                SetDigits(63, -1, 2);
+            } else {
+                SetDigits(18, value / 60, 3);
+                SetDigits(63, value % 60, 2);
+            }
+            break;
+        case kLedSubtune:
+        case kLedSubtunes:
+            SetDigits(id, value, 2);
+            break;
+        default:
+            break;
+    }
+}
