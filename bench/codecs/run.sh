@@ -35,7 +35,7 @@ run() {  # <format> <file> <reference command...>
     local format=$1 file=$2
     shift 2
     local ours reference
-    ours=$("$decode" "$file" 3 2>/dev/null | cut -d' ' -f1)
+    ours=$("$decode" "$file" 3 2>/dev/null | tail -n 1 | cut -d" " -f1)
     reference=$(best_ms "$@")
     printf "%-8s %12s %14s %8s\n" "$format" "$ours" "$reference" \
         "$(awk -v a="$ours" -v b="$reference" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }')"
