@@ -15,11 +15,8 @@ build: setup
 	cmake --build $(RELEASE) -j $(JOBS)
 
 run: build
-	@if [ -x $(RELEASE)/run/velmora ]; then \
-		cd $(RELEASE)/run && exec ./velmora; \
-	else \
-		echo "The player is not built yet."; \
-	fi
+	bash tools/demo/make_demo.sh $(RELEASE)/run/music
+	cd $(RELEASE)/run && exec ./velmora
 
 test: setup
 	cmake -S . -B $(ASAN) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELMORA_SANITIZE=ON

@@ -235,3 +235,17 @@ TEST(AutoRepeat, MappedRepeatFromFile)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(KeyMap, ShippedExampleChangesNothing)
+{
+    Input built_in("no_such_keymappings.cfg");
+    Input shipped(VELMORA_SOURCE_DIR "/data/keymappings.cfg");
+    for (int i = 0; i < Input::kMapSize; ++i)
+        EXPECT_EQ(shipped.entry(i), built_in.entry(i)) << std::hex << i;
+    EXPECT_EQ(shipped.power_action(), built_in.power_action());
+    EXPECT_EQ(shipped.hold_action(), built_in.hold_action());
+}
+
+}  // namespace

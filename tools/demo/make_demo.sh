@@ -1,0 +1,70 @@
+#!/usr/bin/env bash
+# Makes the demo music folder that `make run` browses: short songs made with
+# sox and Debian's encoders (MP3, FLAC, Ogg Vorbis, WavPack), a folder, a zip
+# archive, an M3U playlist, and chip music from our own generators.
+#   usage: make_demo.sh <music-folder>
+# Does nothing when the folder was already made by this version of the script.
+set -euo pipefail
+out="${1:?usage: make_demo.sh <music-folder>}"
+root="$(cd "$(dirname "$0")/../.." && pwd)"
+stamp="$out/.demo-version"
+version="1"
+if [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$version" ]; then
+    exit 0
+fi
+mkdir -p "$out"
+out="$(cd "$out" && pwd)"
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+
+# A few seconds of a signal as 44.1 kHz stereo WAV: make_wav <file> <seconds> <synth...>
+make_wav() {
+    local file="$1" seconds="$2"
+    shift 2
+    sox -R -D -n -r 44100 -c 2 -b 16 "$file" synth "$seconds" "$@" fade q 0.05 "$seconds" 0.3
+}
+
+make_wav "$work/a440.wav" 4 sine 440 vol 0.5
+make_wav "$work/chord.wav" 5 sine 262 sine 330 remix 1,2 2,1 vol 0.5
+make_wav "$work/sweep.wav" 5 sine 200-2000 vol 0.5
+make_wav "$work/pluck.wav" 4 pluck 220 vol 0.7
+make_wav "$work/square.wav" 3 square 330 vol 0.3
+make_wav "$work/walk.wav" 35 sine 220-880 sine 330-660 remix 1,2 2,1 vol 0.4
+
+mkdir -p "$out/Tones" "$out/Chip"
+lame --quiet --preset standard --tt "Sine A440" --ta "Velmora Demo" --tl "Tones" --tn 1 \
+    "$work/a440.wav" "$out/Tones/01 Sine A440.mp3"
+flac --silent --force -T "TITLE=Chord" -T "ARTIST=Velmora Demo" -T "ALBUM=Tones" \
+    -T "TRACKNUMBER=2" -o "$out/Tones/02 Chord.flac" "$work/chord.wav"
+oggenc --quiet -t "Sweep" -a "Velmora Demo" -l "Tones" -N 3 \
+    -o "$out/Tones/03 Sweep.ogg" "$work/sweep.wav"
+wavpack -q -y "$work/pluck.wav" -o "$out/Tones/04 Pluck.wv"
+lame --quiet -b 128 --tt "Long Walk" --ta "Velmora Demo" --tl "Walks" \
+    "$work/walk.wav" "$out/Long Walk.mp3"
+
+lame --quiet -b 96 --tt "Square" --ta "Velmora Demo" "$work/square.wav" "$work/Square.mp3"
+oggenc --quiet -t "Pluck" -a "Velmora Demo" -o "$work/Pluck.ogg" "$work/pluck.wav"
+rm -f "$out/Zipped Songs.zip"
+(cd "$work" && zip -q -X "$out/Zipped Songs.zip" Square.mp3 Pluck.ogg)
+
+# Chip music from our generator, when it is there.
+chip="$root/tools/chip_fixtures/make_chip_fixtures.py"
+if [ -f "$chip" ]; then
+    python3 "$chip" "$work/chip" >/dev/null
+    for f in gmeplugin/fixtures/tone.vgm gmeplugin/fixtures/tones.nsf \
+             sidplugin/fixtures/tones_v1.sid; do
+        [ -f "$work/chip/$f" ] && cp "$work/chip/$f" "$out/Chip/"
+    done
+fi
+
+cat > "$out/Demo.m3u" <<'M3U'
+#EXTM3U
+#EXTINF:4,Velmora Demo - Sine A440
+Tones/01 Sine A440.mp3
+#EXTINF:5,Velmora Demo - Sweep
+Tones/03 Sweep.ogg
+#EXTINF:5,Velmora Demo - Chord
+Tones/02 Chord.flac
+M3U
+
+echo "$version" > "$stamp"
