@@ -3,7 +3,6 @@
 #include <gme/gme.h>
 
 #include <cstdio>
-#include <cstring>
 #include <memory>
 #include <string>
 
@@ -28,7 +27,7 @@ std::string info_values[kMaxInfo];
 
 Emulator emulator;
 TrackInfo track_info;
-std::string file_name;     // the path's text after its last '/', for "File"
+std::string file_name;      // the path's base name, for "File"
 bool fade_pending = false;  // armed by a track start, fired by the first fill with a length
 
 constexpr double kStereoDepth = 0.8;
@@ -60,9 +59,13 @@ int length_of(const gme_info_t& info)
     return info.intro_length + 2 * info.loop_length;
 }
 
+// "Game" (or "File" without one) always, then the texts that are set.
 void fill_info(const gme_info_t& info)
 {
-    int row = 0;
+    const bool has_game = info.game && *info.game;
+    info_keys[0] = has_game ? "Game" : "File";
+    info_values[0] = has_game ? info.game : file_name;
+    int row = 1;
     auto add_if_set = [&row](const char* key, const char* value) {
         if (!value || !*value)
             return;
@@ -70,10 +73,6 @@ void fill_info(const gme_info_t& info)
         info_values[row] = value;
         row++;
     };
-    if (info.game && *info.game)
-        add_if_set("Game", info.game);
-    else
-        add_if_set("File", file_name.c_str());
     add_if_set("Song", info.song);
     add_if_set("Author", info.author);
     add_if_set("Copyright", info.copyright);
@@ -101,7 +100,8 @@ int start_track(int track)
 }
 
 // libgme fills a backward skip before the start with silence, so a rewind
-// stops at the start.
+// stops at the start. Going back restarts the track inside libgme, which
+// drops the fade, so it is armed again.
 int seek(int ms)
 {
     const int now = gme_tell(emulator.get());
@@ -110,6 +110,8 @@ int seek(int ms)
         target = 0;
     if (gme_err_t error = gme_seek(emulator.get(), target))
         printf("%s\n", error);
+    if (target < now)
+        fade_pending = true;
     return target - now;
 }
 
@@ -160,8 +162,7 @@ int init_file(const char* path)
 
     plugin.info_keys = info_keys;
     plugin.info_values = info_values;
-    const char* slash = std::strrchr(path, '/');
-    file_name = slash ? slash + 1 : path;
+    file_name = get_basename(path);
     start_track(0);
     return 0;
 }

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "player/plugin_helpers.h"
 #include "sidplugin/sid_fingerprint.h"
 #include "sidplugin/song_lengths.h"
 
@@ -61,12 +62,6 @@ void update_length()
     plugin.length = seconds < 0 ? -1 : seconds * 1000;
 }
 
-const char* base_name(const char* name)
-{
-    const char* slash = std::strrchr(name, '/');
-    return slash ? slash + 1 : name;
-}
-
 bool has_text(const char* text)
 {
     return text && *text;
@@ -83,7 +78,7 @@ void fill_info(const char* name, const sidTuneInfo& info)
     if (has_text(info.nameString))
         add("Name", info.nameString);
     else
-        add("File", base_name(name));
+        add("File", get_basename(name));
     if (has_text(info.authorString))
         add("Author", info.authorString);
     if (has_text(info.copyrightString))

@@ -210,6 +210,19 @@ TEST_F(GmePluginTest, FadeWaitsForTheLengthThePlayerWrites)
     EXPECT_LT(rms(samples, 4500, 5000), steady * 0.8);
 }
 
+TEST_F(GmePluginTest, RewindKeepsTheFade)
+{
+    Open("listed.nsf");  // 20 s, fade from 17 s
+    const int played_ms = int(Render(10000).size() / 2 * 1000 / kRate);
+    const int moved = plugin->set_position(-4000, 0);
+    ASSERT_NEAR(moved, -4000, 50);
+    const std::vector<int16_t> samples = Render(20000 - (played_ms + moved));
+    const int end_ms = int(samples.size() / 2 * 1000 / kRate);
+    const double steady = rms(samples, 0, 2000);
+    EXPECT_GT(steady, 1000);
+    EXPECT_LT(rms(samples, end_ms - 500, end_ms), steady * 0.8);
+}
+
 TEST_F(GmePluginTest, EmulatorEndsTheTrackAtTheEndOfItsData)
 {
     Open("tone.vgm");  // 3 s, no loop
