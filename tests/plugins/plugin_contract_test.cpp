@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,11 @@ struct Subject {
     std::string sample_name;  // a name its can_handle takes, empty if none
     std::string fixture;      // a real file of that format under tests/, empty if none
 };
+
+void PrintTo(const Subject& subject, std::ostream* out)
+{
+    *out << subject.plugin->name << " as " << subject.sample_name;
+}
 
 std::string extension_of(const std::string& name)
 {

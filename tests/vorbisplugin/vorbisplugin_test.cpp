@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "plugins/codec_test_support.h"
+#include "vorbisplugin/ogg_pages.h"
 
 namespace {
 
@@ -153,6 +154,59 @@ TEST_F(VorbisSeek, PastTheEndMovesNothing)
     EXPECT_EQ(vorbis()->set_position(60000, 0), 0);
     EXPECT_EQ(vorbis()->set_position(0, 0), 0);
     EXPECT_GT(vorbis()->fill_buffer(std::vector<uint8_t>(8192).data(), 8192), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The tagged fixture with `junk_pages` pages between its headers and its
+// audio, each after a gap in the page numbers and holding one packet that
+// is no audio: every read of them fails.
+std::string stream_with_failing_pages(int junk_pages)
+{
+    std::vector<ogg_pages::Page> pages =
+        ogg_pages::split(codec_test::read_bytes(ogg_fixture("stereo_tags.ogg")));
+    std::vector<uint8_t> out;
+    uint32_t sequence = 0;
+    size_t first_audio = 0;
+    while (first_audio < pages.size() && pages[first_audio].granule == 0) {
+        ogg_pages::append(out, pages[first_audio]);
+        sequence = pages[first_audio].sequence;
+        ++first_audio;
+    }
+    for (int i = 0; i < junk_pages; ++i) {
+        ogg_pages::Page junk;
+        junk.serial = pages[0].serial;
+        junk.sequence = sequence += 2;
+        junk.segments = {1};
+        junk.body = {0x01};
+        ogg_pages::append(out, junk);
+    }
+    for (size_t i = first_audio; i < pages.size(); ++i) {
+        pages[i].sequence = ++sequence;
+        ogg_pages::append(out, pages[i]);
+    }
+    std::string path = std::string(VELMORA_BUILD_DIR) + "/vorbis_failing_" + std::to_string(junk_pages) + ".ogg";
+    codec_test::write_bytes(path, out);
+    return path;
+}
+
+TEST(VorbisErrors, AFewFailedReadsAreSkipped)
+{
+    ASSERT_EQ(vorbis()->init_file(stream_with_failing_pages(3).c_str()), 0);
+    std::vector<int16_t> played = codec_test::play_all(vorbis());
+    vorbis()->close_song();
+    EXPECT_EQ(played.size(), reference("stereo_tags.ogg").size());
+}
+
+TEST(VorbisErrors, AStreamThatKeepsFailingEnds)
+{
+    ASSERT_EQ(vorbis()->init_file(stream_with_failing_pages(200).c_str()), 0);
+    std::vector<uint8_t> buf(32768);
+    EXPECT_EQ(vorbis()->fill_buffer(buf.data(), 32768), 0);
+    EXPECT_EQ(vorbis()->fill_buffer(buf.data(), 32768), 0);
+    vorbis()->close_song();
 }
 
 }  // namespace
