@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -159,12 +160,13 @@ TEST(FlacFrames, MonoFrameInsideStereoStreamPlaysOnBothSides)
     std::vector<uint8_t> spliced(stereo.begin(), stereo.begin() + s.metadata_end);
     spliced.insert(spliced.end(), mono.begin() + m.metadata_end, mono.begin() + m.first_frame_end);
     spliced.insert(spliced.end(), stereo.begin() + s.first_frame_end, stereo.end());
-    std::string path = std::string(VELMORA_BUILD_DIR) + "/flac_mono_frame.flac";
+    std::string path = std::string(VELMORA_BUILD_DIR) + "/flac_mono_frame_" + std::to_string(getpid()) + ".flac";
     codec_test::write_bytes(path, spliced);
 
     ASSERT_EQ(flac()->init_file(path.c_str()), 0);
     std::vector<int16_t> played = codec_test::play_all(flac());
     flac()->close_song();
+    std::remove(path.c_str());
 
     std::vector<int32_t> source = codec_test::read_pcm(pcm_source("stereo16_44k.s16"), 2);
     ASSERT_EQ(played.size(), source.size());

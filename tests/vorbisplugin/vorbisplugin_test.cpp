@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <unistd.h>
 #include <string>
 #include <utility>
 #include <vector>
@@ -31,10 +32,14 @@ std::string ogg_fixture(const std::string& name)
 // oggdec's raw 16-bit output of a fixture.
 std::vector<int32_t> reference(const std::string& name)
 {
-    std::string out = std::string(VELMORA_BUILD_DIR) + "/vorbis_reference_" + name + ".raw";
+    // CTest runs cases side by side: one output file per process.
+    std::string out = std::string(VELMORA_BUILD_DIR) + "/vorbis_reference_" + name + "_" +
+                      std::to_string(getpid()) + ".raw";
     std::string command = "oggdec -Q -R -b 16 -e 0 -s 1 -o '" + out + "' '" + ogg_fixture(name) + "'";
     EXPECT_TRUE(codec_test::run_command(command)) << command;
-    return codec_test::read_pcm(out, 2);
+    std::vector<int32_t> values = codec_test::read_pcm(out, 2);
+    std::remove(out.c_str());
+    return values;
 }
 
 void expect_near(const std::vector<int16_t>& played, const std::vector<int32_t>& expected,
@@ -187,14 +192,17 @@ std::string stream_with_failing_pages(int junk_pages)
         pages[i].sequence = ++sequence;
         ogg_pages::append(out, pages[i]);
     }
-    std::string path = std::string(VELMORA_BUILD_DIR) + "/vorbis_failing_" + std::to_string(junk_pages) + ".ogg";
+    std::string path = std::string(VELMORA_BUILD_DIR) + "/vorbis_failing_" + std::to_string(junk_pages) +
+                       "_" + std::to_string(getpid()) + ".ogg";
     codec_test::write_bytes(path, out);
     return path;
 }
 
 TEST(VorbisErrors, AFewFailedReadsAreSkipped)
 {
-    ASSERT_EQ(vorbis()->init_file(stream_with_failing_pages(3).c_str()), 0);
+    std::string path = stream_with_failing_pages(3);
+    ASSERT_EQ(vorbis()->init_file(path.c_str()), 0);
+    std::remove(path.c_str());
     std::vector<int16_t> played = codec_test::play_all(vorbis());
     vorbis()->close_song();
     EXPECT_EQ(played.size(), reference("stereo_tags.ogg").size());
@@ -202,7 +210,9 @@ TEST(VorbisErrors, AFewFailedReadsAreSkipped)
 
 TEST(VorbisErrors, AStreamThatKeepsFailingEnds)
 {
-    ASSERT_EQ(vorbis()->init_file(stream_with_failing_pages(200).c_str()), 0);
+    std::string path = stream_with_failing_pages(200);
+    ASSERT_EQ(vorbis()->init_file(path.c_str()), 0);
+    std::remove(path.c_str());
     std::vector<uint8_t> buf(32768);
     EXPECT_EQ(vorbis()->fill_buffer(buf.data(), 32768), 0);
     EXPECT_EQ(vorbis()->fill_buffer(buf.data(), 32768), 0);
