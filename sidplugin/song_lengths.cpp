@@ -99,6 +99,8 @@ bool SongLengthDatabase::Load(std::istream& in)
         ParseTimes(line.data() + kDigestDigits + 1, line.data() + line.size(), &entry);
         entries_.push_back(entry);
     }
+    entries_.shrink_to_fit();
+    packed_.shrink_to_fit();
     return true;
 }
 

@@ -1,16 +1,20 @@
 // Rendering 30 seconds of a chip tune into memory, as a fraction of real time
-// (0.05: the 30 seconds take 1.5 s to render).
+// (0.05: the 30 seconds take 1.5 s to render); loading and searching a
+// song-length database of a full collection's size.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdio>
 #include <functional>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "gmeplugin/gmeplugin.h"
 #include "sidplugin/sidplugin.h"
+#include "sidplugin/song_lengths.h"
 
 namespace {
 
@@ -53,6 +57,45 @@ void sid(benchmark::State& state, const char* fixture)
     render(state, plugin, [&] { return plugin->init_data(fixture, file.data(), int(file.size())) == 0; });
 }
 
+// A database the size of a recent collection's: loading it at registration,
+// and the linear lookup of its last tune at a song start.
+std::string database_text(int tunes)
+{
+    std::string text = "[Database]\n";
+    char line[128];
+    for (int i = 0; i < tunes; i++) {
+        std::snprintf(line, sizeof line, "; /MUSICIANS/T/Tune_%d.sid\n%024x%08x=3:%02d 0:45(G) 4:15\n", i, 0, i,
+                      i % 60);
+        text += line;
+    }
+    return text;
+}
+
+constexpr int kDatabaseTunes = 60000;
+
+void database_load(benchmark::State& state)
+{
+    const std::string text = database_text(kDatabaseTunes);
+    for (auto _ : state) {
+        sidplugin::SongLengthDatabase database;
+        std::istringstream in(text);
+        database.Load(in);
+        benchmark::DoNotOptimize(database.entry_count());
+    }
+}
+
+void database_lookup(benchmark::State& state)
+{
+    sidplugin::SongLengthDatabase database;
+    std::istringstream in(database_text(kDatabaseTunes));
+    database.Load(in);
+    const uint32_t last[4] = {0, 0, 0, uint32_t(kDatabaseTunes - 1)};
+    for (auto _ : state)
+        benchmark::DoNotOptimize(database.Find(last));
+}
+
+BENCHMARK(database_load)->Unit(benchmark::kMillisecond);
+BENCHMARK(database_lookup)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(game_music, vgz_psg, "intro_loop.vgz")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(game_music, nsf_pulse, "tones.nsf")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(sid, psid_v1, "tones_v1.sid")->Unit(benchmark::kMillisecond);
