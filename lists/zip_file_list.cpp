@@ -1,9 +1,51 @@
 #include "lists/zip_file_list.h"
 
+#include <algorithm>
+
+#include "archive/read_zip.h"
+#include "hw/busy.h"
+
+namespace {
+
+// The busy indicator is on while it lives.
+struct BusyScope {
+    BusyScope() { set_busy(1); }
+    ~BusyScope() { set_busy(0); }
+    BusyScope(const BusyScope&) = delete;
+    BusyScope& operator=(const BusyScope&) = delete;
+};
+
+// How often a long scan redraws the busy indicator: members 511, 1023, ...
+constexpr int kBusyRefreshMask = 511;
+
+// music/chip/ gives music/; music/ gives "" (the root).
+std::string parent_of(const std::string& dir)
+{
+    std::string parent = dir.substr(0, dir.empty() ? 0 : dir.size() - 1);
+    size_t slash = parent.rfind('/');
+    return slash == std::string::npos ? std::string() : parent.substr(0, slash + 1);
+}
+
+// music/chip/ gives chip/.
+std::string last_component(const std::string& dir)
+{
+    std::string trimmed = dir.substr(0, dir.empty() ? 0 : dir.size() - 1);
+    size_t slash = trimmed.rfind('/');
+    return (slash == std::string::npos ? trimmed : trimmed.substr(slash + 1)) + '/';
+}
+
+}  // namespace
+
 ArchiveNode::ArchiveNode(std::string node_name) : name(std::move(node_name)) {}
 
-ArchiveNode* ArchiveNode::Find(const std::string&)
+ArchiveNode* ArchiveNode::Find(const std::string& dir)
 {
+    for (auto& child : children) {
+        if (child->name == dir)
+            return child.get();
+        if (ArchiveNode* found = child->Find(dir))
+            return found;
+    }
     return nullptr;
 }
 
@@ -18,6 +60,80 @@ ZipFileList::ZipFileList(const char* path, ListFilter list_filter, MusicPlayer* 
 {
     filter = list_filter;
     filter_ctx = context;
+    BusyScope busy;
+    open_ = Scan();
+    if (!open_) {
+        root_.reset();
+        nodes_.clear();
+        members_.clear();
+        cursor = -1;
+        return;
+    }
+    List(root_.get());
+}
+
+bool ZipFileList::Scan()
+{
+    fex_t* opened = nullptr;
+    fex_err_t error = fex_open(&opened, archive_path.c_str());
+    FexHandle archive(opened);
+    if (!check_fex_error(error))
+        return false;
+    set_busy(1);
+    cursor = 0;
+    root_ = std::make_unique<ArchiveNode>("");
+    for (int number = 0; !fex_done(archive.get()); ++number) {
+        if ((number & kBusyRefreshMask) == kBusyRefreshMask)
+            set_busy(1);
+        if (!check_fex_error(fex_stat(archive.get())))
+            return false;
+        members_.push_back({fex_name(archive.get()), fex_size(archive.get())});
+        AddMember(number, members_.back().name);
+        if (!check_fex_error(fex_next(archive.get())))
+            return false;
+    }
+    return true;
+}
+
+void ZipFileList::AddMember(int number, const std::string& name)
+{
+    size_t slash = name.rfind('/');
+    if (slash == std::string::npos) {
+        root_->members.push_back(number);
+        return;
+    }
+    std::string dir = name.substr(0, slash + 1);
+    ArchiveNode* node = FindNode(dir);
+    if (!node)
+        node = CreateNode(FindOrCreateNode(dir), dir);
+    node->members.push_back(number);
+}
+
+ArchiveNode* ZipFileList::FindOrCreateNode(const std::string& dir)
+{
+    if (std::count(dir.begin(), dir.end(), '/') < 2)
+        return root_.get();
+    std::string parent_name = parent_of(dir);
+    if (ArchiveNode* node = FindNode(parent_name))
+        return node;
+    return CreateNode(FindOrCreateNode(parent_name), parent_name);
+}
+
+// Every directory name gets one node, so the index finds what
+// ArchiveNode::Find would, without walking the tree for each member.
+ArchiveNode* ZipFileList::FindNode(const std::string& dir) const
+{
+    auto found = nodes_.find(dir);
+    return found == nodes_.end() ? nullptr : found->second;
+}
+
+ArchiveNode* ZipFileList::CreateNode(ArchiveNode* parent, const std::string& dir)
+{
+    parent->children.push_back(std::make_unique<ArchiveNode>(dir));
+    ArchiveNode* node = parent->children.back().get();
+    node->parent = parent;
+    nodes_[dir] = node;
+    return node;
 }
 
 bool ZipFileList::IsOpen() const
@@ -30,9 +146,55 @@ const char* ZipFileList::GetDirectory() const
     return current_node_ ? current_node_->name.c_str() : nullptr;
 }
 
-int ZipFileList::Enter(int i)
+void ZipFileList::SetDirectory(const std::string& dir)
 {
-    return i;
+    if (!root_)
+        return;
+    ArchiveNode* node = dir.empty() || dir == "/" ? root_.get() : root_->Find(dir);
+    List(node ? node : current_node_);
 }
 
-void ZipFileList::SetDirectory(const std::string&) {}
+void ZipFileList::List(ArchiveNode* node)
+{
+    current_node_ = node;
+    entries.clear();
+    for (const auto& child : node->children) {
+        FileEntry row;
+        row.name = last_component(child->name);
+        entries.push_back(std::move(row));
+    }
+    dir_rows = static_cast<int>(node->children.size());
+    for (int number : node->members) {
+        const Member& member = members_[number];
+        size_t slash = member.name.rfind('/');
+        std::string shown = slash == std::string::npos ? member.name : member.name.substr(slash + 1);
+        if (filter && !filter(filter_ctx, shown.c_str()))
+            continue;
+        FileEntry row;
+        row.name = shown;
+        row.path = archive_path;
+        row.size = member.size;
+        row.archive_index = number;
+        entries.push_back(std::move(row));
+    }
+}
+
+int ZipFileList::Enter(int i)
+{
+    if (!current_node_ || i < -1 || i >= GetCount())
+        return cursor;
+    if (i >= dir_rows)
+        return i;
+    if (i >= 0) {
+        List(current_node_->children[i].get());
+        return 0;
+    }
+    ArchiveNode* left = current_node_;
+    if (!left->parent)
+        return -1;
+    List(left->parent);
+    for (size_t row = 0; row < left->parent->children.size(); ++row)
+        if (left->parent->children[row].get() == left)
+            return static_cast<int>(row);
+    return 0;
+}

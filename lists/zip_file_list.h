@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "lists/file_list.h"
@@ -56,11 +57,15 @@ private:
 
     bool Scan();
     void AddMember(int number, const std::string& name);
+    // The node of the parent directory of dir, created with its ancestors.
     ArchiveNode* FindOrCreateNode(const std::string& dir);
+    ArchiveNode* FindNode(const std::string& dir) const;
+    ArchiveNode* CreateNode(ArchiveNode* parent, const std::string& dir);
     void List(ArchiveNode* node);
 
     std::unique_ptr<ArchiveNode> root_;
     ArchiveNode* current_node_ = nullptr;
-    std::vector<Member> members_;
+    std::unordered_map<std::string, ArchiveNode*> nodes_;  // every node below the root, by name
+    std::vector<Member> members_;  // by member number
     bool open_ = false;
 };

@@ -1,0 +1,313 @@
+// The fex_* calls and read_zip against archives made by zip, 7zz and gzip at
+// run time (and a stored RAR made by tools/rar/make_rar.py), checked against
+// the tools' own listings and extractions.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+
+#include "archive/fex.h"
+#include "archive/read_zip.h"
+#include "archive/test_archives.h"
+
+using namespace test_archives;
+namespace fs = std::filesystem;
+
+namespace {
+
+// zipinfo's long listing, regular files only ('-' in the first column).
+std::vector<Listed> zipinfo_files(const std::string& zip)
+{
+    std::vector<Listed> files;
+    std::istringstream lines(run("zipinfo " + shell_quote(zip)));
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (line.empty() || line[0] != '-')
+            continue;
+        std::istringstream fields(line);
+        std::string mode, version, os, size, kind, method, date, time, name;
+        fields >> mode >> version >> os >> size >> kind >> method >> date >> time;
+        std::getline(fields >> std::ws, name);
+        files.push_back({name, std::stoll(size)});
+    }
+    return files;
+}
+
+// The files of "7zz l -slt", in its order, without the folders.
+std::vector<Listed> sevenzip_files(const std::string& archive)
+{
+    std::vector<Listed> files;
+    std::string listing = run("7zz l -slt " + shell_quote(archive));
+    std::istringstream lines(listing.substr(listing.find("\n----------\n")));
+    std::string line, path;
+    int64_t size = 0;
+    while (std::getline(lines, line)) {
+        if (line.rfind("Path = ", 0) == 0)
+            path = line.substr(7);
+        else if (line.rfind("Size = ", 0) == 0)
+            size = std::stoll(line.substr(7));
+        else if (line.rfind("Attributes = ", 0) == 0 && line.find('D', 13) != 13)
+            files.push_back({path, size});
+    }
+    return files;
+}
+
+std::vector<uint8_t> read_member(const std::string& archive, int index, int64_t size)
+{
+    std::vector<uint8_t> bytes(size);
+    EXPECT_EQ(read_zip(bytes.data(), archive.c_str(), size, index), size) << archive << " #" << index;
+    return bytes;
+}
+
+std::string as_text(const std::vector<uint8_t>& bytes)
+{
+    return std::string(bytes.begin(), bytes.end());
+}
+
+class ArchiveTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        dir = fresh_dir("archive");
+        write_tree(dir + "/tree");
+        fs::create_directories(dir + "/tree/empty");
+        std::string in_tree = "cd " + shell_quote(dir + "/tree") + " && ";
+        int status = 0;
+        run(in_tree + "zip -q -X ../tree.zip a.mod music/ music/b.mod music/chip/c.sid music/d.mod empty/",
+            &status);
+        ASSERT_EQ(status, 0);
+        run(in_tree + "7zz a -bd -t7z -ms=on ../tree.7z a.mod music empty >/dev/null", &status);
+        ASSERT_EQ(status, 0);
+        write_file(dir + "/song.mod", sample_bytes(70000, 9));
+        run("gzip -k -n " + shell_quote(dir + "/song.mod"), &status);
+        ASSERT_EQ(status, 0);
+        rar = std::string(VELMORA_TEST_DIR) + "/data/tree.rar";
+    }
+
+    static std::string dir;
+    static std::string rar;
+};
+
+std::string ArchiveTest::dir;
+std::string ArchiveTest::rar;
+
+TEST_F(ArchiveTest, ZipMembersAreTheRegularFilesInZipinfoOrder)
+{
+    std::string error;
+    std::vector<Listed> listed = fex_listing(dir + "/tree.zip", &error);
+    EXPECT_EQ(error, "");
+    EXPECT_EQ(listed, zipinfo_files(dir + "/tree.zip"));
+    ASSERT_EQ(listed.size(), tree_files().size());
+    for (size_t i = 0; i < listed.size(); ++i) {
+        std::string expected = run("unzip -p " + shell_quote(dir + "/tree.zip") + " " + shell_quote(listed[i].name));
+        EXPECT_EQ(as_text(read_member(dir + "/tree.zip", i, listed[i].size)), expected) << listed[i].name;
+    }
+}
+
+TEST_F(ArchiveTest, SevenZipMembersMatchItsListingAndExtraction)
+{
+    std::string error;
+    std::vector<Listed> listed = fex_listing(dir + "/tree.7z", &error);
+    EXPECT_EQ(error, "");
+    EXPECT_EQ(listed, sevenzip_files(dir + "/tree.7z"));
+    ASSERT_EQ(listed.size(), tree_files().size());
+    for (size_t i = 0; i < listed.size(); ++i) {
+        std::string expected = run("7zz e -so " + shell_quote(dir + "/tree.7z") + " " + shell_quote(listed[i].name));
+        EXPECT_EQ(as_text(read_member(dir + "/tree.7z", i, listed[i].size)), expected) << listed[i].name;
+    }
+}
+
+TEST_F(ArchiveTest, GzipHoldsOneMemberNamedAfterTheFile)
+{
+    std::string error;
+    std::vector<Listed> listed = fex_listing(dir + "/song.mod.gz", &error);
+    EXPECT_EQ(error, "");
+    std::istringstream gzip_list(run("gzip -l " + shell_quote(dir + "/song.mod.gz")));
+    std::string header, compressed, uncompressed;
+    std::getline(gzip_list, header);
+    gzip_list >> compressed >> uncompressed;
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(listed[0], (Listed{"song.mod", std::stoll(uncompressed)}));
+    EXPECT_EQ(as_text(read_member(dir + "/song.mod.gz", 0, listed[0].size)),
+              read_file(dir + "/song.mod"));
+}
+
+TEST_F(ArchiveTest, StoredRarListsItsFilesWithoutTheDirectoryEntry)
+{
+    std::string error;
+    std::vector<Listed> listed = fex_listing(rar, &error);
+    EXPECT_EQ(error, "");
+    // The contents tools/rar/make_fixture.sh stores.
+    const std::vector<std::pair<std::string, std::string>> expected = {
+        {"a.mod", "module a\n"},
+        {"music/b.mod", "module b, a little longer\n"},
+        {"music/chip/c.sid", "PSID c\n"},
+        {"music/d.mod", std::string(3000, 'd')},
+    };
+    ASSERT_EQ(listed.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(listed[i], (Listed{expected[i].first, static_cast<int64_t>(expected[i].second.size())}));
+        EXPECT_EQ(as_text(read_member(rar, i, listed[i].size)), expected[i].second);
+    }
+}
+
+TEST_F(ArchiveTest, TheOrderIsTheSameOnEveryOpen)
+{
+    for (std::string archive : {dir + "/tree.zip", dir + "/tree.7z", rar}) {
+        std::string error;
+        std::vector<Listed> first = fex_listing(archive, &error);
+        EXPECT_EQ(fex_listing(archive, &error), first) << archive;
+    }
+}
+
+TEST_F(ArchiveTest, LinksAreNoMembers)
+{
+    std::string tree = dir + "/links";
+    write_file(tree + "/a.mod", "a");
+    write_file(tree + "/b.mod", "bb");
+    fs::create_symlink("a.mod", tree + "/link.mod");
+    int status = 0;
+    run("cd " + shell_quote(tree) + " && zip -q -X -y ../links.zip a.mod link.mod b.mod", &status);
+    ASSERT_EQ(status, 0);
+    std::string error;
+    EXPECT_EQ(fex_listing(dir + "/links.zip", &error), (std::vector<Listed>{{"a.mod", 1}, {"b.mod", 2}}));
+    std::vector<uint8_t> bytes = read_member(dir + "/links.zip", 1, 2);
+    EXPECT_EQ(as_text(bytes), "bb");
+}
+
+TEST_F(ArchiveTest, ArchivesOpenByTheirExtensionOrByTheirFirstBytes)
+{
+    struct Case {
+        const char* name;
+        std::string source;
+        bool opens;
+    };
+    const Case cases[] = {
+        {"zip.rsn", dir + "/tree.zip", true},
+        {"rar.rsn", rar, true},
+        {"sevenzip.rsn", dir + "/tree.7z", true},
+        {"TREE.ZIP", dir + "/tree.zip", true},
+        {"zip.lha", dir + "/tree.zip", false},
+        {"zip.tgz", dir + "/tree.zip", false},
+        {"sevenzip.zip", dir + "/tree.7z", false},
+        {"zip.7z", dir + "/tree.zip", false},
+        {"zip.rar", dir + "/tree.zip", false},
+        {"zip.gz", dir + "/tree.zip", false},
+        {"text.rsn", "", false},
+        {"empty.zip", "", false},
+    };
+    for (const Case& c : cases) {
+        std::string path = dir + "/identify/" + c.name;
+        write_file(path, c.source.empty() ? (c.name == std::string("empty.zip") ? "" : "plain text\n")
+                                          : read_file(c.source));
+        fex_t* opened = nullptr;
+        fex_err_t error = fex_open(&opened, path.c_str());
+        FexHandle archive(opened);
+        EXPECT_EQ(error == nullptr, c.opens) << c.name << ": " << fex_err_str(error);
+        EXPECT_EQ(opened != nullptr, c.opens) << c.name;
+        if (c.opens) {
+            EXPECT_FALSE(fex_done(archive.get())) << c.name;
+        }
+    }
+    fex_t* opened = nullptr;
+    EXPECT_NE(fex_open(&opened, (dir + "/missing.zip").c_str()), nullptr);
+    EXPECT_EQ(opened, nullptr);
+}
+
+TEST_F(ArchiveTest, DamagedArchivesReportErrors)
+{
+    std::string zip = read_file(dir + "/tree.zip");
+    std::string seven = read_file(dir + "/tree.7z");
+    std::string gz = read_file(dir + "/song.mod.gz");
+    std::string stored_rar = read_file(rar);
+    // Flip bytes inside the compressed data of the last member: its CRC fails.
+    std::string bad_data = zip;
+    size_t last = bad_data.rfind("music/d.mod");
+    last = bad_data.rfind("music/d.mod", last - 1);
+    for (size_t i = last + 40; i < last + 60; ++i)
+        bad_data[i] ^= 0x55;
+    struct Case {
+        const char* name;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"half.zip", zip.substr(0, zip.size() / 2)},
+        {"no_end.zip", zip.substr(0, zip.size() - 10)},
+        {"bad_data.zip", bad_data},
+        {"half.7z", seven.substr(0, seven.size() / 2)},
+        {"head.7z", seven.substr(0, 40)},
+        {"half.gz", gz.substr(0, gz.size() / 2)},
+        {"half.rar", stored_rar.substr(0, stored_rar.size() - 1000)},
+        {"head.rar", stored_rar.substr(0, 30)},
+    };
+    for (const Case& c : cases) {
+        std::string path = dir + "/damaged/" + c.name;
+        write_file(path, c.bytes);
+        std::string error;
+        std::vector<Listed> listed = fex_listing(path, &error);
+        bool every_member_reads = error.empty();
+        for (size_t i = 0; i < listed.size() && every_member_reads; ++i) {
+            std::vector<uint8_t> bytes(listed[i].size);
+            every_member_reads = read_zip(bytes.data(), path.c_str(), listed[i].size, i) == listed[i].size;
+        }
+        EXPECT_FALSE(every_member_reads) << c.name;
+    }
+}
+
+TEST_F(ArchiveTest, ReadZipFailsForMissingMembersAndShortReads)
+{
+    std::vector<uint8_t> bytes(100000);
+    std::string zip = dir + "/tree.zip";
+    EXPECT_EQ(read_zip(bytes.data(), zip.c_str(), 10, 4), -1);
+    EXPECT_EQ(read_zip(bytes.data(), zip.c_str(), 10, -1), -1);
+    EXPECT_EQ(read_zip(bytes.data(), zip.c_str(), 5001, 0), -1);
+    EXPECT_EQ(read_zip(bytes.data(), (dir + "/missing.zip").c_str(), 10, 0), -1);
+    EXPECT_EQ(read_zip(bytes.data(), zip.c_str(), 100, 0), 100);
+    EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 100), tree_files()[0].bytes.substr(0, 100));
+}
+
+TEST_F(ArchiveTest, CheckFexErrorLogsAndReportsFailure)
+{
+    EXPECT_TRUE(check_fex_error(nullptr));
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(check_fex_error("Damaged archive"));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Error: Damaged archive\n");
+}
+
+TEST_F(ArchiveTest, AThousandMembersKeepZipinfoOrder)
+{
+    std::string tree = dir + "/many";
+    std::string names;
+    for (int i = 0; i < 1024; ++i) {
+        // Not in name order, so the archive's own order shows.
+        std::string name = "song" + std::to_string((i * 389) % 1024) + ".mod";
+        write_file(tree + "/" + name, std::to_string(i));
+        names += name + "\n";
+    }
+    write_file(tree + "/names.txt", names);
+    int status = 0;
+    run("cd " + shell_quote(tree) + " && zip -q -X ../many.zip -@ < names.txt", &status);
+    ASSERT_EQ(status, 0);
+    std::string error;
+    std::vector<Listed> listed = fex_listing(dir + "/many.zip", &error);
+    EXPECT_EQ(error, "");
+    EXPECT_EQ(listed, zipinfo_files(dir + "/many.zip"));
+    ASSERT_EQ(listed.size(), 1024u);
+    EXPECT_EQ(as_text(read_member(dir + "/many.zip", 1000, listed[1000].size)), "1000");
+}
+
+TEST_F(ArchiveTest, MemberNumbersGoPastSixteenBits)
+{
+    std::string zip = dir + "/huge.zip";
+    int status = 0;
+    run("python3 -c " + shell_quote("import zipfile,sys\n"
+                               "with zipfile.ZipFile(sys.argv[1], 'w') as z:\n"
+                               "    for i in range(66000): z.writestr('f%d' % i, str(i))\n") +
+            " " + shell_quote(zip),
+        &status);
+    ASSERT_EQ(status, 0);
+    std::vector<uint8_t> bytes = read_member(zip, 65999, 5);
+    EXPECT_EQ(as_text(bytes), "65999");
+}
+
+}  // namespace
