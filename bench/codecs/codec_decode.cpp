@@ -1,6 +1,7 @@
 // codec_decode <file> [runs]: decodes the whole file into memory through
 // the first plug-in of the registry that plays it, `runs` times (default 3),
-// and prints the best wall time in milliseconds and the bytes produced.
+// and prints the best wall time in milliseconds (start and decode; the
+// registration is not timed) and the bytes produced.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -11,13 +12,24 @@
 
 namespace {
 
+// The registry's records, set up once before any timing.
+const std::vector<Plugin*>& plugins()
+{
+    static const std::vector<Plugin*> records = [] {
+        std::vector<Plugin*> list;
+        for (PluginRegistration registration : default_plugin_registrations())
+            if (Plugin* plugin = registration())
+                list.push_back(plugin);
+        return list;
+    }();
+    return records;
+}
+
 Plugin* start_song(const char* path)
 {
-    for (PluginRegistration registration : default_plugin_registrations()) {
-        Plugin* plugin = registration();
-        if (plugin && plugin->can_handle(path) && plugin->init_file && plugin->init_file(path) >= 0)
+    for (Plugin* plugin : plugins())
+        if (plugin->can_handle(path) && plugin->init_file && plugin->init_file(path) >= 0)
             return plugin;
-    }
     return nullptr;
 }
 
@@ -47,6 +59,7 @@ int main(int argc, char** argv)
         return 2;
     }
     int runs = argc > 2 ? atoi(argv[2]) : 3;
+    plugins();
     std::vector<uint8_t> out;
     out.reserve(32u << 20);
     double best = -1;

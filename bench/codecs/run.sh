@@ -17,9 +17,9 @@ if [ ! -e song.wv ]; then
     wavpack -q -y song.wav -o song.wv
 fi
 
-best_ms() {  # best of three runs of a command, in ms
+best_ms() {  # best of five runs of a command, in ms
     local best=""
-    for _ in 1 2 3; do
+    for _ in 1 2 3 4 5; do
         local begin end ms
         begin=$(date +%s%N)
         "$@" > /dev/null 2>&1
@@ -35,7 +35,7 @@ run() {  # <format> <file> <reference command...>
     local format=$1 file=$2
     shift 2
     local ours reference
-    ours=$("$decode" "$file" 3 2>/dev/null | tail -n 1 | cut -d" " -f1)
+    ours=$("$decode" "$file" 5 2>/dev/null | tail -n 1 | cut -d" " -f1)
     reference=$(best_ms "$@")
     printf "%-8s %12s %14s %8s\n" "$format" "$ours" "$reference" \
         "$(awk -v a="$ours" -v b="$reference" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }')"
