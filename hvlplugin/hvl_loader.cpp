@@ -61,7 +61,7 @@ private:
 
 struct Header {
     bool hvl;
-    uint8_t version;
+    uint8_t version;  // the file's version byte
     uint16_t names_offset;
     bool track0_empty;
     uint8_t speed_multiplier;
@@ -90,7 +90,7 @@ bool read_header(const uint8_t* data, uint32_t size, int stereo, Header* h)
     h->header_size = h->hvl ? 16 : 14;
     if (size < h->header_size)
         return false;
-    h->version = h->hvl ? data[3] : 0;
+    h->version = data[3];
     h->names_offset = uint16_t(data[4] << 8 | data[5]);
     h->track0_empty = data[6] & 0x80;
     h->speed_multiplier = uint8_t(((data[6] >> 5) & 3) + 1);
@@ -294,7 +294,7 @@ void fill_header(hvl_tune* tune, const Header& h, uint32_t frequency)
     tune->instrument_count = h.instrument_count;
     tune->subsong_count = h.subsong_count;
     tune->channel_count = h.channel_count;
-    tune->version = h.version;
+    tune->version = h.hvl ? h.version : 0;
     tune->default_stereo = h.stereo;
     tune->mixing_gain = h.gain_percent * 256 / 100;
     tune->default_pan_left = kAhxPanLeft[h.stereo];
