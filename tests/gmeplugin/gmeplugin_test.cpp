@@ -189,12 +189,24 @@ TEST_F(GmePluginTest, PlaylistBesideTheSongReplacesItsTracks)
 
 TEST_F(GmePluginTest, FadesOutOverTheLastSecondsOfTheLength)
 {
-    Open("listed.nsf");  // first track: 20 s, so the fade starts at 17 s
-    const std::vector<int16_t> samples = Render(20000);
-    const double steady = rms(samples, 15000, 16900);
-    EXPECT_GT(steady, 1000);
-    EXPECT_NEAR(rms(samples, 1000, 2000), steady, steady * 0.05);
-    EXPECT_LT(rms(samples, 19500, 20000), steady * 0.8);
+    const struct {
+        const char* fixture;
+        int length;
+    } cases[] = {
+        {"listed.nsf", 20000},       // the list's time for the first track
+        {"intro_loop.vgz", 110000},  // intro and two loops: the fade starts at 107 s
+    };
+    for (const auto& c : cases) {
+        Open(c.fixture);
+        ASSERT_EQ(plugin->length, c.length) << c.fixture;
+        const std::vector<int16_t> samples = Render(c.length);
+        const int fade_ms = c.length - 3000;
+        const double steady = rms(samples, fade_ms - 1000, fade_ms - 100);
+        EXPECT_GT(steady, 1000) << c.fixture;
+        EXPECT_NEAR(rms(samples, fade_ms - 2000, fade_ms - 1000), steady, steady * 0.05) << c.fixture;
+        EXPECT_LT(rms(samples, c.length - 500, c.length), steady * 0.8) << c.fixture;
+        plugin->close_song();
+    }
 }
 
 TEST_F(GmePluginTest, FadeWaitsForTheLengthThePlayerWrites)
