@@ -1,8 +1,13 @@
+// Commodore 64 PSID tunes through libsidplay 1, started from memory, at
+// 44100 Hz mono. Every song is a subtune; its length comes from
+// "Songlengths.txt" (or "songlengths.txt") in the working directory, read when
+// the plug-in registers; without one the player's default length applies.
 #pragma once
 
 #include "player/plugin.h"
 
 namespace sidplugin {
-// The plug-in's record, or NULL when it stays out of the registry.
+// The plug-in's record, or NULL when it stays out of the registry. Loads the
+// song-length database; call on the main thread.
 Plugin* get_plugin();
 }
