@@ -231,3 +231,26 @@ TEST_F(FlacSeek, ZeroMillisecondsMovesNothing)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(FlacFrames, FrameLargerThanAnnouncedEndsTheSong)
+{
+    // STREAMINFO follows "fLaC" and its 4-byte block header: minimum and
+    // maximum block size, 16 bits each, big-endian. Announce 1024 for
+    // frames of 4096.
+    std::vector<uint8_t> bytes = codec_test::read_bytes(flac_fixture("stereo16.flac"));
+    ASSERT_GT(bytes.size(), 12u);
+    bytes[8] = bytes[10] = 0x04;
+    bytes[9] = bytes[11] = 0x00;
+    std::string path = std::string(VELMORA_BUILD_DIR) + "/flac_small_blocks_" + std::to_string(getpid()) + ".flac";
+    codec_test::write_bytes(path, bytes);
+    ASSERT_EQ(flac()->init_file(path.c_str()), 0);
+    std::remove(path.c_str());
+    std::vector<uint8_t> buf(32768);
+    EXPECT_EQ(flac()->fill_buffer(buf.data(), 32768), 0);
+    EXPECT_EQ(flac()->fill_buffer(buf.data(), 32768), 0);
+    flac()->close_song();
+}
+
+}  // namespace
