@@ -86,11 +86,11 @@ void write_instrument(std::vector<uint8_t>& out, const Tune& t, const Instrument
 
 std::vector<uint8_t> write_tune(const Tune& t)
 {
-    std::vector<uint8_t> out;
+    const char* signature = t.hvl ? "HVL" : "THX";
+    std::vector<uint8_t> out(signature, signature + 3);
     int channels = t.hvl ? t.channels : 4;
     int positions = int(t.positions.size());
     int highest_track = t.tracks.empty() ? 0 : int(t.tracks.size()) - 1;
-    out.insert(out.end(), {uint8_t(t.hvl ? 'H' : 'T'), uint8_t(t.hvl ? 'V' : 'H'), uint8_t(t.hvl ? 'L' : 'X')});
     out.push_back(uint8_t(t.version));
     put16(out, 0);  // names offset, patched below
     out.push_back(uint8_t((t.omit_track0 ? 0x80 : 0) | ((t.speed_multiplier - 1) & 3) << 5 | ((positions >> 8) & 0x0F)));
