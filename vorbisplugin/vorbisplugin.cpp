@@ -22,11 +22,12 @@ struct FileCloser {
 };
 using FileHandle = std::unique_ptr<FILE, FileCloser>;
 
-// The Tremor stream; the file stays ours (no close callback), so a stream
-// that fails to open is cleared once and its file closed once.
+// The Tremor stream over a file that stays ours: with no close callback,
+// Tremor never closes it, so a stream that fails to open leaves the file to
+// its one holder.
 class VorbisStream {
 public:
-    VorbisStream() { memset(&file_, 0, sizeof file_); }
+    VorbisStream() { memset(&vf_, 0, sizeof vf_); }
     ~VorbisStream() { Clear(); }
     VorbisStream(const VorbisStream&) = delete;
     VorbisStream& operator=(const VorbisStream&) = delete;
@@ -35,8 +36,8 @@ public:
     {
         static const ov_callbacks kCallbacks = {read_stdio, seek_stdio, nullptr, tell_stdio};
         Clear();
-        if (ov_open_callbacks(file, &file_, nullptr, 0, kCallbacks) < 0) {
-            ov_clear(&file_);
+        if (ov_open_callbacks(file, &vf_, nullptr, 0, kCallbacks) < 0) {
+            ov_clear(&vf_);
             return false;
         }
         open_ = true;
@@ -45,11 +46,11 @@ public:
     void Clear()
     {
         if (open_)
-            ov_clear(&file_);
-        memset(&file_, 0, sizeof file_);
+            ov_clear(&vf_);
+        memset(&vf_, 0, sizeof vf_);
         open_ = false;
     }
-    OggVorbis_File* get() { return &file_; }
+    OggVorbis_File* get() { return &vf_; }
 
 private:
     static size_t read_stdio(void* ptr, size_t size, size_t count, void* file)
@@ -62,7 +63,7 @@ private:
     }
     static long tell_stdio(void* file) { return ftell(static_cast<FILE*>(file)); }
 
-    OggVorbis_File file_;
+    OggVorbis_File vf_;
     bool open_ = false;
 };
 
