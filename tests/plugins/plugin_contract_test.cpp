@@ -230,8 +230,9 @@ TEST_P(PluginContract, FileCutInHalfPlaysSafely)
         if (plugin->fill_buffer(buf.data(), 8192) == 0)
             break;
     close();
-    if (!plugin->close_song)  // without a close, a failed start ends the song
+    if (!plugin->close_song) {  // without a close, a failed start ends the song
         EXPECT_FALSE(start(write_song({})));
+    }
     expect_idle();
 }
 
