@@ -33,8 +33,8 @@ void fex_close(fex_t* archive);
 
 // True when the last member has been passed (or the archive has none).
 bool fex_done(const fex_t* archive);
-// Makes the next member current; a damaged header is an error. Does nothing
-// once fex_done is true.
+// Makes the next member current; a damaged header is an error, after which
+// fex_done is true. Does nothing once fex_done is true.
 fex_err_t fex_next(fex_t* archive);
 
 // The current member's path inside the archive, '/'-separated; "" when done.

@@ -1,7 +1,5 @@
 #include "lists/zip_file_list.h"
 
-#include <algorithm>
-
 #include "archive/read_zip.h"
 #include "hw/busy.h"
 
@@ -18,14 +16,6 @@ struct BusyScope {
 // How often a long scan redraws the busy indicator: members 511, 1023, ...
 constexpr int kBusyRefreshMask = 511;
 
-// music/chip/ gives music/; music/ gives "" (the root).
-std::string parent_of(const std::string& dir)
-{
-    std::string parent = dir.substr(0, dir.empty() ? 0 : dir.size() - 1);
-    size_t slash = parent.rfind('/');
-    return slash == std::string::npos ? std::string() : parent.substr(0, slash + 1);
-}
-
 // music/chip/ gives chip/.
 std::string last_component(const std::string& dir)
 {
@@ -38,23 +28,6 @@ std::string last_component(const std::string& dir)
 
 ArchiveNode::ArchiveNode(std::string node_name) : name(std::move(node_name)) {}
 
-ArchiveNode* ArchiveNode::Find(const std::string& dir)
-{
-    for (auto& child : children) {
-        if (child->name == dir)
-            return child.get();
-        if (ArchiveNode* found = child->Find(dir))
-            return found;
-    }
-    return nullptr;
-}
-
-void ArchiveNode::Clear()
-{
-    members.clear();
-    children.clear();
-}
-
 ZipFileList::ZipFileList(const char* path, ListFilter list_filter, MusicPlayer* context)
     : archive_path(path)
 {
@@ -63,13 +36,33 @@ ZipFileList::ZipFileList(const char* path, ListFilter list_filter, MusicPlayer* 
     BusyScope busy;
     open_ = Scan();
     if (!open_) {
-        root_.reset();
-        nodes_.clear();
+        FreeTree();
         members_.clear();
         cursor = -1;
         return;
     }
     List(root_.get());
+}
+
+ZipFileList::~ZipFileList()
+{
+    FreeTree();
+}
+
+// Frees the tree without recursion: a long member path makes a deep tree.
+void ZipFileList::FreeTree()
+{
+    nodes_.clear();
+    current_node_ = nullptr;
+    std::vector<std::unique_ptr<ArchiveNode>> pending;
+    pending.push_back(std::move(root_));
+    while (!pending.empty()) {
+        std::unique_ptr<ArchiveNode> node = std::move(pending.back());
+        pending.pop_back();
+        if (node)
+            for (auto& child : node->children)
+                pending.push_back(std::move(child));
+    }
 }
 
 bool ZipFileList::Scan()
@@ -98,29 +91,30 @@ bool ZipFileList::Scan()
 void ZipFileList::AddMember(int number, const std::string& name)
 {
     size_t slash = name.rfind('/');
-    if (slash == std::string::npos) {
-        root_->members.push_back(number);
-        return;
+    ArchiveNode* node = root_.get();
+    if (slash != std::string::npos) {
+        std::string dir = name.substr(0, slash + 1);
+        node = FindNode(dir);
+        if (!node)
+            node = CreatePath(dir);
     }
-    std::string dir = name.substr(0, slash + 1);
-    ArchiveNode* node = FindNode(dir);
-    if (!node)
-        node = CreateNode(FindOrCreateNode(dir), dir);
     node->members.push_back(number);
 }
 
-ArchiveNode* ZipFileList::FindOrCreateNode(const std::string& dir)
+// Creates the nodes of dir and of its missing ancestors, top down: music/chip/
+// makes music/ (if new) a child of the root and music/chip/ a child of music/.
+ArchiveNode* ZipFileList::CreatePath(const std::string& dir)
 {
-    if (std::count(dir.begin(), dir.end(), '/') < 2)
-        return root_.get();
-    std::string parent_name = parent_of(dir);
-    if (ArchiveNode* node = FindNode(parent_name))
-        return node;
-    return CreateNode(FindOrCreateNode(parent_name), parent_name);
+    ArchiveNode* node = root_.get();
+    for (size_t slash = dir.find('/'); slash != std::string::npos; slash = dir.find('/', slash + 1)) {
+        std::string prefix = dir.substr(0, slash + 1);
+        ArchiveNode* found = FindNode(prefix);
+        node = found ? found : CreateNode(node, prefix);
+    }
+    return node;
 }
 
-// Every directory name gets one node, so the index finds what
-// ArchiveNode::Find would, without walking the tree for each member.
+// Every directory name has one node, kept in an index by name.
 ArchiveNode* ZipFileList::FindNode(const std::string& dir) const
 {
     auto found = nodes_.find(dir);
@@ -150,7 +144,7 @@ void ZipFileList::SetDirectory(const std::string& dir)
 {
     if (!root_)
         return;
-    ArchiveNode* node = dir.empty() || dir == "/" ? root_.get() : root_->Find(dir);
+    ArchiveNode* node = dir.empty() || dir == "/" ? root_.get() : FindNode(dir);
     List(node ? node : current_node_);
 }
 

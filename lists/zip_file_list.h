@@ -15,11 +15,6 @@
 struct ArchiveNode {
     explicit ArchiveNode(std::string name);
 
-    // The first node below this one (depth first) called dir; NULL if none.
-    ArchiveNode* Find(const std::string& dir);
-    // Deletes every node below this one and its members.
-    void Clear();
-
     std::string name;  // path inside the archive with its final '/' (music/chip/); "" for the root
     std::vector<int> members;  // numbers of the members directly in it, in archive order
     std::vector<std::unique_ptr<ArchiveNode>> children;  // in order of creation
@@ -32,6 +27,9 @@ public:
     // while it reads. When the archive cannot be read it logs "Error: %s\n",
     // IsOpen () is false and the list is empty: the caller should drop it.
     ZipFileList(const char* archive_path, ListFilter filter, MusicPlayer* context);
+    ~ZipFileList() override;
+    ZipFileList(const ZipFileList&) = delete;
+    ZipFileList& operator=(const ZipFileList&) = delete;
 
     bool IsOpen() const;
 
@@ -57,8 +55,8 @@ private:
 
     bool Scan();
     void AddMember(int number, const std::string& name);
-    // The node of the parent directory of dir, created with its ancestors.
-    ArchiveNode* FindOrCreateNode(const std::string& dir);
+    ArchiveNode* CreatePath(const std::string& dir);
+    void FreeTree();
     ArchiveNode* FindNode(const std::string& dir) const;
     ArchiveNode* CreateNode(ArchiveNode* parent, const std::string& dir);
     void List(ArchiveNode* node);

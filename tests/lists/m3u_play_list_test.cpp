@@ -126,6 +126,32 @@ TEST(M3uPlayListTest, MismatchedColumnsAreReported)
               "M3uPlayList::M3uPlayList - Couldn't open file " + dir + "/missing.m3u\n");
 }
 
+// Texts made of the tokens the parsers look for, in random order: every file
+// gives columns of one length.
+TEST(M3uPlayListTest, RandomTextsKeepTheColumnsEven)
+{
+    const char* tokens[] = {"#EXTM3U", "#EXTINF:", ",", ":", "=", "\n", "\r\n", "File1", "Title1",
+                            "Length1", "Index  ", "Subtune", "/m/a.mod", "b.mod", "-", "12", "", " "};
+    const char* files[] = {"r.m3u", "r.pls", "r.vpl"};
+    std::string dir = fresh_dir("random_lists");
+    uint32_t state = 7;
+    for (int round = 0; round < 300; ++round) {
+        std::string text;
+        for (int i = 0; i < 60; ++i) {
+            state = state * 1103515245u + 12345u;
+            text += tokens[(state >> 16) % (sizeof tokens / sizeof tokens[0])];
+        }
+        std::string path = dir + "/" + files[round % 3];
+        write_file(path, text);
+        M3uPlayList list(path);
+        size_t count = list.paths.size();
+        ASSERT_EQ(list.titles.size(), count) << text;
+        ASSERT_EQ(list.archive_indices.size(), count) << text;
+        ASSERT_EQ(list.lengths.size(), count) << text;
+        ASSERT_EQ(list.subtunes.size(), count) << text;
+    }
+}
+
 TEST(M3uPlayListTest, ParseTime)
 {
     const std::pair<const char*, int> cases[] = {

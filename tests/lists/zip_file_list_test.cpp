@@ -227,6 +227,44 @@ TEST(ZipFileListTest, ADamagedHeaderPartWayFailsTheScan)
     EXPECT_EQ(rows_of(whole), (std::vector<Row>{{"chip/", -1, -1}, {"b.mod", 26, 1}, {"d.mod", 3000, 3}}));
 }
 
+TEST(ZipFileListTest, LongNamesAndMemberNumbersPastSixteenBits)
+{
+    std::string folder = std::string(150, 'f') + "/";
+    std::string song = std::string(200, 's') + ".mod";
+    std::vector<std::pair<std::string, std::string>> files = {{folder + song, "long"}};
+    std::string zip = make_archive(std::string(150, 'z') + ".zip", files, "zip -q -X");
+    ZipFileList list(zip.c_str(), test_zip_filter, nullptr);
+    EXPECT_EQ(rows_of(list), (std::vector<Row>{{folder, -1, -1}}));
+    list.Enter(0);
+    EXPECT_STREQ(list.GetDirectory(), folder.c_str());
+    EXPECT_EQ(rows_of(list), (std::vector<Row>{{song, 4, 0}}));
+
+    std::string many = fresh_dir("zlist-66000") + "/many.zip";
+    int status = 0;
+    run("python3 -c " + shell_quote("import zipfile,sys\n"
+                                    "with zipfile.ZipFile(sys.argv[1], 'w') as z:\n"
+                                    "    for i in range(66000): z.writestr('d/%d.mod' % i, 'x')\n") +
+            " " + shell_quote(many),
+        &status);
+    ASSERT_EQ(status, 0);
+    std::string deep = fresh_dir("zlist-deep") + "/deep.zip";
+    run("python3 -c " + shell_quote("import zipfile,sys\n"
+                                    "with zipfile.ZipFile(sys.argv[1], 'w') as z:\n"
+                                    "    z.writestr('a/' * 3000 + 'x.mod', 'x')\n") +
+            " " + shell_quote(deep),
+        &status);
+    ASSERT_EQ(status, 0);
+    ZipFileList deep_list(deep.c_str(), test_zip_filter, nullptr);
+    for (int level = 0; level < 3000; ++level)
+        ASSERT_EQ(deep_list.Enter(0), 0);
+    EXPECT_EQ(rows_of(deep_list), (std::vector<Row>{{"x.mod", 1, 0}}));
+
+    ZipFileList big(many.c_str(), test_zip_filter, nullptr);
+    big.Enter(0);
+    ASSERT_EQ(big.GetCount(), 66000);
+    EXPECT_EQ(rows_of(big)[65999], (Row{"65999.mod", 1, 65999}));
+}
+
 TEST(ZipFileListTest, NoFilterKeepsEveryMember)
 {
     std::string zip = make_archive("all.zip", kTree, "zip -q -X");
