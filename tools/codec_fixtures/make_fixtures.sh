@@ -46,11 +46,11 @@ sox -D -t raw -r 44100 -c 2 -b 16 -e signed "$pcm/stereo16_44k.s16" "$work/monob
 
 tags=(TITLE=Song VERSION=Live ALBUM=Disc ARTIST=Band PERFORMER=Solo GENRE=Rock TRACKNUMBER=3)
 
-# Ogg Vorbis
-oggenc -Q -q 4 "${tags[@]/#/-c}" -o "$ogg/stereo_tags.ogg" "$work/stereo16.wav"
-oggenc -Q -q 2 -c TITLE=Song -c TRACK=3 -o "$ogg/mono.ogg" "$work/mono16.wav"
-oggenc -Q -q 2 -c DESCRIPTION=Text -c DATE=2001 -o "$ogg/mono8.ogg" "$work/mono8.wav"
-oggenc -Q -q 2 -o "$ogg/surround.ogg" "$work/surround16.wav"
+# Ogg Vorbis (fixed serial numbers keep the files the same on every run)
+oggenc -Q -s 101 -q 4 "${tags[@]/#/-c}" -o "$ogg/stereo_tags.ogg" "$work/stereo16.wav"
+oggenc -Q -s 102 -q 2 -c TITLE=Song -c TRACK=3 -o "$ogg/mono.ogg" "$work/mono16.wav"
+oggenc -Q -s 103 -q 2 -c DESCRIPTION=Text -c DATE=2001 -o "$ogg/mono8.ogg" "$work/mono8.wav"
+oggenc -Q -s 104 -q 2 -o "$ogg/surround.ogg" "$work/surround16.wav"
 
 # FLAC
 flac_tags=()
