@@ -97,6 +97,22 @@ TEST(HvlSongLength, EndlessAfterTempoZeroWhilePlaying)
     EXPECT_EQ(tune->voices[0].voice_volume, 64);  // the voice keeps sounding
 }
 
+TEST(HvlSongLength, PositionJumpsThatOverflowEndTheSong)
+{
+    // Eight 0xB99 in one row build a jump target of 65535, which as a 16-bit
+    // position would be -1.
+    Tune t = two_positions();
+    t.tracks[1][0] = {25, 1, 0xB, 0x99, 0xB, 0x99};
+    t.positions[0].track = {1, 1, 1, 1};
+    TunePtr tune = load(t);
+    ASSERT_TRUE(tune);
+    render(tune.get(), 6);
+    EXPECT_TRUE(tune->song_end);
+    EXPECT_EQ(tune->position, tune->restart);
+    render(tune.get(), 20);
+    EXPECT_EQ(hvl_GetSongLength(tune.get(), 0), 120u);
+}
+
 std::vector<int16_t> frames_of(const std::vector<int16_t>& samples, int first, int count)
 {
     size_t per_frame = 882 * 2;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -183,6 +184,21 @@ TEST_F(HvlPlugin, SubtuneStartEmptiesTheFrameBuffer)
     TunePtr fresh(hvl_LoadTune(path.c_str(), 44100, 2));
     hvl_InitSubsong(fresh.get(), 1);
     EXPECT_EQ(fill(3528), as_bytes(render(fresh.get(), 1)));
+}
+
+TEST_F(HvlPlugin, SongStartEmptiesTheFrameBuffer)
+{
+    std::string loud = save("loud.hvl", busy_tune());
+    Tune t = busy_tune();
+    t.speed_multiplier = 4;
+    std::string fast = save("fast.hvl", t);
+    ASSERT_EQ(plugin->init_file(loud.c_str()), 0);
+    std::vector<uint8_t> before = fill(3528 * 20);
+    ASSERT_TRUE(std::any_of(before.end() - 8, before.end(), [](uint8_t b) { return b != 0; }));
+    ASSERT_EQ(plugin->init_file(fast.c_str()), 0);
+    std::vector<uint8_t> after = fill(3528);
+    for (int i = 880 * 4; i < 3528; ++i)
+        ASSERT_EQ(after[size_t(i)], 0) << i;
 }
 
 TEST_F(HvlPlugin, FrameBufferAfterShortRequests)
