@@ -82,14 +82,17 @@ protected:
         run("gzip -k -n " + shell_quote(dir + "/song.mod"), &status);
         ASSERT_EQ(status, 0);
         rar = std::string(VELMORA_TEST_DIR) + "/data/tree.rar";
+        rar5 = std::string(VELMORA_TEST_DIR) + "/data/tree5.rar";
     }
 
     static std::string dir;
     static std::string rar;
+    static std::string rar5;
 };
 
 std::string ArchiveTest::dir;
 std::string ArchiveTest::rar;
+std::string ArchiveTest::rar5;
 
 TEST_F(ArchiveTest, ZipMembersAreTheRegularFilesInZipinfoOrder)
 {
@@ -134,9 +137,6 @@ TEST_F(ArchiveTest, GzipHoldsOneMemberNamedAfterTheFile)
 
 TEST_F(ArchiveTest, StoredRarListsItsFilesWithoutTheDirectoryEntry)
 {
-    std::string error;
-    std::vector<Listed> listed = fex_listing(rar, &error);
-    EXPECT_EQ(error, "");
     // The contents tools/rar/make_fixture.sh stores.
     const std::vector<std::pair<std::string, std::string>> expected = {
         {"a.mod", "module a\n"},
@@ -144,16 +144,21 @@ TEST_F(ArchiveTest, StoredRarListsItsFilesWithoutTheDirectoryEntry)
         {"music/chip/c.sid", "PSID c\n"},
         {"music/d.mod", std::string(3000, 'd')},
     };
-    ASSERT_EQ(listed.size(), expected.size());
-    for (size_t i = 0; i < expected.size(); ++i) {
-        EXPECT_EQ(listed[i], (Listed{expected[i].first, static_cast<int64_t>(expected[i].second.size())}));
-        EXPECT_EQ(as_text(read_member(rar, i, listed[i].size)), expected[i].second);
+    for (const std::string& archive : {rar, rar5}) {
+        std::string error;
+        std::vector<Listed> listed = fex_listing(archive, &error);
+        EXPECT_EQ(error, "") << archive;
+        ASSERT_EQ(listed.size(), expected.size()) << archive;
+        for (size_t i = 0; i < expected.size(); ++i) {
+            EXPECT_EQ(listed[i], (Listed{expected[i].first, static_cast<int64_t>(expected[i].second.size())}));
+            EXPECT_EQ(as_text(read_member(archive, i, listed[i].size)), expected[i].second) << archive;
+        }
     }
 }
 
 TEST_F(ArchiveTest, TheOrderIsTheSameOnEveryOpen)
 {
-    for (std::string archive : {dir + "/tree.zip", dir + "/tree.7z", rar}) {
+    for (std::string archive : {dir + "/tree.zip", dir + "/tree.7z", rar, rar5}) {
         std::string error;
         std::vector<Listed> first = fex_listing(archive, &error);
         EXPECT_EQ(fex_listing(archive, &error), first) << archive;
@@ -185,6 +190,7 @@ TEST_F(ArchiveTest, ArchivesOpenByTheirExtensionOrByTheirFirstBytes)
     const Case cases[] = {
         {"zip.rsn", dir + "/tree.zip", true},
         {"rar.rsn", rar, true},
+        {"rar5.rsn", rar5, true},
         {"sevenzip.rsn", dir + "/tree.7z", true},
         {"TREE.ZIP", dir + "/tree.zip", true},
         {"zip.lha", dir + "/tree.zip", false},
@@ -239,6 +245,7 @@ TEST_F(ArchiveTest, DamagedArchivesReportErrors)
         {"half.gz", gz.substr(0, gz.size() / 2)},
         {"half.rar", stored_rar.substr(0, stored_rar.size() - 1000)},
         {"head.rar", stored_rar.substr(0, 30)},
+        {"half5.rar", read_file(rar5).substr(0, 2500)},
     };
     for (const Case& c : cases) {
         std::string path = dir + "/damaged/" + c.name;
