@@ -40,7 +40,7 @@ int song_length(uint32_t subsong)
 {
     uint32_t ms = hvl_GetSongLength(tune, subsong);
     hvl_InitSubsong(tune, subsong);
-    return ms == 0 || ms > 0x7FFFFFFF ? kFallbackLengthMs : int(ms);
+    return ms == 0 ? kFallbackLengthMs : int(ms);  // at most 720000
 }
 
 void close_song()
