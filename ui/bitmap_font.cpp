@@ -213,7 +213,7 @@ BitmapFont* font_create(const uint8_t* data, size_t size, const char* name) {
         ranges.push_back(-1);
         ranges.push_back(-1);
     }
-    if (glyphs < 0) glyphs = 0;
+    if (glyphs < 0) return nullptr;
 
     int offset_count = 0;
     if (header.flags & kFontProportional) {
