@@ -2,6 +2,7 @@
 
 #include <archive.h>
 #include <archive_entry.h>
+#include <locale.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -22,6 +23,29 @@ struct ArchiveFree {
 using Reader = std::unique_ptr<archive, ArchiveFree>;
 
 constexpr size_t kBlockSize = 64 * 1024;
+
+// libarchive converts member names to the current locale's character set and
+// gives no name at all when that fails, as it does for any non-ASCII name in
+// the C locale the player runs in. While it lives, this makes the thread's
+// character set UTF-8, the encoding the file system listings show as well.
+class Utf8Names {
+public:
+    Utf8Names()
+    {
+        static const locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t(0));
+        previous_ = utf8 ? uselocale(utf8) : locale_t(0);
+    }
+    ~Utf8Names()
+    {
+        if (previous_)
+            uselocale(previous_);
+    }
+    Utf8Names(const Utf8Names&) = delete;
+    Utf8Names& operator=(const Utf8Names&) = delete;
+
+private:
+    locale_t previous_;
+};
 
 // Error texts live as long as the process, so a caller may keep them after the
 // archive that produced them is closed.
@@ -113,6 +137,7 @@ fex_err_t open_reader(const char* path, Kind kind, Reader* out)
         archive_read_support_format_raw(a);
         break;
     }
+    Utf8Names names;
     if (archive_read_open_filename(a, path, kBlockSize) != ARCHIVE_OK)
         return reader_error(a, "Couldn't open archive");
     *out = std::move(reader);
@@ -145,6 +170,7 @@ namespace {
 // Moves to the next regular file; errors end the walk.
 fex_err_t advance(fex_t* archive)
 {
+    Utf8Names names;
     for (;;) {
         archive_entry* entry = nullptr;
         int result = archive_read_next_header(archive->reader.get(), &entry);

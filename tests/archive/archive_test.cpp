@@ -180,6 +180,26 @@ TEST_F(ArchiveTest, LinksAreNoMembers)
     EXPECT_EQ(as_text(bytes), "bb");
 }
 
+TEST_F(ArchiveTest, NonAsciiNamesKeepTheirUtf8Bytes)
+{
+    std::string zip = dir + "/utf8.zip";
+    int status = 0;
+    run("python3 -c " + shell_quote("import zipfile,sys\n"
+                                    "with zipfile.ZipFile(sys.argv[1], 'w') as z:\n"
+                                    "    z.writestr('m\u00fcsic/\u00e4.mod', 'x')\n") +
+            " " + shell_quote(zip),
+        &status);
+    ASSERT_EQ(status, 0);
+    std::string error;
+    EXPECT_EQ(fex_listing(zip, &error), (std::vector<Listed>{{"m\xc3\xbcsic/\xc3\xa4.mod", 1}}));
+
+    std::string tree = dir + "/utf8";
+    write_file(tree + "/\xc3\xb6.mod", "oo");
+    run("cd " + shell_quote(tree) + " && 7zz a -bd -t7z ../utf8.7z . >/dev/null", &status);
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(fex_listing(dir + "/utf8.7z", &error), (std::vector<Listed>{{"\xc3\xb6.mod", 2}}));
+}
+
 TEST_F(ArchiveTest, ArchivesOpenByTheirExtensionOrByTheirFirstBytes)
 {
     struct Case {
