@@ -1,0 +1,169 @@
+// LedControl: which cells each (id, value) lights, drawn from a generated
+// bitmap whose pixel i has value i; the shipped panel bitmap.
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+#include "theme_defaults.h"
+#include "ui/draw.h"
+#include "ui/led_control.h"
+#include "ui/screen.h"
+
+namespace {
+
+// Cell numbers of a digit's lit dots, from the 3 x 5 patterns.
+std::set<int> digit_cells(int first, int digit) {
+    static const char* const patterns[10] = {
+        "####.##.##.####", "..#..#..#..#..#", "###..#####..###", "###..####..####", "#.##.####..#..#",
+        "####..###..####", "####..####.####", "###..#..#..#..#", "####.#####.####", "####.####..#..#"};
+    std::set<int> cells;
+    for (int dot = 0; dot < 15; ++dot) {
+        if (patterns[digit][dot] == '#') cells.insert(first + dot);
+    }
+    return cells;
+}
+
+std::set<int> range(int first, int count) {
+    std::set<int> cells;
+    for (int i = 0; i < count; ++i) cells.insert(first + i);
+    return cells;
+}
+
+std::set<int> join(std::initializer_list<std::set<int>> parts) {
+    std::set<int> all;
+    for (const auto& p : parts) all.insert(p.begin(), p.end());
+    return all;
+}
+
+class Leds : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        // 16 x 16 pixels, pixel i of value i.
+        SDL_Surface* s = SDL_CreateRGBSurface(0, 16, 16, 8, 0, 0, 0, 0);
+        for (int i = 0; i < 256; ++i) static_cast<uint8_t*>(s->pixels)[(i / 16) * s->pitch + i % 16] = static_cast<uint8_t>(i);
+        path_ = std::string(VELMORA_BUILD_DIR) + "/tests/ui/cells.bmp";
+        ASSERT_EQ(SDL_SaveBMP(s, path_.c_str()), 0);
+        SDL_FreeSurface(s);
+    }
+    void SetUp() override {
+        screen_.ApplySettings(default_theme());
+        screen_.surface = SDL_CreateRGBSurface(0, 40, 30, 16, 0xF800, 0x07E0, 0x001F, 0);
+    }
+    void TearDown() override { SDL_FreeSurface(screen_.surface); }
+
+    // The cells shown in the lit colour after drawing the panel.
+    std::set<int> Lit(LedControl& leds) {
+        leds.Render();
+        std::set<int> lit;
+        const uint16_t lit_colour = rgb565(screen_.settings.colors[kLcd2Col]);
+        for (int i = 1; i < 256; ++i) {
+            const uint16_t p = static_cast<uint16_t*>(screen_.surface->pixels)[(leds.y + i / 16) * surface_stride(screen_.surface) + leds.x + i % 16];
+            if (p == lit_colour) lit.insert(i);
+        }
+        return lit;
+    }
+
+    static std::string path_;
+    Screen screen_;
+};
+std::string Leds::path_;
+
+TEST_F(Leds, EachIdLightsItsCells) {
+    const std::set<int> always = {1, 14, 15};
+    struct Case {
+        int id, value;
+        std::set<int> cells;
+    };
+    const Case cases[] = {
+        {18, 3725, join({digit_cells(18, 0), digit_cells(33, 6), digit_cells(48, 2), digit_cells(63, 0), digit_cells(78, 5)})},
+        {18, 60000, join({digit_cells(18, 0), digit_cells(33, 0), digit_cells(48, 0), digit_cells(63, 0), digit_cells(78, 0)})},
+        {18, -5, {}},
+        {123, 123, join({digit_cells(123, 2), digit_cells(138, 3)})},
+        {93, 7, join({digit_cells(93, 0), digit_cells(108, 7)})},
+        {2, 0, {}},
+        {2, 15, range(2, 10)},
+        {2, 3, range(2, 3)},
+        {153, -1, {}},
+        {165, 12, range(165, 12)},
+        {177, 5, range(177, 5)},
+        {182, 20, range(182, 20)},
+        {197, 1, {197}},
+        {203, 7, range(203, 7)},
+        {12, 1, {12}},
+        {13, 5, {13}},
+        {16, 1, {16}},
+        {17, 1, {17}},
+        {7, 99, {}},
+    };
+    for (const Case& c : cases) {
+        LedControl leds(path_.c_str(), 20, 10, &screen_);
+        ASSERT_EQ(leds.GetWidth(), 16);
+        ASSERT_EQ(leds.GetHeight(), 16);
+        leds.dirty = 0;
+        leds.Set(c.id, c.value);
+        EXPECT_EQ(leds.dirty, kDirtyContent);
+        EXPECT_EQ(Lit(leds), join({always, c.cells})) << "id " << c.id << " value " << c.value;
+    }
+}
+
+TEST_F(Leds, LaterValuesReplaceEarlierOnes) {
+    LedControl leds(path_.c_str(), 0, 0, &screen_);
+    leds.Set(18, 3725);
+    leds.Set(18, -1);  // a negative time leaves the digits unlit
+    leds.Set(14, 0);
+    leds.Set(2, 9);
+    leds.Set(2, 4);
+    EXPECT_EQ(Lit(leds), join({{1, 15}, range(2, 4)}));
+    EXPECT_EQ(static_cast<uint16_t*>(screen_.surface->pixels)[0], rgb565(screen_.settings.colors[kLcd0Col]));
+}
+
+TEST_F(Leds, MissingOrWrongBitmapGivesTheBlankPanel) {
+    const std::string rgb = std::string(VELMORA_BUILD_DIR) + "/tests/ui/rgb.bmp";
+    SDL_Surface* s = SDL_CreateRGBSurface(0, 8, 8, 24, 0xFF0000, 0xFF00, 0xFF, 0);
+    SDL_SaveBMP(s, rgb.c_str());
+    SDL_FreeSurface(s);
+    for (const char* path : {static_cast<const char*>(nullptr), "/nonexistent.bmp", rgb.c_str()}) {
+        LedControl leds(path, 0, 0, &screen_);
+        EXPECT_EQ(leds.GetWidth(), 104);
+        EXPECT_EQ(leds.GetHeight(), 56);
+        EXPECT_EQ(leds.bitmap->format->BitsPerPixel, 8);
+    }
+}
+
+TEST_F(Leds, PanelPartlyOffTheSurfaceIsClipped) {
+    for (int x : {-10, 30, 39, 200}) {
+        for (int y : {-12, 20, 29}) {
+            LedControl leds(path_.c_str(), x, y, &screen_);
+            EXPECT_EQ(leds.Render(), 1);
+        }
+    }
+}
+
+TEST(ShippedLedBitmap, IsEightBitAndUsesOnlyDefinedCells) {
+    const std::string path = std::string(VELMORA_SOURCE_DIR) + "/data/theme/leds.bmp";
+    SDL_Surface* s = SDL_LoadBMP(path.c_str());
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->format->BitsPerPixel, 8);
+    EXPECT_EQ(s->w, 104);
+    EXPECT_EQ(s->h, 56);
+    std::set<int> used;
+    for (int y = 0; y < s->h; ++y) {
+        for (int x = 0; x < s->w; ++x) used.insert(static_cast<uint8_t*>(s->pixels)[y * s->pitch + x]);
+    }
+    SDL_FreeSurface(s);
+    used.erase(0);
+    EXPECT_LE(*used.rbegin(), 214);
+    // Every cell the player drives is on the panel: all but the busy bar's
+    // tail and the two digit dots that no digit lights.
+    std::set<int> driven = range(1, 214);
+    for (int c = 198; c <= 202; ++c) driven.erase(c);
+    for (int first = 18; first < 153; first += 15) {
+        driven.erase(first + 4);
+        driven.erase(first + 10);
+    }
+    EXPECT_EQ(used, driven);
+}
+
+}  // namespace
