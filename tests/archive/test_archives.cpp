@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include "archive/fex.h"
 
@@ -13,9 +14,36 @@ namespace fs = std::filesystem;
 
 namespace test_archives {
 
+namespace {
+
+// CTest runs the cases of one binary side by side in one folder, so each
+// process works in a scratch folder of its own, removed when it exits.
+struct Scratch {
+    Scratch() : root(fs::current_path() / ("tmp-" + std::to_string(getpid()))) {}
+    ~Scratch()
+    {
+        std::error_code ignored;
+        fs::remove_all(root, ignored);
+    }
+    fs::path root;
+};
+
+Scratch& scratch()
+{
+    static Scratch instance;
+    return instance;
+}
+
+}  // namespace
+
+std::string scratch_root()
+{
+    return scratch().root.string();
+}
+
 std::string fresh_dir(const std::string& name)
 {
-    fs::path dir = fs::current_path() / ("tmp-" + name);
+    fs::path dir = scratch().root / name;
     fs::remove_all(dir);
     fs::create_directories(dir);
     return dir.string();

@@ -13,8 +13,11 @@ struct Listed {
     bool operator==(const Listed& other) const { return name == other.name && size == other.size; }
 };
 
-// A fresh empty folder below the test's working directory.
+// A fresh empty folder in this process's scratch folder, which lies in the
+// test's working directory and is removed when the process exits.
 std::string fresh_dir(const std::string& name);
+// The scratch folder itself, relative to the working directory.
+std::string scratch_root();
 void write_file(const std::string& path, const std::string& bytes);
 std::string read_file(const std::string& path);
 // Deterministic bytes that compress a little.

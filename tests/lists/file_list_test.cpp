@@ -70,13 +70,15 @@ TEST(FileListTest, GoingUpFromTheTopAndFromARelativeFolder)
     EXPECT_EQ(root.Enter(-1), 0);
     EXPECT_STREQ(root.GetDirectory(), "/");
 
-    fs::remove_all("tmp-songs");
-    fs::create_directories("tmp-songs/old");
-    FileList relative("tmp-songs/old", test_browser_filter, nullptr);
+    // A folder text with one '/': going up keeps the '/' after the parent.
+    fs::current_path(fresh_dir("relative"));
+    fs::create_directories("songs/old");
+    FileList relative("songs/old", test_browser_filter, nullptr);
     EXPECT_EQ(relative.Enter(-1), 0);
-    EXPECT_STREQ(relative.GetDirectory(), "tmp-songs/");
+    EXPECT_STREQ(relative.GetDirectory(), "songs/");
     EXPECT_EQ(names_of(relative), (std::vector<std::string>{"old"}));
-    EXPECT_STREQ(relative.GetPath(0), "tmp-songs//old");
+    EXPECT_STREQ(relative.GetPath(0), "songs//old");
+    fs::current_path(fs::path(scratch_root()).parent_path());
 }
 
 TEST(FileListTest, EmptyAndMissingFolders)
