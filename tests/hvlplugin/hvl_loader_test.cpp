@@ -25,6 +25,14 @@ Tune small_tune(bool hvl)
     return t;
 }
 
+Tune busy_tune_as(bool hvl)
+{
+    Tune t = busy_tune();
+    t.hvl = hvl;
+    t.version = hvl ? 1 : 0;
+    return t;
+}
+
 struct LoadCase {
     const char* what;
     std::function<void(Tune&)> describe;
@@ -116,6 +124,29 @@ TEST(HvlLoader, EveryTruncationOfAValidFileIsRefusedOrSafe)
             EXPECT_EQ(bool(tune), size >= names) << size;
             if (tune)
                 render(tune.get(), 2);
+        }
+    }
+}
+
+TEST(HvlLoader, DamagedFilesLoadAndPlaySafely)
+{
+    // Random bytes changed in valid files: whatever loads must play, seek and
+    // simulate within its buffers (the sanitizers watch).
+    uint32_t seed = 12345;
+    auto next = [&seed] { return seed = seed * 1103515245u + 12345u, seed >> 16; };
+    for (bool hvl : {false, true}) {
+        const std::vector<uint8_t> valid = write_tune(busy_tune_as(hvl));
+        for (int round = 0; round < 200; ++round) {
+            std::vector<uint8_t> bytes = valid;
+            bytes[6 + next() % 10] = uint8_t(next());  // a header field
+            for (int i = 0; i < 3; ++i)
+                bytes[next() % bytes.size()] = uint8_t(next());
+            TunePtr tune = parse(bytes);
+            if (!tune)
+                continue;
+            render(tune.get(), 3);
+            hvl_SkipTo(tune.get(), 200);
+            hvl_GetSongLength(tune.get(), tune->subsong_count);
         }
     }
 }
