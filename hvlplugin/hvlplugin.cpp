@@ -1,6 +1,7 @@
 #include "hvlplugin/hvlplugin.h"
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <strings.h>
 
@@ -23,7 +24,10 @@ Plugin plugin;
 std::string info_keys[kMaxInfo];
 std::string info_values[kMaxInfo];
 
-hvl_tune* tune = nullptr;
+struct TuneFree {
+    void operator()(hvl_tune* t) const { hvl_FreeTune(t); }
+};
+std::unique_ptr<hvl_tune, TuneFree> tune;
 int8_t frame_buffer[kFrameBytes];
 int frame_read = 0;
 int frame_end = 0;
@@ -38,15 +42,14 @@ void empty_frame_buffer()
 
 int song_length(uint32_t subsong)
 {
-    uint32_t ms = hvl_GetSongLength(tune, subsong);
-    hvl_InitSubsong(tune, subsong);
+    uint32_t ms = hvl_GetSongLength(tune.get(), subsong);
+    hvl_InitSubsong(tune.get(), subsong);
     return ms == 0 ? kFallbackLengthMs : int(ms);  // at most 720000
 }
 
 void close_song()
 {
-    hvl_FreeTune(tune);
-    tune = nullptr;
+    tune.reset();
     for (int i = 0; i < plugin.info_count; ++i) {
         info_keys[i].clear();
         info_values[i].clear();
@@ -63,8 +66,7 @@ int init_file(const char* path)
     loaded = false;
     plugin.subtunes = 1;
     plugin.subtune = 0;
-    hvl_FreeTune(tune);
-    tune = hvl_LoadTune(path, kFrequency, kAhxStereo);
+    tune.reset(hvl_LoadTune(path, kFrequency, kAhxStereo));
     if (!tune)
         return -1;
     plugin.length = song_length(0);
@@ -94,7 +96,7 @@ int fill_buffer(uint8_t* buffer, int bytes)
         memcpy(buffer + written, frame_buffer + frame_read, size_t(left));
         written += left;
         frame_read = 0;
-        hvl_DecodeFrame(tune, frame_buffer, frame_buffer + 2, 4);
+        hvl_DecodeFrame(tune.get(), frame_buffer, frame_buffer + 2, 4);
         frame_end = kFrameBytes;
     }
     int wanted = bytes - written;
@@ -115,15 +117,15 @@ int set_position(int ms, int subtune)
         plugin.subtune = subtune;
         return 0;
     }
-    int64_t target = int64_t(hvl_PlayTimeMs(tune)) + ms;
+    int64_t target = int64_t(hvl_PlayTimeMs(tune.get())) + ms;
     if (target < 0)
         target = 0;
     // Forward within a song that has not ended, the replayer is already on
     // the way to the target; anything else replays the subsong from its start.
     if (ms > 0 && !tune->song_end)
-        hvl_SkipTo(tune, uint32_t(target));
+        hvl_SkipTo(tune.get(), uint32_t(target));
     else
-        hvl_Seek(tune, uint32_t(target));
+        hvl_Seek(tune.get(), uint32_t(target));
     return ms;
 }
 
