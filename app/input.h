@@ -31,7 +31,7 @@ public:
     // event is ever dropped. elapsed_ms: time since the previous call.
     int Poll(int elapsed_ms);
     // The part of Poll after the hardware: event is the SDL event taken, or
-    // NULL when the queue was empty.
+    // NULL when the queue was empty. SDL_QUIT (the window closed) gives QUIT.
     int HandleEvent(const SDL_Event* event, int elapsed_ms);
 
     // Key-map index (key code OR modifier bits) of a button name such as

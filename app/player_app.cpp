@@ -4,6 +4,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <system_error>
 
 #include "app/layout.h"
 #include "app/theme.h"
@@ -19,6 +21,26 @@
 #include "ui/song_info_pane.h"
 
 PlayerApp* the_app = nullptr;
+
+namespace {
+
+// The lists keep absolute paths, so that a saved playlist names its songs
+// from wherever it is read: a relative DIR is taken from the working directory.
+std::string absolute_directory(const std::string& dir)
+{
+    if (dir.empty() || dir[0] == '/')
+        return dir;
+    std::error_code error;
+    const std::filesystem::path path = std::filesystem::absolute(dir, error);
+    if (error)
+        return dir;
+    std::string text = path.lexically_normal().string();
+    while (text.size() > 1 && text.back() == '/')
+        text.pop_back();
+    return text;
+}
+
+}  // namespace
 
 PlayerApp::PlayerApp(const char* theme_path,
                      const std::vector<PluginRegistration>& registrations)
@@ -69,7 +91,7 @@ void PlayerApp::InitSettings(const char* theme_path)
     fprintf(stderr, "PlayerApp::InitSettings - Loading\n");
     settings = values.screen;
     led_bitmap_path_ = values.led_bitmap_path;
-    directory_ = values.directory;
+    directory_ = absolute_directory(values.directory);
     hmargin = values.hmargin;
     vmargin = values.vmargin;
     spacing = values.spacing;

@@ -249,3 +249,15 @@ TEST(KeyMap, ShippedExampleChangesNothing)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(AutoRepeat, WindowCloseQuits)
+{
+    Input input("no_such_keymappings.cfg");
+    SDL_Event event{};
+    event.type = SDL_QUIT;
+    EXPECT_EQ(input.HandleEvent(&event, 60), kQuit);
+}
+
+}  // namespace

@@ -1,0 +1,277 @@
+// The real player as a person uses it: under a virtual X server, keys pressed
+// with xdotool, the sound captured by SDL's disk audio driver.
+#include <gtest/gtest.h>
+
+#include <SDL/SDL.h>
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/layout.h"
+#include "app/theme.h"
+#include "lists/m3u_play_list.h"
+#include "ui/bitmap_font.h"
+
+namespace {
+
+const std::string kRunDir = VELMORA_BUILD_DIR "/run";
+const std::string kWork = "e2e_work";
+
+std::string read_file(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+int run(const std::string& command)
+{
+    const int status = system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+void pause_ms(int ms)
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+// Starts a program in dir with extra environment; returns its pid.
+pid_t spawn(const std::vector<std::string>& argv, const std::string& dir,
+            const std::vector<std::pair<std::string, std::string>>& env)
+{
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (!dir.empty() && chdir(dir.c_str()) != 0)
+            _exit(127);
+        for (const auto& [name, value] : env)
+            setenv(name.c_str(), value.c_str(), 1);
+        std::vector<char*> args;
+        for (const std::string& a : argv)
+            args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        execvp(args[0], args.data());
+        _exit(127);
+    }
+    return pid;
+}
+
+// The exit code of pid, or -1 when it has not ended within timeout_ms.
+int wait_exit(pid_t pid, int timeout_ms)
+{
+    for (int waited = 0; waited < timeout_ms; waited += 50) {
+        int status = 0;
+        if (waitpid(pid, &status, WNOHANG) == pid)
+            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        pause_ms(50);
+    }
+    return -1;
+}
+
+std::vector<int16_t> samples_without_zeros(const std::string& bytes)
+{
+    std::vector<int16_t> out;
+    for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
+        const int16_t v = static_cast<int16_t>(static_cast<uint8_t>(bytes[i]) |
+                                               (static_cast<uint8_t>(bytes[i + 1]) << 8));
+        if (v != 0)
+            out.push_back(v);
+    }
+    return out;
+}
+
+// The pixel at (x, y) of a 16-bit surface as 0xRRGGBB with the low bits that
+// RGB565 drops cleared.
+int pixel(SDL_Surface* s, int x, int y)
+{
+    Uint8 r, g, b;
+    Uint32 value = 0;
+    const Uint8* p = static_cast<const Uint8*>(s->pixels) + y * s->pitch + x * s->format->BytesPerPixel;
+    memcpy(&value, p, s->format->BytesPerPixel);
+    SDL_GetRGB(value, s->format, &r, &g, &b);
+    return ((r & 0xF8) << 16) | ((g & 0xFC) << 8) | (b & 0xF8);
+}
+
+int rgb565_of(int color)
+{
+    return color & 0xF8FCF8;
+}
+
+class PlayerSession : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(run("rm -rf " + kWork + " && mkdir -p " + kWork + "/music"), 0);
+        ASSERT_EQ(run("cp -r " + kRunDir + "/default.cfg " + kRunDir + "/keymappings.cfg " +
+                      kRunDir + "/formats.db " + kRunDir + "/theme " + kWork + "/"),
+                  0);
+        // Two songs; the second one is played. The volume starts above the
+        // software-scaled steps so the sound stays bit-exact.
+        ASSERT_EQ(run("sox -R -D -n -r 44100 -c 1 -b 16 " + kWork +
+                      "/a.wav synth 2 sine 300 vol 0.5 && lame --quiet " + kWork + "/a.wav " +
+                      kWork + "/music/Alpha.mp3"),
+                  0);
+        ASSERT_EQ(run("sox -R -D -n -r 44100 -c 2 -b 16 " + kWork +
+                      "/b.wav synth 12 sine 440 sine 660-1200 vol 0.5 && lame --quiet --tt Beta " +
+                      kWork + "/b.wav " + kWork + "/music/Beta.mp3"),
+                  0);
+        std::ofstream(kWork + "/.settings") << "VOLUME=30\n";
+        ASSERT_EQ(run("mpg123 -q -s " + kWork + "/music/Beta.mp3 > " + kWork + "/reference.raw"),
+                  0);
+
+        display_ = ":" + std::to_string(100 + getpid() % 400);
+        xvfb_ = spawn({"Xvfb", display_, "-screen", "0", "640x480x24", "-nolisten", "tcp"}, "",
+                      {});
+        const std::string socket = "/tmp/.X11-unix/X" + display_.substr(1);
+        for (int i = 0; i < 100 && access(socket.c_str(), F_OK) != 0; ++i)
+            pause_ms(50);
+        ASSERT_EQ(access(socket.c_str(), F_OK), 0) << "Xvfb did not start";
+    }
+
+    void TearDown() override
+    {
+        if (player_ > 0 && wait_exit(player_, 0) == -1) {
+            kill(player_, SIGKILL);
+            waitpid(player_, nullptr, 0);
+        }
+        if (xvfb_ > 0) {
+            kill(xvfb_, SIGTERM);
+            waitpid(xvfb_, nullptr, 0);
+        }
+    }
+
+    void StartPlayer()
+    {
+        player_ = spawn({kRunDir + "/velmora"}, kWork,
+                        {{"DISPLAY", display_},
+                         {"SDL_VIDEODRIVER", "x11"},
+                         {"SDL_AUDIODRIVER", "disk"},
+                         {"SDL_DISKAUDIOFILE", "audio.raw"},
+                         {"SDL_DISKAUDIODELAY", "46"},
+                         // Panes and lists live until the process ends, by design.
+                         {"ASAN_OPTIONS", "detect_leaks=0"}});
+        ASSERT_EQ(Xdotool("search --sync --classname velmora"), 0);
+        ASSERT_EQ(Xdotool("mousemove 100 100"), 0);  // pointer focus on the window
+        pause_ms(800);
+    }
+
+    int Xdotool(const std::string& args)
+    {
+        return run("DISPLAY=" + display_ + " timeout 10 xdotool " + args + " > /dev/null");
+    }
+
+    // One key or chord, then time for the player's passes to take it.
+    void Press(const std::string& keys, int wait_ms = 400)
+    {
+        ASSERT_EQ(Xdotool("key --delay 80 " + keys), 0) << keys;
+        pause_ms(wait_ms);
+    }
+
+    std::string display_;
+    pid_t xvfb_ = -1;
+    pid_t player_ = -1;
+};
+
+TEST_F(PlayerSession, PlayPauseListSaveScreenshotQuit)
+{
+    StartPlayer();
+    Press("Down");                       // Beta.mp3
+    Press("Alt_L", 800);                 // B: play it
+    Press("Tab+Up");                     // L+UP: volume 31
+    Press("Return", 1000);               // START: pause
+    Press("Return", 800);                // and go on
+    Press("Shift_L");                    // Y: add the row to the play list
+    Press("Escape");                     // SELECT: the play list
+    Press("Tab+Control_L");              // L+A: save state
+    Press("Alt_L");                      // B: save as the first offer
+    Press("Tab+BackSpace+Control_L");    // L+R+A: screenshot
+    Press("BackSpace+Return", 0);        // R+START: quit
+    EXPECT_EQ(wait_exit(player_, 10000), 0);
+
+    // The sound: what was played is the start of the song, as mpg123 decodes it.
+    const std::vector<int16_t> played = samples_without_zeros(read_file(kWork + "/audio.raw"));
+    const std::vector<int16_t> reference =
+        samples_without_zeros(read_file(kWork + "/reference.raw"));
+    ASSERT_GT(played.size(), 44100u) << "less than half a second was played";
+    ASSERT_LE(played.size(), reference.size());
+    size_t first_difference = 0;
+    while (first_difference < played.size() &&
+           played[first_difference] == reference[first_difference])
+        ++first_difference;
+    EXPECT_EQ(first_difference, played.size()) << "the sound differs from mpg123's";
+
+    // What was done is kept.
+    const std::string settings = read_file(kWork + "/.settings");
+    EXPECT_EQ(settings, "CPUSCALE=200\nREPEAT=0\nSHUFFLE=0\nVOLUME=31\n");
+    M3uPlayList saved(kWork + "/music/playlist1.vpl");
+    ASSERT_EQ(saved.GetCount(), 1);
+    char cwd[4096];
+    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+    EXPECT_EQ(saved.paths[0], std::string(cwd) + "/" + kWork + "/music/Beta.mp3");
+    EXPECT_EQ(saved.titles[0], "Beta.mp3");
+    EXPECT_EQ(saved.archive_indices[0], -1);
+
+    // The screenshot: 320x240 with the panes where the layout puts them.
+    SDL_Surface* shot = SDL_LoadBMP((kWork + "/screenshot.bmp").c_str());
+    ASSERT_NE(shot, nullptr);
+    EXPECT_EQ(shot->w, 320);
+    EXPECT_EQ(shot->h, 240);
+    SDL_Surface* screen = SDL_CreateRGBSurface(SDL_SWSURFACE, 320, 240, 16, 0xF800, 0x07E0, 0x1F, 0);
+    SDL_BlitSurface(shot, nullptr, screen, nullptr);
+
+    Config config;
+    config.SetFilename(kWork + "/default.cfg");
+    store_theme_defaults(config);
+    config.Load();
+    const Theme theme = read_theme(config);
+    BitmapFont* font = font_load((kWork + "/" + theme.screen.prop_font_path).c_str());
+    if (!font)
+        font = font_builtin();
+    SDL_Surface* leds = SDL_LoadBMP((kWork + "/" + theme.led_bitmap_path).c_str());
+    LayoutInput in;
+    in.hmargin = theme.hmargin;
+    in.vmargin = theme.vmargin;
+    in.spacing = theme.spacing;
+    in.font_height = font->char_height;
+    in.led_width = leds ? leds->w : 104;
+    in.led_height = leds ? leds->h : 56;
+    const ScreenLayout layout = compute_layout(in);
+    const int background = rgb565_of(theme.screen.colors[kCol1]);
+    const int pane = rgb565_of(theme.screen.colors[kBgCol]);
+    const Rect& list = layout.list;
+    // Between the panes: the screen's background colour.
+    EXPECT_EQ(pixel(screen, list.x + list.w + 2, list.y + list.h / 2), background);
+    EXPECT_EQ(pixel(screen, 1, 120), background);
+    EXPECT_EQ(pixel(screen, 160, 239), background);
+    // Inside the list pane's empty lower part and the information pane.
+    EXPECT_EQ(pixel(screen, list.x + list.w / 2, list.y + list.h - 4), pane);
+    EXPECT_EQ(pixel(screen, layout.info.x + layout.info.w - 4, layout.info.y + layout.info.h * 3 / 5),
+              pane);
+    // The spectrum's background is black down to its last row.
+    EXPECT_EQ(pixel(screen, layout.spectrum.x + 3, layout.spectrum.y + 3),
+              rgb565_of(theme.screen.colors[kEqBgCol]));
+    EXPECT_EQ(pixel(screen, layout.spectrum.x + layout.spectrum.w / 2,
+                    layout.spectrum.y + layout.spectrum.h + 2),
+              background);
+    // The LED panel's frame stands where the layout puts it.
+    EXPECT_EQ(pixel(screen, layout.led.x - 3, layout.led.y + layout.led.h / 2), background);
+    EXPECT_NE(pixel(screen, layout.led.x + 2, layout.led.y + layout.led.h / 2), background);
+    SDL_FreeSurface(screen);
+    SDL_FreeSurface(shot);
+    if (leds)
+        SDL_FreeSurface(leds);
+    run("convert " + kWork + "/screenshot.bmp " + kWork + "/screenshot.png 2>/dev/null");
+}
+
+}  // namespace
