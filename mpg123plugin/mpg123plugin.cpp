@@ -164,9 +164,10 @@ int fill_buffer(uint8_t* buf, int bytes)
         written += available;
         buffer_fill = read_position = 0;
         size_t done = 0;
-        const int rc = mpg123_read(decoder.get(), output.data(), kReadPiece, &done);
+        mpg123_read(decoder.get(), output.data(), kReadPiece, &done);
         buffer_fill = static_cast<int>(done);
-        if (rc == MPG123_DONE || done == 0)
+        // The last piece comes together with MPG123_DONE: hand it out too.
+        if (done == 0)
             break;
     }
     return written;

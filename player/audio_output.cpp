@@ -121,6 +121,7 @@ void MusicPlayer::reset_ring()
 {
     ring_.Reset();
     staged_offset_ = staged_left_ = 0;
+    tail_bytes_ = 0;
 }
 
 void MusicPlayer::audio_cb(void* userdata, uint8_t* stream, int len)
@@ -189,7 +190,14 @@ void MusicPlayer::count_played(int bytes)
 void MusicPlayer::fill_audio(int max_chunks)
 {
     Plugin* plugin = current_plugin_;
-    if (!plugin || !plugin->fill_buffer || ring_.FreeChunks() == 0)
+    if (!plugin)
+        return;
+    if (draining_) {
+        if (ring_.FilledChunks() == 0 && staged_left_ == 0)
+            finish_song();
+        return;
+    }
+    if (!plugin->fill_buffer || ring_.FreeChunks() == 0)
         return;
     int chunks = ring_.FreeChunks();
     if (max_chunks != 0 && max_chunks < chunks)
@@ -200,8 +208,7 @@ void MusicPlayer::fill_audio(int max_chunks)
     if (got <= 0) {
         if (got < 0)
             fprintf(stderr, "MusicPlayer::fill_audio - Decoder error %d\n", got);
-        close_current();
-        fprintf(stderr, "MusicPlayer::fill_audio - Done, closing song\n");
+        end_of_stream();
         return;
     }
     got = std::min(got, wanted);
@@ -210,5 +217,34 @@ void MusicPlayer::fill_audio(int max_chunks)
         apply_blend(decode_buffer_.data(), values, b);
     if (const int v = volume; v < kSoftVolumeSteps)
         apply_soft_volume(decode_buffer_.data(), values, v);
-    ring_.Write(buffer, got / kChunkSize);
+    const int whole = got / kChunkSize;
+    ring_.Write(buffer, whole);
+    // A short tail is kept in case the song ends here; more data drops it.
+    tail_bytes_ = got - whole * kChunkSize;
+    memcpy(tail_.data(), buffer + whole * kChunkSize, static_cast<size_t>(tail_bytes_));
+}
+
+void MusicPlayer::end_of_stream()
+{
+    Plugin* plugin = current_plugin_;
+    if (plugin->close_song)
+        plugin->close_song();
+    // What is already decoded still plays: the song's last partial chunk,
+    // padded with silence, and the chunks in the ring.
+    if (tail_bytes_ > 0) {
+        memset(tail_.data() + tail_bytes_, 0, static_cast<size_t>(kChunkSize - tail_bytes_));
+        ring_.Write(tail_.data(), 1);
+        tail_bytes_ = 0;
+    }
+    draining_ = true;
+    if (ring_.FilledChunks() == 0 && staged_left_ == 0)
+        finish_song();
+}
+
+void MusicPlayer::finish_song()
+{
+    draining_ = false;
+    current_plugin_ = nullptr;
+    reset_ring();
+    fprintf(stderr, "MusicPlayer::fill_audio - Done, closing song\n");
 }

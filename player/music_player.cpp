@@ -60,6 +60,7 @@ MusicPlayer::MusicPlayer(bool cpu_scaling, const std::vector<PluginRegistration>
     ring_.Init(kChunkSize, kChunkCount);
     decode_buffer_.assign(kChunkSize * kChunkCount / 2, 0);
     staged_chunk_.assign(kChunkSize, 0);
+    tail_.assign(kChunkSize, 0);
     if (mkdir(kTempDir, 0777) != 0 && errno != EEXIST)
         fprintf(stderr, "MusicPlayer - Couldn't create %s: %s\n", kTempDir, strerror(errno));
 }
@@ -252,8 +253,9 @@ void MusicPlayer::forget_song_files()
 void MusicPlayer::close_current()
 {
     Plugin* plugin = current_plugin_.exchange(nullptr);
-    if (plugin && plugin->close_song)
+    if (plugin && plugin->close_song && !draining_)
         plugin->close_song();
+    draining_ = false;
     reset_ring();
 }
 

@@ -92,6 +92,8 @@ private:
     void update_end_position();
     void set_played(int64_t values);
     void fill_audio(int max_chunks);
+    void end_of_stream();
+    void finish_song();
     void play_into(uint8_t* stream, int len);
     void count_played(int bytes);
 
@@ -101,6 +103,9 @@ private:
     std::vector<uint8_t> staged_chunk_;   // a chunk the device took only in part
     int staged_offset_ = 0;
     int staged_left_ = 0;
+    std::vector<uint8_t> tail_;           // bytes after the last whole chunk of a fill
+    int tail_bytes_ = 0;
+    bool draining_ = false;               // the decoder ended; the ring still plays
     std::vector<uint8_t> song_data_;      // the bytes handed to init_data
     std::string temp_name_;               // temporary copy for init_file
     std::atomic<Plugin*> current_plugin_{nullptr};

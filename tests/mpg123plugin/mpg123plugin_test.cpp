@@ -1,0 +1,129 @@
+// The MPEG plug-in on its own: names, song information, length, seeking.
+#include "mpg123plugin/mpg123plugin.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "tests/mpg123plugin/mp3_fixtures.h"
+
+namespace {
+
+Plugin* Record()
+{
+    static Plugin* record = mpg123plugin::get_plugin();
+    return record;
+}
+
+// Everything fill_buffer gives, in requests of `request` bytes.
+std::vector<uint8_t> DecodeAll(Plugin* p, int request = 32768)
+{
+    std::vector<uint8_t> out;
+    std::vector<uint8_t> buf(static_cast<size_t>(request));
+    for (int got; (got = p->fill_buffer(buf.data(), request)) > 0;)
+        out.insert(out.end(), buf.begin(), buf.begin() + got);
+    return out;
+}
+
+}  // namespace
+
+TEST(Mpg123Plugin, TakesMpegNamesOnly)
+{
+    Plugin* p = Record();
+    ASSERT_NE(p, nullptr);
+    EXPECT_STREQ(p->name, "mpg123");
+    EXPECT_EQ(p->clockfreq, 300);
+    EXPECT_EQ(p->init_data, nullptr);
+    for (const char* name : {"a.mp3", "B.MP3", "c.mp2", "d.Mp1", "dir.mp3/e.mp3"})
+        EXPECT_TRUE(p->can_handle(name)) << name;
+    for (const char* name : {"a.mp3.txt", "mp3", "a.mp4", "dir.mp3/e"})
+        EXPECT_FALSE(p->can_handle(name)) << name;
+}
+
+TEST(Mpg123Plugin, DecodesLikeTheReferenceDecoder)
+{
+    const std::string mp3 = mp3_fixtures::MakeMp3(
+        "tagged", 1.5, 44100, 2,
+        "--id3v2-only --tt 'Song' --tl 'Album' --ta 'Artist' --tg 'Rock'");
+    Plugin* p = Record();
+    ASSERT_EQ(p->init_file(mp3.c_str()), 0);
+    EXPECT_EQ(p->frequency, 44100);
+    EXPECT_EQ(p->channels, 2);
+    EXPECT_EQ(p->subtunes, 1);
+    ASSERT_EQ(p->info_count, 5);
+    const std::string keys[] = {"Title", "Album", "Artist", "Genre", "Format"};
+    const std::string values[] = {"Song", "Album", "Artist", "Rock", "MP3"};
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(p->info_keys[i], keys[i]);
+        EXPECT_EQ(p->info_values[i], values[i]);
+    }
+    const std::vector<uint8_t> reference = mp3_fixtures::ReferencePcm(mp3);
+    // Samples per millisecond truncated: 44 per ms at 44100 Hz.
+    EXPECT_EQ(p->length, static_cast<int>(reference.size() / 4 / 44));
+    // Odd request sizes cross the plug-in's own buffer at every step.
+    EXPECT_EQ(DecodeAll(p, 8192 + 12), reference);
+    EXPECT_EQ(p->fill_buffer(std::vector<uint8_t>(8192).data(), 8192), 0);
+    p->close_song();
+    p->close_song();
+    EXPECT_EQ(p->info_count, 0);
+    EXPECT_EQ(p->fill_buffer(std::vector<uint8_t>(8192).data(), 8192), 0);
+    EXPECT_EQ(p->set_position(1000, 0), 0);
+}
+
+TEST(Mpg123Plugin, MonoLayer2AndNoTag)
+{
+    const std::string wav = "mono.wav";
+    ASSERT_TRUE(mp3_fixtures::Run("sox -n -r 32000 -c 1 -b 16 mono.wav synth 0.5 sine 300"));
+    ASSERT_TRUE(mp3_fixtures::Run("ffmpeg -y -loglevel error -i mono.wav -c:a mp2 -b:a 64k mono.mp2"));
+    Plugin* p = Record();
+    ASSERT_EQ(p->init_file("mono.mp2"), 0);
+    EXPECT_EQ(p->frequency, 32000);
+    EXPECT_EQ(p->channels, 1);
+    ASSERT_EQ(p->info_count, 2);
+    EXPECT_EQ(p->info_keys[0], "File");
+    EXPECT_EQ(p->info_values[0], "mono.mp2");
+    EXPECT_EQ(p->info_values[1], "MP2");
+    EXPECT_EQ(DecodeAll(p), mp3_fixtures::ReferencePcm("mono.mp2"));
+    p->close_song();
+}
+
+TEST(Mpg123Plugin, SeeksBySamplesAndStopsAtTheStart)
+{
+    const std::string mp3 = mp3_fixtures::MakeMp3("seek", 3.0);
+    const std::vector<uint8_t> reference = mp3_fixtures::ReferencePcm(mp3);
+    Plugin* p = Record();
+    ASSERT_EQ(p->init_file(mp3.c_str()), 0);
+    std::vector<uint8_t> buf(32768);
+    ASSERT_EQ(p->fill_buffer(buf.data(), 32768), 32768);  // 8192 frames in
+    EXPECT_EQ(p->set_position(1000, 0), 1000);
+    std::vector<uint8_t> after = DecodeAll(p);
+    const size_t offset = (8192 + 44100) * 4;
+    ASSERT_EQ(after.size(), reference.size() - offset);
+    EXPECT_TRUE(std::equal(after.begin(), after.end(), reference.begin() + offset));
+
+    ASSERT_EQ(p->init_file(mp3.c_str()), 0);
+    ASSERT_EQ(p->fill_buffer(buf.data(), 8192), 8192);
+    EXPECT_EQ(p->set_position(-4000, 0), -4000);  // clamped at sample 0
+    EXPECT_EQ(DecodeAll(p), reference);
+    EXPECT_EQ(p->set_position(0, 3), 0);
+    p->close_song();
+}
+
+TEST(Mpg123Plugin, BadFilesFailTheirStart)
+{
+    Plugin* p = Record();
+    mp3_fixtures::WriteFile("empty.mp3", {});
+    std::vector<uint8_t> text;
+    for (int i = 0; i < 400; ++i)
+        for (char c : std::string("this is not an mp3 file\n"))
+            text.push_back(static_cast<uint8_t>(c));
+    mp3_fixtures::WriteFile("text.mp3", text);
+    EXPECT_EQ(p->init_file("empty.mp3"), -3);
+    EXPECT_EQ(p->fill_buffer(std::vector<uint8_t>(8192).data(), 8192), 0);
+    EXPECT_EQ(p->init_file("text.mp3"), -3);
+    EXPECT_EQ(p->init_file("no-such-file.mp3"), -2);
+    p->close_song();
+    p->close_song();
+}

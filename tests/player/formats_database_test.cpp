@@ -1,0 +1,78 @@
+#include "player/formats_database.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+
+namespace {
+
+std::string WriteDb(const std::string& name, const std::string& text)
+{
+    std::ofstream(name, std::ios::binary) << text;
+    return name;
+}
+
+}  // namespace
+
+TEST(FormatsDatabase, FindsExactExtensionsOfItsSection)
+{
+    const std::string path = WriteDb("sections.db",
+                                     "# comment\n[UADE]\nmod,ahx\n"
+                                     "[VGMSTREAM] trailing text\nhps,adx,brstm,,adx\n[OTHER]\nzzz\n");
+    FormatsDatabase db;
+    ASSERT_TRUE(db.Load("[VGMSTREAM]", path.c_str()));
+    struct Case {
+        const char* ext;
+        bool found;
+    };
+    const Case cases[] = {{"brstm", true}, {"adx", true},  {"hps", true},  {"BRSTM", false},
+                          {".brstm", false}, {"mod", false}, {"zzz", false}, {"", false},
+                          {"a", false},      {"zz", false}};
+    for (const Case& c : cases)
+        EXPECT_EQ(db.Contains(c.ext), c.found) << c.ext;
+    // Sorted, duplicates kept, empty items gone.
+    EXPECT_EQ(db.entries(), (std::vector<std::string>{"adx", "adx", "brstm", "hps"}));
+
+    ASSERT_TRUE(db.Load("[UADE]", path.c_str()));  // replaces the list
+    EXPECT_TRUE(db.Contains("mod"));
+    EXPECT_FALSE(db.Contains("adx"));
+}
+
+TEST(FormatsDatabase, SpacesAndCarriageReturnsBelongToTheEntry)
+{
+    const std::string path = WriteDb("spaces.db", "[VGMSTREAM]\nadx, brstm\r\n");
+    FormatsDatabase db;
+    ASSERT_TRUE(db.Load("[VGMSTREAM]", path.c_str()));
+    EXPECT_FALSE(db.Contains("brstm"));
+    EXPECT_TRUE(db.Contains(" brstm\r"));
+}
+
+TEST(FormatsDatabase, Failures)
+{
+    FormatsDatabase db;
+    EXPECT_FALSE(db.Load("[UADE]", "no-such-file.db"));
+    EXPECT_FALSE(db.Load(nullptr, "x"));
+    EXPECT_FALSE(db.Load("[UADE]", nullptr));
+    const std::string path = WriteDb("missing.db", "[VGMSTREAM]\nadx\n");
+    EXPECT_FALSE(db.Load("[UADE]", path.c_str()));
+    // The section line is the last line: an empty list.
+    const std::string empty = WriteDb("empty.db", "[UADE]\n");
+    ASSERT_TRUE(db.Load("[UADE]", empty.c_str()));
+    EXPECT_TRUE(db.entries().empty());
+    EXPECT_FALSE(db.Contains(""));
+}
+
+TEST(FormatsDatabase, LongListLineIsCutAt1999Characters)
+{
+    std::string list;
+    while (list.size() < 1990)
+        list += "aaaa,";
+    list += "abcdefghij,zz\n";  // "abcdefghij" straddles the cut
+    const std::string path = WriteDb("long.db", "[UADE]\n" + list);
+    FormatsDatabase db;
+    ASSERT_TRUE(db.Load("[UADE]", path.c_str()));
+    EXPECT_TRUE(db.Contains("aaaa"));
+    EXPECT_FALSE(db.Contains("abcdefghij"));
+    EXPECT_FALSE(db.Contains("zz"));
+}
