@@ -17,8 +17,8 @@ inline int16_t power(int32_t re, int32_t im) {
 
 void twiddle(int16_t* w, const uint16_t* op) {
     int16_t* x[8];
-    x[0] = w + (op[0] & 0x1FFF) / 2;
-    for (int i = 1; i < 8; ++i) x[i] = w + static_cast<int16_t>(op[i]) / 2;
+    x[0] = w + ((op[0] & 0x1FFF) >> 1);
+    for (int i = 1; i < 8; ++i) x[i] = w + (op[i] >> 1);
     const int32_t c8 = static_cast<int16_t>(op[8]), c9 = static_cast<int16_t>(op[9]),
                   c10 = static_cast<int16_t>(op[10]), c11 = static_cast<int16_t>(op[11]),
                   c12 = static_cast<int16_t>(op[12]), c13 = static_cast<int16_t>(op[13]);
@@ -45,8 +45,9 @@ void twiddle(int16_t* w, const uint16_t* op) {
 
 void run(const uint16_t* op, int16_t* w, int16_t* out) {
     for (;;) {
-        const int first = (op[0] & 0x1FFF) / 2;
-        auto at = [&](int i) -> int16_t& { return w[static_cast<int16_t>(op[i]) / 2]; };
+        const int first = (op[0] & 0x1FFF) >> 1;
+        // The lists only hold offsets inside the work area, all below 8192.
+        auto at = [&](int i) -> int16_t& { return w[op[i] >> 1]; };
         switch (op[0] & 0xE000) {
             case kOpHalve:
                 w[first] = static_cast<int16_t>(w[first] >> 1);
