@@ -180,6 +180,16 @@ TEST_F(ArchiveTest, LinksAreNoMembers)
     EXPECT_EQ(as_text(bytes), "bb");
 }
 
+TEST_F(ArchiveTest, SizesPastTwoGibibytes)
+{
+    std::string zip = dir + "/big.zip";
+    write_zip64_claiming(zip, "big.mod", 3LL << 30);
+    std::string error;
+    std::vector<Listed> listed = fex_listing(zip, &error);
+    EXPECT_EQ(listed, zipinfo_files(zip));
+    EXPECT_EQ(listed, (std::vector<Listed>{{"big.mod", 3LL << 30}}));
+}
+
 TEST_F(ArchiveTest, NonAsciiNamesKeepTheirUtf8Bytes)
 {
     std::string zip = dir + "/utf8.zip";

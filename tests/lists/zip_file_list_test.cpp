@@ -265,6 +265,14 @@ TEST(ZipFileListTest, LongNamesAndMemberNumbersPastSixteenBits)
     EXPECT_EQ(rows_of(big)[65999], (Row{"65999.mod", 1, 65999}));
 }
 
+TEST(ZipFileListTest, HugeMembersAreNoFolders)
+{
+    std::string zip = fresh_dir("zlist-big") + "/big.zip";
+    write_zip64_claiming(zip, "big.mod", 5LL << 30);
+    ZipFileList list(zip.c_str(), test_zip_filter, nullptr);
+    EXPECT_EQ(rows_of(list), (std::vector<Row>{{"big.mod", 5LL << 30, 0}}));
+}
+
 TEST(ZipFileListTest, NoFilterKeepsEveryMember)
 {
     std::string zip = make_archive("all.zip", kTree, "zip -q -X");
