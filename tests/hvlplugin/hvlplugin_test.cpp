@@ -97,6 +97,26 @@ TEST_F(HvlPlugin, NothingLoaded)
     EXPECT_EQ(plugin->info_count, 0);
 }
 
+// busy.hvl and busy.ahx, the samples other tests of the registry play, are
+// the writer's busy tune; rewrite them with write_tune when it changes.
+TEST_F(HvlPlugin, CommittedSamplesAreTheBusyTune)
+{
+    Tune t = busy_tune();
+    for (const char* name : {"busy.hvl", "busy.ahx"}) {
+        std::string path = std::string(VELMORA_TEST_DIR) + "/" + name;
+        FILE* f = fopen(path.c_str(), "rb");
+        ASSERT_NE(f, nullptr) << path;
+        std::vector<uint8_t> bytes(4096);
+        bytes.resize(fread(bytes.data(), 1, bytes.size(), f));
+        fclose(f);
+        EXPECT_EQ(bytes, write_tune(t)) << name;
+        ASSERT_EQ(plugin->init_file(path.c_str()), 0) << name;
+        EXPECT_EQ(plugin->length, 5760) << name;
+        t.hvl = false;
+        t.version = 1;
+    }
+}
+
 TEST_F(HvlPlugin, SongInformationAndLength)
 {
     Tune t = busy_tune();
