@@ -108,7 +108,8 @@ void PlayList::Remove(int i)
         if (row > static_cast<uint32_t>(i))
             --row;
     entries.erase(entries.begin() + i);
-    // SetCurrent in shuffle mode may leave play_pos on the last position.
+    // In shuffle mode play_pos may have named the last position, which is gone
+    // (SetCurrent takes a row for a position there).
     play_pos = std::min(play_pos, GetCount() - 1);
     if (cursor >= GetCount())
         --cursor;

@@ -26,8 +26,9 @@ public:
     // playing in the list (the song itself plays on).
     void Remove(int i);
     // Puts a copy of row from before row to (to = GetCount () appends) and
-    // removes the original; the playing entry stays the same row. Out of range:
-    // nothing.
+    // removes the original. Any other playing row stays the playing one; moving
+    // the playing row itself leaves nothing playing, as removing it does (with
+    // shuffle on it stays playing). Out of range: nothing.
     void Move(int from, int to);
     void Clear();
     // Advance the play position (wrap: past the end to the first entry, and
