@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <vector>
 
 #include "hvlplugin/hvl_replay.h"
@@ -359,7 +360,12 @@ hvl_tune* hvl_LoadTune(const char* path, uint32_t frequency, int stereo)
     long size = ftell(file.get());
     if (size < 0 || size > 0x7FFFFFFF || fseek(file.get(), 0, SEEK_SET) != 0)
         return nullptr;
-    std::vector<uint8_t> bytes(static_cast<size_t>(size));
+    std::vector<uint8_t> bytes;
+    try {
+        bytes.resize(static_cast<size_t>(size));
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
     if (fread(bytes.data(), 1, bytes.size(), file.get()) != bytes.size())
         return nullptr;
     return hvl_ParseTune(bytes.data(), uint32_t(bytes.size()), frequency, stereo);
