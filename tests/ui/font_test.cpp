@@ -7,6 +7,8 @@
 
 #include <cstring>
 #include <fstream>
+#include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -282,6 +284,34 @@ TEST(FontFiles, DamagedFilesAreRejected) {
     ASSERT_NE(f, nullptr);
     EXPECT_EQ(f->bitmap[0], 7);
     font_free(f);
+}
+
+TEST(FontFiles, MutatedFilesNeverReadOrDrawOutOfBounds) {
+    std::ifstream in(std::string(VELMORA_SOURCE_DIR) + "/data/theme/dejavu8.font", std::ios::binary);
+    const std::vector<uint8_t> original((std::istreambuf_iterator<char>(in)), {});
+    ASSERT_GT(original.size(), 100u);
+    std::mt19937 random(99);
+    std::vector<uint16_t> canvas(64 * 16);
+    font_set_colors(0xFFFFFF, 0);
+    int accepted = 0;
+    for (int trial = 0; trial < 1500; ++trial) {
+        std::vector<uint8_t> bytes = original;
+        const int edits = 1 + static_cast<int>(random() % 4);
+        for (int e = 0; e < edits; ++e) {
+            // Mostly the header and the tables, where sizes and offsets live.
+            const size_t at = random() % 3 ? random() % 16 : random() % bytes.size();
+            bytes[at] = static_cast<uint8_t>(random());
+        }
+        if (random() % 4 == 0) bytes.resize(random() % bytes.size());
+        BitmapFont* f = font_create(bytes.data(), bytes.size(), "mutant");
+        if (!f) continue;
+        ++accepted;
+        font_set_target(canvas.data(), 64, 16, static_cast<int>(trial % 4), 64);
+        for (int c = 0; c < 256; ++c) font_draw_char(f, c, static_cast<int>(random() % 80) - 8, static_cast<int>(random() % 24) - 4);
+        font_free(f);
+    }
+    font_set_target(nullptr, 0, 0, 0);
+    EXPECT_GT(accepted, 0);
 }
 
 class FontLoad : public ::testing::Test {
