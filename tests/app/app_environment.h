@@ -1,0 +1,36 @@
+// One PlayerApp for a whole test binary, built in a working directory of its
+// own with a recording fake plug-in, as main builds it (the_app set).
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "app/player_app.h"
+
+namespace app_test {
+
+// The working directory the tests run in (relative to the binary folder).
+constexpr const char* kWorkDir = "app_work";
+
+// What the fake plug-in saw. It takes names ending in ".fake", ".kss" and
+// ".vgm" (a file-only plug-in: archive members reach it as temporary files),
+// fails files whose name contains "bad", and plays 3 subtunes of
+// `song_length_ms` of silence each.
+struct FakeLog {
+    std::vector<std::string> started;  // paths given to init_file
+    std::vector<bool> companion_seen;  // the ".m3u" beside each started file existed
+    int song_length_ms = 60000;
+};
+FakeLog& fake_log();
+
+// Writes a file (folders are made as needed), relative to the working directory.
+void write_file(const std::string& path, const std::string& text);
+// Runs a shell command in the working directory; its exit code.
+int shell(const std::string& command);
+// The absolute path of the working directory.
+const std::string& work_path();
+
+// Stops the song and empties the play list; the browser shows the start folder.
+void reset_app();
+
+}  // namespace app_test

@@ -1,0 +1,261 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
+#include "app/key_action.h"
+#include "app/player_app.h"
+#include "app_environment.h"
+#include "lists/play_list.h"
+#include "player/music_player.h"
+#include "ui/led_control.h"
+#include "ui/song_info_pane.h"
+
+namespace {
+
+using app_test::fake_log;
+using app_test::write_file;
+
+class PlayerAppKeys : public ::testing::Test {
+protected:
+    void SetUp() override { app_test::reset_app(); }
+
+    // Adds songs a.fake, b.fake, ... to the play list.
+    void AddSongs(int n)
+    {
+        for (int i = 0; i < n; ++i) {
+            const std::string name = std::string(1, static_cast<char>('a' + i)) + ".fake";
+            write_file("music/" + name, "song");
+            the_app->playlist->Add(name, 4, "music/" + name, -1, -1, -1);
+        }
+    }
+    std::string LastStarted() const
+    {
+        return fake_log().started.empty() ? "" : fake_log().started.back();
+    }
+};
+
+TEST_F(PlayerAppKeys, Volume)
+{
+    struct Case {
+        int start, action, volume, lit_cells;
+    };
+    const Case cases[] = {
+        {8, kVolumeUp, 9, 1},    {49, kVolumeUp, 50, 10}, {50, kVolumeUp, 50, 10},
+        {1, kVolumeDown, 0, 0},  {0, kVolumeDown, 0, 0},  {25, kVolumeDown, 24, 4},
+    };
+    for (const Case& c : cases) {
+        the_app->player->SetVolume(c.start);
+        the_app->HandleKey(c.action);
+        EXPECT_EQ(the_app->player->volume, c.volume) << c.start;
+        // The volume bar: cells from the LED id on.
+        for (int cell = 0; cell < 10; ++cell)
+            EXPECT_EQ(the_app->led_pane->IsLit(kLedVolume + cell), cell < c.lit_cells)
+                << c.start << " cell " << cell;
+    }
+}
+
+TEST_F(PlayerAppKeys, Blend)
+{
+    struct Case {
+        int start, action, blend;
+    };
+    const Case cases[] = {
+        {120, kBlendUp, 128},  {0, kBlendUp, 20},       {128, kBlendUp, 128},
+        {10, kBlendDown, 0},   {60, kBlendDown, 40},    {60, kToggleBlend, 0},
+        {0, kToggleBlend, 128}, {128, kToggleBlend, 0},
+    };
+    for (const Case& c : cases) {
+        the_app->player->SetBlend(c.start);
+        the_app->HandleKey(c.action);
+        EXPECT_EQ(the_app->player->blend, c.blend) << c.start << " action " << c.action;
+    }
+}
+
+TEST_F(PlayerAppKeys, RepeatAndShuffleToggle)
+{
+    AddSongs(3);
+    the_app->HandleKey(kRepeat);
+    EXPECT_TRUE(the_app->repeat);
+    EXPECT_TRUE(the_app->led_pane->IsLit(kLedRepeat));
+    the_app->HandleKey(kRepeat);
+    EXPECT_FALSE(the_app->repeat);
+    EXPECT_FALSE(the_app->led_pane->IsLit(kLedRepeat));
+
+    the_app->HandleKey(kShuffle);
+    EXPECT_TRUE(the_app->shuffle);
+    EXPECT_TRUE(the_app->playlist->shuffle);
+    EXPECT_TRUE(the_app->led_pane->IsLit(kLedShuffle));
+    EXPECT_EQ(the_app->playlist->shuffle_order.size(), 3u);
+    the_app->HandleKey(kShuffle);
+    EXPECT_FALSE(the_app->shuffle);
+    EXPECT_FALSE(the_app->playlist->shuffle);
+}
+
+TEST_F(PlayerAppKeys, NextAndPrevWrapAroundWhateverRepeatSays)
+{
+    AddSongs(3);
+    struct Step {
+        int action;
+        const char* started;
+        int current;
+    };
+    const Step steps[] = {
+        {kNext, "music/a.fake", 0}, {kNext, "music/b.fake", 1}, {kNext, "music/c.fake", 2},
+        {kNext, "music/a.fake", 0}, {kPrev, "music/c.fake", 2}, {kPrev, "music/b.fake", 1},
+    };
+    for (const Step& s : steps) {
+        the_app->HandleKey(s.action);
+        EXPECT_EQ(LastStarted(), s.started);
+        EXPECT_EQ(the_app->playlist->GetCurrent(), s.current);
+        EXPECT_TRUE(the_app->song_loaded);
+    }
+}
+
+TEST_F(PlayerAppKeys, NextWithEmptyPlayListDoesNothing)
+{
+    the_app->HandleKey(kNext);
+    the_app->HandleKey(kPrev);
+    EXPECT_TRUE(fake_log().started.empty());
+}
+
+TEST_F(PlayerAppKeys, PauseTogglesTheEngine)
+{
+    the_app->HandleKey(kPause);
+    EXPECT_TRUE(the_app->player->paused);
+    the_app->HandleKey(kPause);
+    EXPECT_FALSE(the_app->player->paused);
+}
+
+TEST_F(PlayerAppKeys, FastForwardAndRewindStepSubtunes)
+{
+    AddSongs(1);
+    the_app->HandleKey(kNext);
+    ASSERT_TRUE(the_app->player->playing);
+    the_app->HandleKey(kFastForward);
+    EXPECT_EQ(the_app->player->Status().plugin_subtune, 1);
+    the_app->HandleKey(kFastForward);
+    the_app->HandleKey(kFastForward);  // past the last: stays on it
+    EXPECT_EQ(the_app->player->Status().plugin_subtune, 2);
+    the_app->HandleKey(kRewind);
+    EXPECT_EQ(the_app->player->Status().plugin_subtune, 1);
+}
+
+TEST_F(PlayerAppKeys, FailedStartIsShown)
+{
+    write_file("music/bad.fake", "x");
+    the_app->playlist->Add("bad.fake", 1, "music/bad.fake", -1, -1, -1);
+    the_app->HandleKey(kNext);
+    EXPECT_FALSE(the_app->song_loaded);
+    EXPECT_EQ(the_app->info_pane->labels[0], "Error");
+    EXPECT_EQ(the_app->info_pane->values[0], "Unplayable file");
+    EXPECT_EQ(the_app->info_pane->count, 1);
+}
+
+TEST_F(PlayerAppKeys, UpdateAdvancesOnlyWhileEntriesRemain)
+{
+    fake_log().song_length_ms = 100;
+    AddSongs(2);
+    // Nothing playing, REPEAT off: the automatic advance starts nothing.
+    the_app->Update();
+    EXPECT_TRUE(fake_log().started.empty());
+    the_app->HandleKey(kNext);
+    for (int pass = 0; pass < 200 && fake_log().started.size() < 2; ++pass) {
+        the_app->Update();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_EQ(fake_log().started.size(), 2u);
+    EXPECT_EQ(fake_log().started[0], "music/a.fake");
+    EXPECT_EQ(fake_log().started[1], "music/b.fake");
+    // After the last entry without REPEAT nothing more starts.
+    for (int pass = 0; pass < 100; ++pass) {
+        the_app->Update();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(fake_log().started.size(), 2u);
+    EXPECT_EQ(the_app->playlist->GetCurrent(), -1);
+}
+
+TEST(Companion, NamesFollowTheMembersBaseName)
+{
+    struct Case {
+        const char* member;
+        const char* companion;
+        const char* temp;
+    };
+    const Case cases[] = {
+        {"song.kss", "song.m3u", ".tmpsongs/tmp_song.m3u"},
+        {"Song.KSS", "Song.m3u", ".tmpsongs/tmp_song.m3u"},
+        {"games/Level One.ay", "games/Level One.m3u", ".tmpsongs/tmp_level one.m3u"},
+        {"a.b/noext", "a.b/noext.m3u", ".tmpsongs/tmp_noext.m3u"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(companion_member_name(c.member), c.companion);
+        EXPECT_EQ(companion_temp_path(c.member), c.temp);
+    }
+    const std::string long_name = std::string(300, 'x') + ".hes";
+    EXPECT_EQ(companion_temp_path(long_name), ".tmpsongs/tmp_" + std::string(300, 'x') + ".m3u");
+    EXPECT_TRUE(wants_companion("a.KSS"));
+    EXPECT_TRUE(wants_companion("a.ay"));
+    EXPECT_TRUE(wants_companion("a.hes"));
+    EXPECT_FALSE(wants_companion("a.nsf"));
+}
+
+class ArchiveSongs : public PlayerAppKeys {
+protected:
+    void SetUp() override
+    {
+        PlayerAppKeys::SetUp();
+        write_file("zip_src/games/Song.KSS", "kss data");
+        write_file("zip_src/games/Song.m3u", "Song.KSS::KSS,1,Title\n");
+        write_file("zip_src/other.vgm", "vgm data");
+        ASSERT_EQ(app_test::shell("rm -f music/chips.zip && cd zip_src && zip -q -r -X "
+                                  "../music/chips.zip games/Song.KSS games/Song.m3u other.vgm"),
+                  0);
+    }
+};
+
+TEST_F(ArchiveSongs, CompanionLiesBesideTheSongWhileItStarts)
+{
+    the_app->playlist->Add("Song.KSS", 8, "music/chips.zip", 0, -1, -1);
+    the_app->HandleKey(kNext);
+    ASSERT_EQ(fake_log().started.size(), 1u);
+    EXPECT_EQ(fake_log().started[0], ".tmpsongs/tmp_song.kss");
+    EXPECT_TRUE(fake_log().companion_seen[0]);
+    EXPECT_TRUE(the_app->song_loaded);
+    EXPECT_NE(access(".tmpsongs/tmp_song.m3u", F_OK), 0);  // removed after the start
+}
+
+TEST_F(ArchiveSongs, MemberWithoutCompanionPlays)
+{
+    the_app->playlist->Add("other.vgm", 8, "music/chips.zip", 2, -1, -1);
+    the_app->HandleKey(kNext);
+    ASSERT_EQ(fake_log().started.size(), 1u);
+    EXPECT_FALSE(fake_log().companion_seen[0]);
+    EXPECT_TRUE(the_app->song_loaded);
+}
+
+TEST_F(ArchiveSongs, UnreadableMemberIsAFailedStart)
+{
+    struct Case {
+        const char* path;
+        int size, index;
+    };
+    const Case cases[] = {
+        {"music/chips.zip", 8, 7},      // no such member
+        {"music/chips.zip", 4000, 2},   // shorter than the list says
+        {"music/missing.zip", 8, 0},    // no archive
+        {"music/chips.zip", 0, 2},      // nothing to read
+    };
+    for (const Case& c : cases) {
+        the_app->playlist->Clear();
+        the_app->playlist->Add("other.vgm", c.size, c.path, c.index, -1, -1);
+        the_app->HandleKey(kNext);
+        EXPECT_FALSE(the_app->song_loaded) << c.path << " " << c.index;
+        EXPECT_TRUE(fake_log().started.empty()) << c.path << " " << c.index;
+    }
+}
+
+}  // namespace
