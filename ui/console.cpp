@@ -94,7 +94,9 @@ void update_metrics(ConsoleWindow& w) {
     w.rows = static_cast<uint16_t>(w.height / tallest > 0 ? w.height / tallest : 1);
     w.cell_height = w.fonts[0]->char_height;
     w.cell_width = static_cast<uint16_t>(w.mode == kProportional ? 1 : w.width / w.cols);
-    const size_t cells = static_cast<size_t>(w.rows) * w.cols * 12;
+    // count is 16 bits wide, so a proportional window stores at most 65535 characters.
+    size_t cells = static_cast<size_t>(w.rows) * w.cols * 12;
+    if (w.mode == kProportional && cells > 65535) cells = 65535;
     if (w.text.size() < cells) {
         w.text.resize(cells, ' ');
         w.positions.resize(cells, 0);
@@ -281,16 +283,12 @@ void erase(ConsoleWindow& w, int n) {
     }
 }
 
-// Keeps a window of the given size inside the framebuffer.
+// Keeps a window inside the framebuffer, at least one pixel in size.
 void fit_to_framebuffer(int& x, int& y, int& width, int& height) {
-    if (x < 0) x = 0;
-    if (y < 0) y = 0;
-    if (x > fb_pitch) x = fb_pitch;
-    if (y > fb_height) y = fb_height;
-    if (width > fb_pitch - x) width = fb_pitch - x;
-    if (height > fb_height - y) height = fb_height - y;
-    if (width < 0) width = 0;
-    if (height < 0) height = 0;
+    x = x < 0 ? 0 : (x >= fb_pitch ? fb_pitch - 1 : x);
+    y = y < 0 ? 0 : (y >= fb_height ? fb_height - 1 : y);
+    width = width < 1 ? 1 : (width > fb_pitch - x ? fb_pitch - x : width);
+    height = height < 1 ? 1 : (height > fb_height - y ? fb_height - y : height);
 }
 
 void move_window(ConsoleWindow& w, int x, int y, int width, int height) {
@@ -329,7 +327,7 @@ int create_window(DeviceArgs args) {
     int slot = 0;
     while (slot < kConsoleWindows && windows[slot]) ++slot;
     BitmapFont* const* fonts = reinterpret_cast<BitmapFont* const*>(args[4]);
-    if (slot == kConsoleWindows || !fb_pixels || !fonts) return -1;
+    if (slot == kConsoleWindows || !fb_pixels || fb_pitch < 1 || fb_height < 1 || !fonts) return -1;
     int x = static_cast<int>(args[0]), y = static_cast<int>(args[1]);
     int width = static_cast<int>(args[2]), height = static_cast<int>(args[3]);
     fit_to_framebuffer(x, y, width, height);

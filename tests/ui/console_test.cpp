@@ -178,6 +178,10 @@ TEST_F(Console, WindowsStayInsideTheFramebuffer) {
     for (int i = 0; i < 40; ++i) Write("wrapping words fill the window and scroll ");
     Control(kConsoleResize, 500, 500);
     Control(kConsoleErase, 30);
+    // A window of no size in the far corner becomes one pixel there.
+    ASSERT_EQ(Create(500, 500, 0, 0, 1), 2);
+    Write("corner text\n");
+    Control(kConsoleResize, 0, 0);
     EXPECT_TRUE(fb.GuardIntact());
 }
 
