@@ -29,7 +29,7 @@ constexpr size_t kBlockSize = 64 * 1024;
 // the C locale the player runs in. While it lives, this makes the thread's
 // character set UTF-8, the encoding the file system listings show as well.
 class Utf8Names {
-public:
+  public:
     Utf8Names()
     {
         static const locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t(0));
@@ -43,7 +43,7 @@ public:
     Utf8Names(const Utf8Names&) = delete;
     Utf8Names& operator=(const Utf8Names&) = delete;
 
-private:
+  private:
     locale_t previous_;
 };
 
@@ -153,13 +153,13 @@ std::string gzip_member_name(const std::string& path)
     return name;
 }
 
-}  // namespace
+} // namespace
 
 struct fex_t {
     std::string path;
     Kind kind = Kind::Zip;
     Reader reader;
-    int number = -1;  // of the current member
+    int number = -1; // of the current member
     bool done = false;
     std::string name;
     int64_t size = -1;
@@ -224,7 +224,7 @@ fex_err_t measure(const fex_t* archive, int64_t* size)
     return nullptr;
 }
 
-}  // namespace
+} // namespace
 
 fex_err_t fex_open(fex_t** out, const char* path)
 {

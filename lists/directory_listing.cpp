@@ -17,10 +17,10 @@ struct DirCloser {
 bool name_less(const std::string& a, const std::string& b)
 {
     int order = compare_names(a.c_str(), b.c_str());
-    return order != 0 ? order < 0 : a < b;  // names equal but for case: a stable order
+    return order != 0 ? order < 0 : a < b; // names equal but for case: a stable order
 }
 
-}  // namespace
+} // namespace
 
 std::string join_path(const std::string& dir, const std::string& name)
 {

@@ -94,7 +94,7 @@ int file_group(const char* name, bool is_directory)
     return is_playlist(name) ? 1 : 2;
 }
 
-}  // namespace
+} // namespace
 
 FileList::FileList(const char* dir, ListFilter list_filter, MusicPlayer* context)
 {
@@ -113,7 +113,8 @@ const char* FileList::GetDirectory() const
 
 int FileList::Enter(int i)
 {
-    return enter_directory(*this, directory, i, [this](const std::string& dir) { SetDirectory(dir); });
+    return enter_directory(*this, directory, i,
+                           [this](const std::string& dir) { SetDirectory(dir); });
 }
 
 void FileList::SetDirectory(const std::string& dir)
@@ -129,7 +130,8 @@ void FileList::AddDirectory(const std::string& dir, bool recurse)
     if (!read_sorted_names(dir, file_group, 3, &names))
         return;
     fprintf(stderr, "FileList::AddDirectory - Opening %s\n", dir.c_str());
-    append_rows(*this, dir, names, recurse, [this](const std::string& sub) { AddDirectory(sub, true); });
+    append_rows(*this, dir, names, recurse,
+                [this](const std::string& sub) { AddDirectory(sub, true); });
     cursor = 0;
     first_row = 0;
 }

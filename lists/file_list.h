@@ -12,12 +12,12 @@
 
 // One row of a list.
 struct FileEntry {
-    std::string name;        // text shown in the list
-    std::string path;        // the file; for an archive member the archive; "" for a folder inside an archive
-    int64_t size = -1;       // bytes; -1 for a directory
-    int length = -1;         // milliseconds; -1 (or 0) when none is known
-    int archive_index = -1;  // member number inside the archive at path; -1 for a plain file
-    int subtune = -1;        // subtune to start, 0-based; -1 when none is chosen
+    std::string name;  // text shown in the list
+    std::string path;  // the file (an archive member: the archive); "" for a folder in an archive
+    int64_t size = -1; // bytes; -1 for a directory
+    int length = -1;   // milliseconds; -1 (or 0) when none is known
+    int archive_index = -1; // member number inside the archive at path; -1 for a plain file
+    int subtune = -1;       // subtune to start, 0-based; -1 when none is chosen
 };
 
 // A list of rows with a cursor. The list pane reads and writes cursor and
@@ -25,7 +25,7 @@ struct FileEntry {
 // getters answer "" (texts), 0 (size) or -1 (the other numbers), setters do
 // nothing.
 class IFileList {
-public:
+  public:
     virtual ~IFileList() = default;
 
     virtual int GetCount() const;
@@ -52,12 +52,12 @@ public:
     virtual int GetChangeCount() const;
 
     std::vector<FileEntry> entries;
-    int cursor = -1;     // row under the cursor; -1 when none
-    int first_row = 0;   // first row the list pane shows
-    ListFilter filter = nullptr;  // NULL keeps every name
+    int cursor = -1;             // row under the cursor; -1 when none
+    int first_row = 0;           // first row the list pane shows
+    ListFilter filter = nullptr; // NULL keeps every name
     MusicPlayer* filter_ctx = nullptr;
 
-protected:
+  protected:
     // Row i, or NULL when i is out of range.
     const FileEntry* Row(int i) const;
     FileEntry* CursorRow();
@@ -67,7 +67,7 @@ protected:
 // playlists, then the other names the filter keeps, each group sorted
 // case-insensitively; names beginning with '.' are never listed.
 class FileList : public IFileList {
-public:
+  public:
     // With NULL nothing is listed; otherwise the directory is listed at once.
     FileList(const char* directory, ListFilter filter, MusicPlayer* context);
 

@@ -48,7 +48,7 @@ bool line_value(const std::string& line, std::string* value)
 }
 
 class Parser {
-public:
+  public:
     Parser(const std::string& playlist, M3uPlayList* list) : list_(list)
     {
         size_t slash = playlist.rfind('/');
@@ -160,7 +160,7 @@ public:
         CompleteEntry();
     }
 
-private:
+  private:
     void AddPath(const std::string& value) { list_->paths.push_back(Join(value)); }
 
     // A path of an M3U or PLS file: a plain file with no subtune.
@@ -196,7 +196,7 @@ private:
     std::string base_;
 };
 
-}  // namespace
+} // namespace
 
 M3uPlayList::M3uPlayList(const std::string& path)
 {

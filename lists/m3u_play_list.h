@@ -8,7 +8,7 @@
 #include <string>
 
 class M3uPlayList {
-public:
+  public:
     // Parses the playlist at path, chosen by its extension (".m3u", ".pls",
     // ".vpl"). A file that cannot be read, has another extension or is
     // inconsistent gives no entries.
@@ -18,7 +18,7 @@ public:
     // Removes entry 0; nothing when there are none.
     void PopFront();
 
-    std::deque<std::string> paths;   // the song file or the archive holding it
+    std::deque<std::string> paths; // the song file or the archive holding it
     std::deque<std::string> titles;
     std::deque<int> archive_indices; // -1 for a plain file
     std::deque<int> lengths;         // milliseconds, -1 unknown

@@ -44,7 +44,7 @@ struct FileCloser {
     void operator()(FILE* file) const { fclose(file); }
 };
 
-}  // namespace
+} // namespace
 
 PlayList::PlayList(ListFilter list_filter, MusicPlayer* context)
 {
@@ -201,8 +201,8 @@ bool PlayList::Save(const std::string& path) const
     bool ok = true;
     for (int i = 0; i < GetCount() && ok; ++i) {
         ok = fprintf(file.get(), "Title  =%s\nFile   =%s\nIndex  =%d\nLength =%d\nSubtune=%d\n",
-                     one_line(GetName(i)).c_str(), one_line(GetPath(i)).c_str(),
-                     GetArchiveIndex(i), GetLength(i) / 1000, GetSubtune(i)) >= 0;
+                     one_line(GetName(i)).c_str(), one_line(GetPath(i)).c_str(), GetArchiveIndex(i),
+                     GetLength(i) / 1000, GetSubtune(i)) >= 0;
     }
     ok = fflush(file.get()) == 0 && ok;
     ok = fclose(file.release()) == 0 && ok;

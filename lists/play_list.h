@@ -10,18 +10,18 @@
 #include "lists/file_list.h"
 
 class PlayList : public IFileList {
-public:
+  public:
     PlayList(ListFilter filter, MusicPlayer* context);
 
     // The play list is never listed from a directory: the filter is ignored.
     void SetFilter(ListFilter filter, MusicPlayer* context) override;
-    const char* GetDirectory() const override;  // NULL
-    int Enter(int i) override;                  // does nothing, returns 0
-    bool IsFlagged(int i) const override;       // i is GetCurrent ()
+    const char* GetDirectory() const override; // NULL
+    int Enter(int i) override;                 // does nothing, returns 0
+    bool IsFlagged(int i) const override;      // i is GetCurrent ()
     int GetChangeCount() const override;
 
-    void Add(const std::string& name, int64_t size, const std::string& path,
-             int archive_index, int length, int subtune);
+    void Add(const std::string& name, int64_t size, const std::string& path, int archive_index,
+             int length, int subtune);
     // Out-of-range rows are ignored. Removing the playing row leaves nothing
     // playing in the list (the song itself plays on).
     void Remove(int i);
@@ -47,8 +47,8 @@ public:
 
     // A permutation of the current rows at all times.
     std::vector<uint32_t> shuffle_order;
-    int play_pos = -1;        // row (shuffle off) or position in shuffle_order (on); -1 none
-    int shuffled_index = -1;  // row of the playing entry in shuffle mode; -1 none
+    int play_pos = -1;       // row (shuffle off) or position in shuffle_order (on); -1 none
+    int shuffled_index = -1; // row of the playing entry in shuffle mode; -1 none
     int change_count = 0;
-    bool shuffle = false;     // set by the application before it calls Shuffle
+    bool shuffle = false; // set by the application before it calls Shuffle
 };

@@ -30,7 +30,7 @@ void add_offer(IFileList& list, const std::string& shown, const std::string& pat
     list.entries.push_back(std::move(row));
 }
 
-}  // namespace
+} // namespace
 
 SaveList::SaveList(const char* dir, ListFilter list_filter, MusicPlayer* context)
 {
@@ -68,7 +68,8 @@ const char* SaveList::GetDirectory() const
 
 int SaveList::Enter(int i)
 {
-    return enter_directory(*this, directory, i, [this](const std::string& dir) { SetDirectory(dir); });
+    return enter_directory(*this, directory, i,
+                           [this](const std::string& dir) { SetDirectory(dir); });
 }
 
 void SaveList::SetDirectory(const std::string& dir)
@@ -83,7 +84,8 @@ void SaveList::AddDirectory(const std::string& dir, bool recurse)
     if (!read_sorted_names(dir, save_group, 2, &names))
         return;
     fprintf(stderr, "SaveList::AddDirectory - Opening %s\n", dir.c_str());
-    append_rows(*this, dir, names, recurse, [this](const std::string& sub) { AddDirectory(sub, true); });
+    append_rows(*this, dir, names, recurse,
+                [this](const std::string& sub) { AddDirectory(sub, true); });
 
     for (int n = 1; n <= 99; ++n) {
         std::string file = "playlist" + std::to_string(n) + ".vpl";

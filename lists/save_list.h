@@ -8,15 +8,15 @@
 #include "lists/file_list.h"
 
 class SaveList : public IFileList {
-public:
+  public:
     // With NULL nothing is listed; otherwise the directory is listed at once.
     SaveList(const char* directory, ListFilter filter, MusicPlayer* context);
 
-    int GetLength(int i) const override;        // always -1
-    int GetArchiveIndex(int i) const override;  // always -1
-    int GetSubtune(int i) const override;       // always -1
-    void SetLength(int ms) override;            // does nothing
-    void SetSubtune(int n) override;            // does nothing
+    int GetLength(int i) const override;       // always -1
+    int GetArchiveIndex(int i) const override; // always -1
+    int GetSubtune(int i) const override;      // always -1
+    void SetLength(int ms) override;           // does nothing
+    void SetSubtune(int n) override;           // does nothing
     const char* GetDirectory() const override;
     // As FileList::Enter.
     int Enter(int i) override;

@@ -24,7 +24,7 @@ std::string last_component(const std::string& dir)
     return (slash == std::string::npos ? trimmed : trimmed.substr(slash + 1)) + '/';
 }
 
-}  // namespace
+} // namespace
 
 ArchiveNode::ArchiveNode(std::string node_name) : name(std::move(node_name)) {}
 
@@ -106,7 +106,8 @@ void ZipFileList::AddMember(int number, const std::string& name)
 ArchiveNode* ZipFileList::CreatePath(const std::string& dir)
 {
     ArchiveNode* node = root_.get();
-    for (size_t slash = dir.find('/'); slash != std::string::npos; slash = dir.find('/', slash + 1)) {
+    for (size_t slash = dir.find('/'); slash != std::string::npos;
+         slash = dir.find('/', slash + 1)) {
         std::string prefix = dir.substr(0, slash + 1);
         ArchiveNode* found = FindNode(prefix);
         node = found ? found : CreateNode(node, prefix);
@@ -161,7 +162,8 @@ void ZipFileList::List(ArchiveNode* node)
     for (int number : node->members) {
         const Member& member = members_[number];
         size_t slash = member.name.rfind('/');
-        std::string shown = slash == std::string::npos ? member.name : member.name.substr(slash + 1);
+        std::string shown =
+            slash == std::string::npos ? member.name : member.name.substr(slash + 1);
         if (filter && !filter(filter_ctx, shown.c_str()))
             continue;
         FileEntry row;

@@ -15,14 +15,14 @@
 struct ArchiveNode {
     explicit ArchiveNode(std::string name);
 
-    std::string name;  // path inside the archive with its final '/' (music/chip/); "" for the root
-    std::vector<int> members;  // numbers of the members directly in it, in archive order
-    std::vector<std::unique_ptr<ArchiveNode>> children;  // in order of creation
+    std::string name; // path inside the archive with its final '/' (music/chip/); "" for the root
+    std::vector<int> members; // numbers of the members directly in it, in archive order
+    std::vector<std::unique_ptr<ArchiveNode>> children; // in order of creation
     ArchiveNode* parent = nullptr;
 };
 
 class ZipFileList : public IFileList {
-public:
+  public:
     // Reads the archive and lists its root. set_busy shows the busy indicator
     // while it reads. When the archive cannot be read it logs "Error: %s\n",
     // IsOpen () is false and the list is empty: the caller should drop it.
@@ -44,10 +44,10 @@ public:
     // the current directory again.
     void SetDirectory(const std::string& dir);
 
-    int dir_rows = 0;  // directory rows at the top of the listing
+    int dir_rows = 0; // directory rows at the top of the listing
     std::string archive_path;
 
-private:
+  private:
     struct Member {
         std::string name;
         int64_t size;
@@ -63,7 +63,7 @@ private:
 
     std::unique_ptr<ArchiveNode> root_;
     ArchiveNode* current_node_ = nullptr;
-    std::unordered_map<std::string, ArchiveNode*> nodes_;  // every node below the root, by name
-    std::vector<Member> members_;  // by member number
+    std::unordered_map<std::string, ArchiveNode*> nodes_; // every node below the root, by name
+    std::vector<Member> members_;                         // by member number
     bool open_ = false;
 };

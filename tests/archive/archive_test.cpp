@@ -55,7 +55,8 @@ std::vector<Listed> sevenzip_files(const std::string& archive)
 std::vector<uint8_t> read_member(const std::string& archive, int index, int64_t size)
 {
     std::vector<uint8_t> bytes(size);
-    EXPECT_EQ(read_zip(bytes.data(), archive.c_str(), size, index), size) << archive << " #" << index;
+    EXPECT_EQ(read_zip(bytes.data(), archive.c_str(), size, index), size)
+        << archive << " #" << index;
     return bytes;
 }
 
@@ -65,7 +66,7 @@ std::string as_text(const std::vector<uint8_t>& bytes)
 }
 
 class ArchiveTest : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite()
     {
         dir = fresh_dir("archive");
@@ -73,7 +74,8 @@ protected:
         fs::create_directories(dir + "/tree/empty");
         std::string in_tree = "cd " + shell_quote(dir + "/tree") + " && ";
         int status = 0;
-        run(in_tree + "zip -q -X ../tree.zip a.mod music/ music/b.mod music/chip/c.sid music/d.mod empty/",
+        run(in_tree + "zip -q -X ../tree.zip a.mod music/ music/b.mod music/chip/c.sid music/d.mod "
+                      "empty/",
             &status);
         ASSERT_EQ(status, 0);
         run(in_tree + "7zz a -bd -t7z -ms=on ../tree.7z a.mod music empty >/dev/null", &status);
@@ -102,8 +104,10 @@ TEST_F(ArchiveTest, ZipMembersAreTheRegularFilesInZipinfoOrder)
     EXPECT_EQ(listed, zipinfo_files(dir + "/tree.zip"));
     ASSERT_EQ(listed.size(), tree_files().size());
     for (size_t i = 0; i < listed.size(); ++i) {
-        std::string expected = run("unzip -p " + shell_quote(dir + "/tree.zip") + " " + shell_quote(listed[i].name));
-        EXPECT_EQ(as_text(read_member(dir + "/tree.zip", i, listed[i].size)), expected) << listed[i].name;
+        std::string expected =
+            run("unzip -p " + shell_quote(dir + "/tree.zip") + " " + shell_quote(listed[i].name));
+        EXPECT_EQ(as_text(read_member(dir + "/tree.zip", i, listed[i].size)), expected)
+            << listed[i].name;
     }
 }
 
@@ -115,8 +119,10 @@ TEST_F(ArchiveTest, SevenZipMembersMatchItsListingAndExtraction)
     EXPECT_EQ(listed, sevenzip_files(dir + "/tree.7z"));
     ASSERT_EQ(listed.size(), tree_files().size());
     for (size_t i = 0; i < listed.size(); ++i) {
-        std::string expected = run("7zz e -so " + shell_quote(dir + "/tree.7z") + " " + shell_quote(listed[i].name));
-        EXPECT_EQ(as_text(read_member(dir + "/tree.7z", i, listed[i].size)), expected) << listed[i].name;
+        std::string expected =
+            run("7zz e -so " + shell_quote(dir + "/tree.7z") + " " + shell_quote(listed[i].name));
+        EXPECT_EQ(as_text(read_member(dir + "/tree.7z", i, listed[i].size)), expected)
+            << listed[i].name;
     }
 }
 
@@ -150,8 +156,10 @@ TEST_F(ArchiveTest, StoredRarListsItsFilesWithoutTheDirectoryEntry)
         EXPECT_EQ(error, "") << archive;
         ASSERT_EQ(listed.size(), expected.size()) << archive;
         for (size_t i = 0; i < expected.size(); ++i) {
-            EXPECT_EQ(listed[i], (Listed{expected[i].first, static_cast<int64_t>(expected[i].second.size())}));
-            EXPECT_EQ(as_text(read_member(archive, i, listed[i].size)), expected[i].second) << archive;
+            EXPECT_EQ(listed[i],
+                      (Listed{expected[i].first, static_cast<int64_t>(expected[i].second.size())}));
+            EXPECT_EQ(as_text(read_member(archive, i, listed[i].size)), expected[i].second)
+                << archive;
         }
     }
 }
@@ -175,7 +183,8 @@ TEST_F(ArchiveTest, LinksAreNoMembers)
     run("cd " + shell_quote(tree) + " && zip -q -X -y ../links.zip a.mod link.mod b.mod", &status);
     ASSERT_EQ(status, 0);
     std::string error;
-    EXPECT_EQ(fex_listing(dir + "/links.zip", &error), (std::vector<Listed>{{"a.mod", 1}, {"b.mod", 2}}));
+    EXPECT_EQ(fex_listing(dir + "/links.zip", &error),
+              (std::vector<Listed>{{"a.mod", 1}, {"b.mod", 2}}));
     std::vector<uint8_t> bytes = read_member(dir + "/links.zip", 1, 2);
     EXPECT_EQ(as_text(bytes), "bb");
 }
@@ -194,9 +203,10 @@ TEST_F(ArchiveTest, NonAsciiNamesKeepTheirUtf8Bytes)
 {
     std::string zip = dir + "/utf8.zip";
     int status = 0;
-    run("python3 -c " + shell_quote("import zipfile,sys\n"
-                                    "with zipfile.ZipFile(sys.argv[1], 'w') as z:\n"
-                                    "    z.writestr('m\u00fcsic/\u00e4.mod', 'x')\n") +
+    run("python3 -c " +
+            shell_quote("import zipfile,sys\n"
+                        "with zipfile.ZipFile(sys.argv[1], 'w') as z:\n"
+                        "    z.writestr('m\u00fcsic/\u00e4.mod', 'x')\n") +
             " " + shell_quote(zip),
         &status);
     ASSERT_EQ(status, 0);
@@ -234,8 +244,9 @@ TEST_F(ArchiveTest, ArchivesOpenByTheirExtensionOrByTheirFirstBytes)
     };
     for (const Case& c : cases) {
         std::string path = dir + "/identify/" + c.name;
-        write_file(path, c.source.empty() ? (c.name == std::string("empty.zip") ? "" : "plain text\n")
-                                          : read_file(c.source));
+        write_file(path, c.source.empty()
+                             ? (c.name == std::string("empty.zip") ? "" : "plain text\n")
+                             : read_file(c.source));
         fex_t* opened = nullptr;
         fex_err_t error = fex_open(&opened, path.c_str());
         FexHandle archive(opened);
@@ -285,7 +296,8 @@ TEST_F(ArchiveTest, DamagedArchivesReportErrors)
         bool every_member_reads = error.empty();
         for (size_t i = 0; i < listed.size() && every_member_reads; ++i) {
             std::vector<uint8_t> bytes(listed[i].size);
-            every_member_reads = read_zip(bytes.data(), path.c_str(), listed[i].size, i) == listed[i].size;
+            every_member_reads =
+                read_zip(bytes.data(), path.c_str(), listed[i].size, i) == listed[i].size;
         }
         EXPECT_FALSE(every_member_reads) << c.name;
     }
@@ -300,7 +312,8 @@ TEST_F(ArchiveTest, ReadZipFailsForMissingMembersAndShortReads)
     EXPECT_EQ(read_zip(bytes.data(), zip.c_str(), 5001, 0), -1);
     EXPECT_EQ(read_zip(bytes.data(), (dir + "/missing.zip").c_str(), 10, 0), -1);
     EXPECT_EQ(read_zip(bytes.data(), zip.c_str(), 100, 0), 100);
-    EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 100), tree_files()[0].bytes.substr(0, 100));
+    EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 100),
+              tree_files()[0].bytes.substr(0, 100));
 }
 
 TEST_F(ArchiveTest, CheckFexErrorLogsAndReportsFailure)
@@ -337,9 +350,10 @@ TEST_F(ArchiveTest, MemberNumbersGoPastSixteenBits)
 {
     std::string zip = dir + "/huge.zip";
     int status = 0;
-    run("python3 -c " + shell_quote("import zipfile,sys\n"
-                               "with zipfile.ZipFile(sys.argv[1], 'w') as z:\n"
-                               "    for i in range(66000): z.writestr('f%d' % i, str(i))\n") +
+    run("python3 -c " +
+            shell_quote("import zipfile,sys\n"
+                        "with zipfile.ZipFile(sys.argv[1], 'w') as z:\n"
+                        "    for i in range(66000): z.writestr('f%d' % i, str(i))\n") +
             " " + shell_quote(zip),
         &status);
     ASSERT_EQ(status, 0);
@@ -347,4 +361,4 @@ TEST_F(ArchiveTest, MemberNumbersGoPastSixteenBits)
     EXPECT_EQ(as_text(bytes), "65999");
 }
 
-}  // namespace
+} // namespace

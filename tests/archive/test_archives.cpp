@@ -34,7 +34,7 @@ Scratch& scratch()
     return instance;
 }
 
-}  // namespace
+} // namespace
 
 std::string scratch_root()
 {
@@ -135,8 +135,8 @@ end = struct.pack("<IHHHHIIH", 0x06054b50, 0, 0, 1, 1, len(central), len(local) 
 open(path, "wb").write(local + data + central + end)
 )";
     int status = 0;
-    run("python3 -c " + shell_quote(script) + " " + shell_quote(path) + " " + shell_quote(name) + " " +
-            std::to_string(size),
+    run("python3 -c " + shell_quote(script) + " " + shell_quote(path) + " " + shell_quote(name) +
+            " " + std::to_string(size),
         &status);
     if (status != 0)
         fprintf(stderr, "could not write %s\n", path.c_str());
@@ -159,4 +159,4 @@ void write_tree(const std::string& dir)
         write_file(dir + "/" + file.name, file.bytes);
 }
 
-}  // namespace test_archives
+} // namespace test_archives

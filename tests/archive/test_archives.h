@@ -45,4 +45,4 @@ const std::vector<TreeFile>& tree_files();
 // Writes tree_files () below dir.
 void write_tree(const std::string& dir);
 
-}  // namespace test_archives
+} // namespace test_archives

@@ -24,14 +24,15 @@ std::vector<std::string> names_of(const IFileList& list)
 TEST(FileListTest, ListsThreeSortedGroupsWithoutHiddenNames)
 {
     std::string dir = fresh_dir("groups");
-    for (const char* file : {"b.mp3", "A.MOD", "list.m3u", "x.zip", "readme.txt", ".hidden.mp3", "c.Sid"})
+    for (const char* file :
+         {"b.mp3", "A.MOD", "list.m3u", "x.zip", "readme.txt", ".hidden.mp3", "c.Sid"})
         write_file(dir + "/" + file, "12345");
     for (const char* sub : {"Zdir", ".config", "notes.txt", "alpha"})
         fs::create_directory(dir + "/" + sub);
 
     FileList list(dir.c_str(), test_browser_filter, nullptr);
-    EXPECT_EQ(names_of(list), (std::vector<std::string>{"alpha", "notes.txt", "x.zip", "Zdir", "list.m3u",
-                                                         "A.MOD", "b.mp3", "c.Sid"}));
+    EXPECT_EQ(names_of(list), (std::vector<std::string>{"alpha", "notes.txt", "x.zip", "Zdir",
+                                                        "list.m3u", "A.MOD", "b.mp3", "c.Sid"}));
     EXPECT_EQ(list.cursor, 0);
     EXPECT_STREQ(list.GetDirectory(), dir.c_str());
     EXPECT_STREQ(list.GetPath(3), (dir + "/Zdir").c_str());
@@ -148,7 +149,7 @@ TEST(FileListTest, LongNamesAndHugeFiles)
     write_file(deep + "/" + long_name, "x");
     std::string huge = deep + "/huge.mod";
     write_file(huge, "");
-    fs::resize_file(huge, 3LL << 30);  // sparse: 3 GiB without the disk space
+    fs::resize_file(huge, 3LL << 30); // sparse: 3 GiB without the disk space
 
     FileList list(deep.c_str(), test_browser_filter, nullptr);
     ASSERT_EQ(list.GetCount(), 2);
@@ -158,7 +159,7 @@ TEST(FileListTest, LongNamesAndHugeFiles)
 }
 
 class SaveListTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override
     {
         dir = fresh_dir("save") + "/local";
@@ -178,7 +179,7 @@ TEST_F(SaveListTest, ListsFoldersPlaylistsAndTheTwoOffers)
 {
     SaveList list(dir.c_str(), keep_vpl, nullptr);
     EXPECT_EQ(names_of(list), (std::vector<std::string>{"sub", "fav.vpl", "playlist1.vpl",
-                                                         "NEW: playlist2.vpl", "NEW: local.vpl"}));
+                                                        "NEW: playlist2.vpl", "NEW: local.vpl"}));
     EXPECT_STREQ(list.GetPath(3), (dir + "/playlist2.vpl").c_str());
     EXPECT_STREQ(list.GetPath(4), (dir + "/local.vpl").c_str());
     EXPECT_EQ(list.GetSize(0), -1);
@@ -188,8 +189,9 @@ TEST_F(SaveListTest, ListsFoldersPlaylistsAndTheTwoOffers)
     write_file(dir + "/local.vpl", "x");
     write_file(dir + "/playlist2.vpl", "x");
     list.Reload();
-    EXPECT_EQ(names_of(list), (std::vector<std::string>{"sub", "fav.vpl", "local.vpl", "playlist1.vpl",
-                                                         "playlist2.vpl", "NEW: playlist3.vpl"}));
+    EXPECT_EQ(names_of(list),
+              (std::vector<std::string>{"sub", "fav.vpl", "local.vpl", "playlist1.vpl",
+                                        "playlist2.vpl", "NEW: playlist3.vpl"}));
     EXPECT_EQ(list.cursor, 5);
 }
 
@@ -224,4 +226,4 @@ TEST_F(SaveListTest, AnswersMinusOneAndEntersLikeTheFileList)
     EXPECT_STREQ(list.GetName(0), "sub");
 }
 
-}  // namespace
+} // namespace

@@ -13,7 +13,7 @@ namespace fs = std::filesystem;
 namespace {
 
 struct Entry {
-    std::string path;  // "@/" stands for the playlist's folder
+    std::string path; // "@/" stands for the playlist's folder
     std::string title;
     int archive_index;
     int length;
@@ -29,43 +29,62 @@ struct PlaylistCase {
 const std::string kLongName = std::string(5000, 'x') + ".mod";
 
 const PlaylistCase kCases[] = {
-    {"simple.m3u", "song.mp3\n/abs/b.mod\n",
+    {"simple.m3u",
+     "song.mp3\n/abs/b.mod\n",
      {{"@/song.mp3", "song.mp3", -1, -1, -1}, {"/abs/b.mod", "b.mod", -1, -1, -1}}},
     {"relative.m3u", "sub/../x.mod\n\n", {{"@/sub/../x.mod", "x.mod", -1, -1, -1}}},
-    {"extended.m3u", "#EXTM3U\n#EXTINF:185,Artist - Song\nsong.mp3\n",
+    {"extended.m3u",
+     "#EXTM3U\n#EXTINF:185,Artist - Song\nsong.mp3\n",
      {{"@/song.mp3", "Artist - Song", -1, 185000, -1}}},
-    {"times.m3u", "#EXTM3U\n#EXTINF:3:05,X\na.mod\n#EXTINF:,Y\nb.mod\n#EXTINF:1:02:03,Z\nc.mod\n",
-     {{"@/a.mod", "X", -1, 185000, -1}, {"@/b.mod", "Y", -1, -1, -1}, {"@/c.mod", "Z", -1, 63000, -1}}},
-    {"partly_described.m3u", "#EXTM3U\n#EXTINF:10,First\na.mod\n/m/b.mod\n#EXTINF:20,\nc.mod\n",
-     {{"@/a.mod", "First", -1, 10000, -1}, {"/m/b.mod", "b.mod", -1, -1, -1}, {"@/c.mod", "c.mod", -1, 20000, -1}}},
+    {"times.m3u",
+     "#EXTM3U\n#EXTINF:3:05,X\na.mod\n#EXTINF:,Y\nb.mod\n#EXTINF:1:02:03,Z\nc.mod\n",
+     {{"@/a.mod", "X", -1, 185000, -1},
+      {"@/b.mod", "Y", -1, -1, -1},
+      {"@/c.mod", "Z", -1, 63000, -1}}},
+    {"partly_described.m3u",
+     "#EXTM3U\n#EXTINF:10,First\na.mod\n/m/b.mod\n#EXTINF:20,\nc.mod\n",
+     {{"@/a.mod", "First", -1, 10000, -1},
+      {"/m/b.mod", "b.mod", -1, -1, -1},
+      {"@/c.mod", "c.mod", -1, 20000, -1}}},
     {"blank_lines.m3u", "#EXTM3U\n\n#EXTINF:5,A\na.mod\n\n", {{"@/a.mod", "A", -1, 5000, -1}}},
     {"no_header.m3u", "#EXTINF:7,Seven\nseven.mod\n", {{"@/seven.mod", "Seven", -1, 7000, -1}}},
-    {"windows.m3u", "#EXTM3U\r\n#EXTINF:185,Artist - Song\r\nsong.mp3\r\n/m/b.mod\r\n",
+    {"windows.m3u",
+     "#EXTM3U\r\n#EXTINF:185,Artist - Song\r\nsong.mp3\r\n/m/b.mod\r\n",
      {{"@/song.mp3", "Artist - Song", -1, 185000, -1}, {"/m/b.mod", "b.mod", -1, -1, -1}}},
-    {"no_final_line_feed.m3u", "a.mod\nlast.mod", {{"@/a.mod", "a.mod", -1, -1, -1}, {"@/last.mod", "last.mod", -1, -1, -1}}},
-    {"long.m3u", kLongName + "\nb.mod\n", {{"@/" + kLongName, kLongName, -1, -1, -1}, {"@/b.mod", "b.mod", -1, -1, -1}}},
+    {"no_final_line_feed.m3u",
+     "a.mod\nlast.mod",
+     {{"@/a.mod", "a.mod", -1, -1, -1}, {"@/last.mod", "last.mod", -1, -1, -1}}},
+    {"long.m3u",
+     kLongName + "\nb.mod\n",
+     {{"@/" + kLongName, kLongName, -1, -1, -1}, {"@/b.mod", "b.mod", -1, -1, -1}}},
     {"empty.m3u", "", {}},
     {"list.pls",
-     "[playlist]\nFile1=/m/a.mod\nTitle1=A\nLength1=180\nFile2=b.mod\nTitle2=B\nLength2=-1\nNumberOfEntries=2\n",
+     "[playlist]\nFile1=/m/"
+     "a.mod\nTitle1=A\nLength1=180\nFile2=b.mod\nTitle2=B\nLength2=-1\nNumberOfEntries=2\n",
      {{"/m/a.mod", "A", -1, 180000, -1}, {"@/b.mod", "B", -1, -1000, -1}}},
-    {"first_without_length.pls", "[playlist]\nFile1=/m/a.mod\nTitle1=A\nFile2=/m/b.mod\nTitle2=B\nLength2=60\n",
+    {"first_without_length.pls",
+     "[playlist]\nFile1=/m/a.mod\nTitle1=A\nFile2=/m/b.mod\nTitle2=B\nLength2=60\n",
      {{"/m/a.mod", "A", -1, -1, -1}, {"/m/b.mod", "B", -1, 60000, -1}}},
     {"untitled.pls", "[playlist]\nFile1=/m/a.mod\nLength1=3\n", {}},
-    {"windows.pls", "[playlist]\r\nFile1=/m/a=b.mod\r\nTitle1=x=y\r\nLength1=2:00\r\n",
+    {"windows.pls",
+     "[playlist]\r\nFile1=/m/a=b.mod\r\nTitle1=x=y\r\nLength1=2:00\r\n",
      {{"/m/a=b.mod", "x=y", -1, 120000, -1}}},
     {"saved.vpl",
      "Title  =A\nFile   =/m/a.mod\nIndex  =-1\nLength =185\nSubtune=-1\n"
      "Title  =B\nFile   =/m/x.zip\nIndex  =3\nLength =0\nSubtune=2\n",
      {{"/m/a.mod", "A", -1, 185000, -1}, {"/m/x.zip", "B", 3, 0, 2}}},
-    {"files_only.vpl", "File=/m/a.mod\nFile=/m/b.mod\n",
+    {"files_only.vpl",
+     "File=/m/a.mod\nFile=/m/b.mod\n",
      {{"/m/a.mod", "Noname", -1, -1, -1}, {"/m/b.mod", "Noname", -1, -1, -1}}},
-    {"equals.vpl", "Title  =x=y\nFile   =rel/a.mod\nIndex  =70000\nLength =1\nSubtune=0\n",
+    {"equals.vpl",
+     "Title  =x=y\nFile   =rel/a.mod\nIndex  =70000\nLength =1\nSubtune=0\n",
      {{"@/rel/a.mod", "x=y", 70000, 1000, 0}}},
     {"empty_title.vpl",
      "Title  =\nFile   =/m/a.mod\nIndex  =-1\nLength =0\nSubtune=-1\n"
      "Title  =B\nFile   =/m/b.mod\nIndex  =-1\nLength =0\nSubtune=-1\n",
      {{"/m/a.mod", "Noname", -1, 0, -1}, {"/m/b.mod", "B", -1, 0, -1}}},
-    {"windows.vpl", "Title  =A\r\nFile   =/m/a.mod\r\nIndex  =2\r\nLength =61\r\nSubtune=1\r\n",
+    {"windows.vpl",
+     "Title  =A\r\nFile   =/m/a.mod\r\nIndex  =2\r\nLength =61\r\nSubtune=1\r\n",
      {{"/m/a.mod", "A", 2, 61000, 1}}},
     {"list.txt", "a.mod\n", {}},
 };
@@ -115,23 +134,27 @@ TEST(M3uPlayListTest, MismatchedColumnsAreReported)
     testing::internal::CaptureStderr();
     M3uPlayList list(dir + "/untitled.pls");
     std::string log = testing::internal::GetCapturedStderr();
-    EXPECT_NE(log.find("M3uPlayList::M3uPlayList - Mismatch, (P:T:I:L:S) (2:0:2:2:2)\n"), std::string::npos);
+    EXPECT_NE(log.find("M3uPlayList::M3uPlayList - Mismatch, (P:T:I:L:S) (2:0:2:2:2)\n"),
+              std::string::npos);
     EXPECT_NE(log.find("M3uPlayList::M3uPlayList - Done, 0 valid entries\n"), std::string::npos);
     EXPECT_EQ(list.GetCount(), 0);
 
     testing::internal::CaptureStderr();
     M3uPlayList missing(dir + "/missing.m3u");
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "M3uPlayList::M3uPlayList - Opening " + dir + "/missing.m3u\n"
-              "M3uPlayList::M3uPlayList - Couldn't open file " + dir + "/missing.m3u\n");
+              "M3uPlayList::M3uPlayList - Opening " + dir +
+                  "/missing.m3u\n"
+                  "M3uPlayList::M3uPlayList - Couldn't open file " +
+                  dir + "/missing.m3u\n");
 }
 
 // Texts made of the tokens the parsers look for, in random order: every file
 // gives columns of one length.
 TEST(M3uPlayListTest, RandomTextsKeepTheColumnsEven)
 {
-    const char* tokens[] = {"#EXTM3U", "#EXTINF:", ",", ":", "=", "\n", "\r\n", "File1", "Title1",
-                            "Length1", "Index  ", "Subtune", "/m/a.mod", "b.mod", "-", "12", "", " "};
+    const char* tokens[] = {"#EXTM3U",  "#EXTINF:", ",",      ":",       "=",       "\n",
+                            "\r\n",     "File1",    "Title1", "Length1", "Index  ", "Subtune",
+                            "/m/a.mod", "b.mod",    "-",      "12",      "",        " "};
     const char* files[] = {"r.m3u", "r.pls", "r.vpl"};
     std::string dir = fresh_dir("random_lists");
     uint32_t state = 7;
@@ -155,8 +178,15 @@ TEST(M3uPlayListTest, RandomTextsKeepTheColumnsEven)
 TEST(M3uPlayListTest, ParseTime)
 {
     const std::pair<const char*, int> cases[] = {
-        {"185", 185000}, {"3:05", 185000}, {"1:02:03", 63000}, {"-1", -1000}, {"", -1},
-        {"3:", -1},      {"0", 0},         {" 2 min", 2000},   {"99999999999", 2147483647},
+        {"185", 185000},
+        {"3:05", 185000},
+        {"1:02:03", 63000},
+        {"-1", -1000},
+        {"", -1},
+        {"3:", -1},
+        {"0", 0},
+        {" 2 min", 2000},
+        {"99999999999", 2147483647},
         {"99999999999:00", 2147483647},
     };
     for (const auto& [text, ms] : cases)
@@ -181,7 +211,9 @@ TEST(PlayListSaveTest, WritesTheRecordFormatAndReadsBack)
 
     M3uPlayList read_back(path);
     expect_entries(entries_of(read_back),
-                   {{"/m/a.mod", "A", -1, 185000, -1}, {"/m/x.zip", "B", 3, 0, 2}, {"/m/c.mod", "C", 70000, 0, 0}},
+                   {{"/m/a.mod", "A", -1, 185000, -1},
+                    {"/m/x.zip", "B", 3, 0, 2},
+                    {"/m/c.mod", "C", 70000, 0, 0}},
                    dir, "read back");
 }
 
@@ -220,4 +252,4 @@ TEST(PlayListSaveTest, EmptyListsAndFailedSaves)
     }
 }
 
-}  // namespace
+} // namespace

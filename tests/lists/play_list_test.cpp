@@ -23,22 +23,40 @@ struct Sequence {
     std::vector<Step> steps;
     std::vector<std::string> expected_rows;
     int expected_current;
-    int expected_changes;  // beyond the Add of each row
+    int expected_changes; // beyond the Add of each row
     int expected_cursor = -1;
 };
 
 void apply(PlayList& list, const Step& step)
 {
     switch (step.op) {
-    case Op::Next: list.Next(false); break;
-    case Op::NextWrap: list.Next(true); break;
-    case Op::Prev: list.Prev(false); break;
-    case Op::PrevWrap: list.Prev(true); break;
-    case Op::SetCurrent: list.SetCurrent(step.a); break;
-    case Op::Remove: list.Remove(step.a); break;
-    case Op::Move: list.Move(step.a, step.b); break;
-    case Op::Clear: list.Clear(); break;
-    case Op::SetCursor: list.cursor = step.a; break;
+    case Op::Next:
+        list.Next(false);
+        break;
+    case Op::NextWrap:
+        list.Next(true);
+        break;
+    case Op::Prev:
+        list.Prev(false);
+        break;
+    case Op::PrevWrap:
+        list.Prev(true);
+        break;
+    case Op::SetCurrent:
+        list.SetCurrent(step.a);
+        break;
+    case Op::Remove:
+        list.Remove(step.a);
+        break;
+    case Op::Move:
+        list.Move(step.a, step.b);
+        break;
+    case Op::Clear:
+        list.Clear();
+        break;
+    case Op::SetCursor:
+        list.cursor = step.a;
+        break;
     }
 }
 
@@ -59,6 +77,7 @@ void fill(PlayList& list, const std::vector<std::string>& rows)
 const std::vector<std::string> kThree = {"one", "two", "three"};
 const std::vector<std::string> kFour = {"one", "two", "three", "four"};
 
+// clang-format off
 const Sequence kSequences[] = {
     {"advance without repeat starts nothing", kThree, {{Op::Next}}, kThree, -1, 0},
     {"NEXT from nothing plays the first row", kThree, {{Op::NextWrap}}, kThree, 0, 1},
@@ -103,6 +122,7 @@ const Sequence kSequences[] = {
     {"clear", kThree, {{Op::SetCursor, 1}, {Op::SetCurrent, 1}, {Op::Clear}}, {}, -1, 2, -1},
     {"NEXT on an empty list plays nothing", {}, {{Op::NextWrap}, {Op::PrevWrap}}, {}, -1, 2},
 };
+// clang-format on
 
 TEST(PlayListTest, OperationSequences)
 {
@@ -113,13 +133,15 @@ TEST(PlayListTest, OperationSequences)
             apply(list, step);
         EXPECT_EQ(rows_of(list), sequence.expected_rows) << sequence.what;
         EXPECT_EQ(list.GetCurrent(), sequence.expected_current) << sequence.what;
-        EXPECT_EQ(list.GetChangeCount(), static_cast<int>(sequence.rows.size()) + sequence.expected_changes)
+        EXPECT_EQ(list.GetChangeCount(),
+                  static_cast<int>(sequence.rows.size()) + sequence.expected_changes)
             << sequence.what;
         if (sequence.expected_cursor != -1 || list.GetCount() == 0) {
             EXPECT_EQ(list.cursor, sequence.expected_cursor) << sequence.what;
         }
         for (int i = 0; i < list.GetCount(); ++i)
-            EXPECT_EQ(list.IsFlagged(i), i == sequence.expected_current) << sequence.what << " row " << i;
+            EXPECT_EQ(list.IsFlagged(i), i == sequence.expected_current)
+                << sequence.what << " row " << i;
     }
 }
 
@@ -220,7 +242,9 @@ TEST(PlayListTest, EditsInShuffleModeKeepTheOrderAPermutation)
 TEST(PlayListTest, SeededRandomOperations)
 {
     std::mt19937 random(20240601);
-    auto pick = [&random](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+    auto pick = [&random](int low, int high) {
+        return std::uniform_int_distribution<int>(low, high)(random);
+    };
     PlayList list(nullptr, nullptr);
     int next_name = 0;
     int last_changes = 0;
@@ -246,18 +270,37 @@ TEST(PlayListTest, SeededRandomOperations)
             list.Move(from, pick(-1, count + 1));
             break;
         }
-        case 4: list.Next(pick(0, 1)); playing_row_touched = true; break;
-        case 5: list.Prev(pick(0, 1)); playing_row_touched = true; break;
-        case 6: list.SetCurrent(pick(-1, count)); playing_row_touched = true; break;
-        case 7: list.shuffle = !list.shuffle; list.Shuffle(); playing_row_touched = true; break;
-        case 8: list.Shuffle(); break;
-        case 9: list.cursor = pick(-1, count - 1); break;
+        case 4:
+            list.Next(pick(0, 1));
+            playing_row_touched = true;
+            break;
+        case 5:
+            list.Prev(pick(0, 1));
+            playing_row_touched = true;
+            break;
+        case 6:
+            list.SetCurrent(pick(-1, count));
+            playing_row_touched = true;
+            break;
+        case 7:
+            list.shuffle = !list.shuffle;
+            list.Shuffle();
+            playing_row_touched = true;
+            break;
+        case 8:
+            list.Shuffle();
+            break;
+        case 9:
+            list.cursor = pick(-1, count - 1);
+            break;
         case 10:
             if (pick(0, 30) == 0)
                 list.Clear();
             playing_row_touched = true;
             break;
-        case 11: list.cursor = count > 0 ? count - 1 : -1; break;
+        case 11:
+            list.cursor = count > 0 ? count - 1 : -1;
+            break;
         }
         count = list.GetCount();
         ASSERT_TRUE(is_permutation_of_rows(list)) << "step " << step;
@@ -276,4 +319,4 @@ TEST(PlayListTest, SeededRandomOperations)
     }
 }
 
-}  // namespace
+} // namespace

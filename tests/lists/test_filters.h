@@ -7,7 +7,8 @@
 
 inline bool is_test_song(const char* name)
 {
-    return has_extension(name, ".mod") || has_extension(name, ".mp3") || has_extension(name, ".sid");
+    return has_extension(name, ".mod") || has_extension(name, ".mp3") ||
+           has_extension(name, ".sid");
 }
 
 inline bool test_browser_filter(MusicPlayer*, const char* name)

@@ -50,7 +50,8 @@ void record_busy(int busy)
 
 // Builds an archive of the given members (name -> contents) with the command
 // run inside the source folder; the members are passed in this order.
-std::string make_archive(const std::string& name, const std::vector<std::pair<std::string, std::string>>& files,
+std::string make_archive(const std::string& name,
+                         const std::vector<std::pair<std::string, std::string>>& files,
                          const std::string& command)
 {
     std::string dir = fresh_dir("zlist-" + name);
@@ -60,7 +61,9 @@ std::string make_archive(const std::string& name, const std::vector<std::pair<st
         members += " " + shell_quote(member);
     }
     int status = 0;
-    run("cd " + shell_quote(dir + "/src") + " && " + command + " ../" + name + members + " >/dev/null", &status);
+    run("cd " + shell_quote(dir + "/src") + " && " + command + " ../" + name + members +
+            " >/dev/null",
+        &status);
     EXPECT_EQ(status, 0) << command;
     return dir + "/" + name;
 }
@@ -82,15 +85,17 @@ TEST(ZipFileListTest, ShowsTheArchiveAsAFolderTree)
     ASSERT_TRUE(list.IsOpen());
     EXPECT_STREQ(list.GetDirectory(), "");
     EXPECT_EQ(list.cursor, 0);
-    EXPECT_EQ(rows_of(list), (std::vector<Row>{{"music/", -1, -1}, {"a.mod", 100, 0}, {"inner.m3u", 6, 5}}));
+    EXPECT_EQ(rows_of(list),
+              (std::vector<Row>{{"music/", -1, -1}, {"a.mod", 100, 0}, {"inner.m3u", 6, 5}}));
     EXPECT_EQ(list.dir_rows, 1);
 
-    EXPECT_EQ(list.Enter(1), 1);  // a member row: nothing happens
+    EXPECT_EQ(list.Enter(1), 1); // a member row: nothing happens
     EXPECT_EQ(list.GetCount(), 3);
 
     EXPECT_EQ(list.Enter(0), 0);
     EXPECT_STREQ(list.GetDirectory(), "music/");
-    EXPECT_EQ(rows_of(list), (std::vector<Row>{{"chip/", -1, -1}, {"b.mod", 200, 1}, {"d.mod", 400, 3}}));
+    EXPECT_EQ(rows_of(list),
+              (std::vector<Row>{{"chip/", -1, -1}, {"b.mod", 200, 1}, {"d.mod", 400, 3}}));
     EXPECT_EQ(list.Enter(0), 0);
     EXPECT_STREQ(list.GetDirectory(), "music/chip/");
     EXPECT_EQ(rows_of(list), (std::vector<Row>{{"c.sid", 300, 2}}));
@@ -111,7 +116,8 @@ TEST(ZipFileListTest, ShowsTheArchiveAsAFolderTree)
 
 TEST(ZipFileListTest, IntermediateFoldersWithoutMembers)
 {
-    std::string zip = make_archive("deep.zip", {{"a/b/c/x.mod", "x"}, {"a/y.mod", "yy"}}, "zip -q -X");
+    std::string zip =
+        make_archive("deep.zip", {{"a/b/c/x.mod", "x"}, {"a/y.mod", "yy"}}, "zip -q -X");
     ZipFileList list(zip.c_str(), test_zip_filter, nullptr);
     EXPECT_EQ(rows_of(list), (std::vector<Row>{{"a/", -1, -1}}));
     list.Enter(0);
@@ -224,7 +230,8 @@ TEST(ZipFileListTest, ADamagedHeaderPartWayFailsTheScan)
     ASSERT_TRUE(whole.IsOpen());
     EXPECT_EQ(rows_of(whole), (std::vector<Row>{{"music/", -1, -1}, {"a.mod", 9, 0}}));
     whole.Enter(0);
-    EXPECT_EQ(rows_of(whole), (std::vector<Row>{{"chip/", -1, -1}, {"b.mod", 26, 1}, {"d.mod", 3000, 3}}));
+    EXPECT_EQ(rows_of(whole),
+              (std::vector<Row>{{"chip/", -1, -1}, {"b.mod", 26, 1}, {"d.mod", 3000, 3}}));
 }
 
 TEST(ZipFileListTest, LongNamesAndMemberNumbersPastSixteenBits)
@@ -241,16 +248,18 @@ TEST(ZipFileListTest, LongNamesAndMemberNumbersPastSixteenBits)
 
     std::string many = fresh_dir("zlist-66000") + "/many.zip";
     int status = 0;
-    run("python3 -c " + shell_quote("import zipfile,sys\n"
-                                    "with zipfile.ZipFile(sys.argv[1], 'w') as z:\n"
-                                    "    for i in range(66000): z.writestr('d/%d.mod' % i, 'x')\n") +
+    run("python3 -c " +
+            shell_quote("import zipfile,sys\n"
+                        "with zipfile.ZipFile(sys.argv[1], 'w') as z:\n"
+                        "    for i in range(66000): z.writestr('d/%d.mod' % i, 'x')\n") +
             " " + shell_quote(many),
         &status);
     ASSERT_EQ(status, 0);
     std::string deep = fresh_dir("zlist-deep") + "/deep.zip";
-    run("python3 -c " + shell_quote("import zipfile,sys\n"
-                                    "with zipfile.ZipFile(sys.argv[1], 'w') as z:\n"
-                                    "    z.writestr('a/' * 3000 + 'x.mod', 'x')\n") +
+    run("python3 -c " +
+            shell_quote("import zipfile,sys\n"
+                        "with zipfile.ZipFile(sys.argv[1], 'w') as z:\n"
+                        "    z.writestr('a/' * 3000 + 'x.mod', 'x')\n") +
             " " + shell_quote(deep),
         &status);
     ASSERT_EQ(status, 0);
@@ -288,4 +297,4 @@ TEST(ZipFileListTest, NoFilterKeepsEveryMember)
     EXPECT_EQ(list.GetSubtune(1), 2);
 }
 
-}  // namespace
+} // namespace
