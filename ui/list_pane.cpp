@@ -42,9 +42,10 @@ bool is_folder_row(const IFileList* list, int i) {
 
 }  // namespace
 
-std::string ListPane::RowName(int i) const {
+std::string ListPane::RowName(int i, int max_width) const {
     std::string name = list->GetName(i);
     if (name.size() > 127) name.resize(127);
+    while (name.size() > 1 && font_draw_text(font, name.c_str(), 0, -1) > max_width) name.pop_back();
     return is_folder_row(list, i) ? "[" + name + "]" : name;
 }
 
@@ -110,15 +111,8 @@ int ListPane::Render() {
             background = screen_colors.markcol;
         }
         font_set_colors(RowColor(i), background);
-        std::string name = list->GetName(i);
-        if (name.size() > 127) name.resize(127);
-        while (name.size() > 1 && font_draw_text(font, name.c_str(), 0, -1) > name_width) name.pop_back();
-        if (is_folder_row(list, i)) {
-            DrawText(("[" + name + "]").c_str(), 1, r);
-        } else {
-            DrawText(name.c_str(), 1, r);
-            DrawText(RowDetail(i).c_str(), -1, r);
-        }
+        DrawText(RowName(i, name_width).c_str(), 1, r);
+        if (!is_folder_row(list, i)) DrawText(RowDetail(i).c_str(), -1, r);
     }
     return 1;
 }

@@ -27,8 +27,10 @@ public:
     // The text drawn at the right of row i ("01:30", "(2) 12K", ...); empty
     // for directories and archives. Also what Render draws.
     std::string RowDetail(int i) const;
-    // The row's name as drawn, before fitting: "[name]" for directories and archives.
-    std::string RowName(int i) const;
+    // The row's name as drawn: at most 127 characters, shortened from the end
+    // to max_width pixels (one character at least), in brackets for
+    // directories and archives.
+    std::string RowName(int i, int max_width) const;
     // The row's text colour (0xRRGGBB) by the first rule that applies.
     int RowColor(int i) const;
 

@@ -180,9 +180,13 @@ TEST_F(Panes, ListRowTexts) {
     for (const Case& c : cases) rows.Add(c.name, c.size, c.length, c.subtune);
     ListPane pane(0, 0, 200, 100, &screen);
     pane.list = &rows;
+    rows.Add(std::string(300, 'n'), 10);
+    EXPECT_EQ(pane.RowName(static_cast<int>(std::size(cases)), 10000).size(), 127u);
+    EXPECT_EQ(pane.RowName(static_cast<int>(std::size(cases)), 23), "nnnn");
+    EXPECT_EQ(pane.RowName(static_cast<int>(std::size(cases)), 0), "n");
     for (int i = 0; i < static_cast<int>(std::size(cases)); ++i) {
         EXPECT_EQ(pane.RowDetail(i), cases[i].detail) << i;
-        EXPECT_EQ(pane.RowName(i), cases[i].shown) << i;
+        EXPECT_EQ(pane.RowName(i, 1000), cases[i].shown) << i;
     }
 }
 
