@@ -316,6 +316,32 @@ TEST_F(ArchiveTest, ReadZipFailsForMissingMembersAndShortReads)
               tree_files()[0].bytes.substr(0, 100));
 }
 
+TEST_F(ArchiveTest, ReadsContinueAndTheWalkEndsCleanly)
+{
+    for (std::string archive : {dir + "/tree.zip", dir + "/tree.7z", rar5}) {
+        fex_t* opened = nullptr;
+        ASSERT_EQ(fex_open(&opened, archive.c_str()), nullptr) << archive;
+        FexHandle handle(opened);
+        ASSERT_EQ(fex_next(handle.get()), nullptr);
+        ASSERT_EQ(fex_stat(handle.get()), nullptr);
+        int64_t size = fex_size(handle.get());
+        std::string first(size / 3, '\0'), rest(size - size / 3, '\0');
+        ASSERT_EQ(fex_read(handle.get(), first.data(), first.size()), nullptr);
+        ASSERT_EQ(fex_read(handle.get(), rest.data(), rest.size()), nullptr);
+        std::vector<uint8_t> whole = read_member(archive, 1, size);
+        EXPECT_EQ(first + rest, as_text(whole)) << archive;
+        char extra;
+        EXPECT_NE(fex_read(handle.get(), &extra, 1), nullptr) << archive;
+
+        while (!fex_done(handle.get()))
+            ASSERT_EQ(fex_next(handle.get()), nullptr);
+        EXPECT_EQ(fex_next(handle.get()), nullptr);
+        EXPECT_TRUE(fex_done(handle.get()));
+        EXPECT_STREQ(fex_name(handle.get()), "");
+        EXPECT_NE(fex_stat(handle.get()), nullptr);
+    }
+}
+
 TEST_F(ArchiveTest, CheckFexErrorLogsAndReportsFailure)
 {
     EXPECT_TRUE(check_fex_error(nullptr));
