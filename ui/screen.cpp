@@ -66,6 +66,9 @@ void Screen::Init(const ScreenSettings& from) {
     dev_init();
     dev_reset_devices();
     dev_register(&native_ops, "native", 0);
+    // A second Init (tests) replaces the fonts of the first.
+    font_free(fixed_font);
+    if (prop_font != fixed_font) font_free(prop_font);
     fixed_font = load_font_or_builtin(settings.fixed_font_path);
     prop_font = load_font_or_builtin(settings.prop_font_path);
     console_init();

@@ -195,4 +195,29 @@ TEST(RenderedScreen, DefaultThemeLayout) {
     SDL_Quit();
 }
 
+TEST(RenderedScreen, MissingOrDamagedThemeFontsFallBackToTheBuiltInFont) {
+    const std::string damaged = std::string(VELMORA_BUILD_DIR) + "/tests/ui/truncated.font";
+    {
+        const std::string path = std::string(VELMORA_SOURCE_DIR) + "/data/theme/dejavu8.font";
+        SDL_RWops* in = SDL_RWFromFile(path.c_str(), "rb");
+        ASSERT_NE(in, nullptr);
+        std::vector<char> bytes(600);
+        ASSERT_EQ(SDL_RWread(in, bytes.data(), 1, 600), 600);
+        SDL_RWclose(in);
+        SDL_RWops* out = SDL_RWFromFile(damaged.c_str(), "wb");
+        SDL_RWwrite(out, bytes.data(), 1, 600);
+        SDL_RWclose(out);
+    }
+    ScreenSettings theme = default_theme();
+    theme.fixed_font_path = "/nonexistent/fixed.font";
+    theme.prop_font_path = damaged;
+    the_screen.Init(theme);
+    EXPECT_EQ(the_screen.fixed_font, font_builtin());
+    EXPECT_EQ(the_screen.prop_font, font_builtin());
+    EXPECT_GE(the_screen.console, 0);
+    // The screen starts filled with COL1.
+    EXPECT_EQ(pixel(the_screen.surface, 319, 239), rgb565(theme.colors[kCol1]));
+    SDL_Quit();
+}
+
 }  // namespace
