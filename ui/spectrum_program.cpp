@@ -1,4 +1,4 @@
-// Generates the split-radix real FFT (Sorensen's in-place algorithm) as a
+// Generates the in-place split-radix FFT for real input as a
 // flat list of operations, with the bit reversal folded into the operand
 // offsets and the per-stage halving tracked per element, so that every value
 // ends scaled by 1/n without a separate pass.
@@ -158,14 +158,23 @@ private:
 }  // namespace
 
 const std::vector<uint16_t>& spectrum_program(int n) {
-    static const std::vector<uint16_t> empty;
-    static const std::vector<uint16_t> p1024 = ProgramBuilder(1024).Build();
-    static const std::vector<uint16_t> p2048 = ProgramBuilder(2048).Build();
-    static const std::vector<uint16_t> p4096 = ProgramBuilder(4096).Build();
+    // Each list is built on its first use only.
     switch (n) {
-        case 1024: return p1024;
-        case 2048: return p2048;
-        case 4096: return p4096;
-        default: return empty;
+        case 1024: {
+            static const std::vector<uint16_t> program = ProgramBuilder(1024).Build();
+            return program;
+        }
+        case 2048: {
+            static const std::vector<uint16_t> program = ProgramBuilder(2048).Build();
+            return program;
+        }
+        case 4096: {
+            static const std::vector<uint16_t> program = ProgramBuilder(4096).Build();
+            return program;
+        }
+        default: {
+            static const std::vector<uint16_t> empty;
+            return empty;
+        }
     }
 }
