@@ -62,8 +62,8 @@ int LedControl::Render() {
     SDL_LockSurface(bitmap);
     for (int row = y0; row < y1; ++row) {
         const uint8_t* in = static_cast<const uint8_t*>(bitmap->pixels) + row * bitmap->pitch;
-        uint16_t* out = static_cast<uint16_t*>(s->pixels) + (y + row) * stride + x;
-        for (int col = x0; col < x1; ++col) out[col] = cell_colors[in[col]];
+        uint16_t* out = static_cast<uint16_t*>(s->pixels) + (y + row) * stride;
+        for (int col = x0; col < x1; ++col) out[x + col] = cell_colors[in[col]];
     }
     SDL_UnlockSurface(bitmap);
     return 1;
