@@ -22,7 +22,7 @@ enum ConsoleControl {
     kConsoleSetFont = 9,        // index 0..3
     kConsolePosition = 10,      // -> characters stored (proportional) or cell number
     kConsoleGotoXY = 12,        // x, y
-    kConsoleGetFont = 13,       // index -> font pointer
+    kConsoleGetFont = 13,       // index, BitmapFont** that receives the font -> 0
     kConsoleCursorX = 14,
     kConsoleCursorY = 15,
     kConsoleCharWidth = 16,     // character -> width
