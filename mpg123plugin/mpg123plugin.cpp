@@ -18,8 +18,7 @@ namespace mpg123plugin {
 
 namespace {
 
-constexpr int kOutputBufferSize = 16384;
-constexpr size_t kReadPiece = 1024;
+constexpr size_t kScratchSize = 1024;
 constexpr int kClockMhz = 300;
 
 struct HandleDeleter {
@@ -36,9 +35,6 @@ std::string info_keys[kMaxInfo];
 std::string info_values[kMaxInfo];
 
 Decoder decoder;
-std::vector<uint8_t> output;  // decoded samples not yet handed out
-int buffer_fill = 0;
-int read_position = 0;
 bool song_open = false;
 
 // Every rate, mono or stereo, signed 16 bits only.
@@ -61,7 +57,7 @@ bool find_format(mpg123_handle* handle, long* rate, int* channels)
     int encoding = 0;
     if (mpg123_getformat(handle, rate, channels, &encoding) == MPG123_OK)
         return true;
-    unsigned char scratch[kReadPiece];
+    unsigned char scratch[kScratchSize];
     for (;;) {
         size_t done = 0;
         const int rc = mpg123_read(handle, scratch, sizeof scratch, &done);
@@ -89,7 +85,6 @@ int can_handle(const char* name)
 void close_song()
 {
     decoder.reset();
-    std::vector<uint8_t>().swap(output);
     for (int i = 0; i < kMaxInfo; ++i) {
         info_keys[i].clear();
         info_values[i].clear();
@@ -98,7 +93,6 @@ void close_song()
     plugin.info_count = 0;
     plugin.length = 0;
     plugin.subtunes = 0;
-    buffer_fill = read_position = 0;
     song_open = false;
 }
 
@@ -109,7 +103,6 @@ int init_file(const char* path)
     plugin.subtune = 0;
     fprintf(stderr, "mpg123plugin:init_file - Decoder Init\n");
 
-    output.assign(kOutputBufferSize, 0);
     decoder.reset(mpg123_new(nullptr, nullptr));
     if (!decoder || !allow_only_s16(decoder.get())) {
         decoder.reset();
@@ -142,7 +135,6 @@ int init_file(const char* path)
                         ? static_cast<int>(std::min<off_t>(samples / per_ms, INT_MAX))
                         : 0;
     song_open = true;
-    buffer_fill = read_position = 0;
     return 0;
 }
 
@@ -150,25 +142,15 @@ int fill_buffer(uint8_t* buf, int bytes)
 {
     if (!song_open)
         return 0;
+    // Straight into the caller's buffer: a copy less than going through one
+    // of our own. The last piece comes together with MPG123_DONE.
     int written = 0;
-    for (;;) {
-        const int missing = bytes - written;
-        const int available = buffer_fill - read_position;
-        if (available >= missing) {
-            memcpy(buf + written, &output[read_position], static_cast<size_t>(missing));
-            read_position += missing;
-            written += missing;
-            break;
-        }
-        memcpy(buf + written, &output[read_position], static_cast<size_t>(available));
-        written += available;
-        buffer_fill = read_position = 0;
+    while (written < bytes) {
         size_t done = 0;
-        mpg123_read(decoder.get(), output.data(), kReadPiece, &done);
-        buffer_fill = static_cast<int>(done);
-        // The last piece comes together with MPG123_DONE: hand it out too.
+        mpg123_read(decoder.get(), buf + written, static_cast<size_t>(bytes - written), &done);
         if (done == 0)
             break;
+        written += static_cast<int>(done);
     }
     return written;
 }
@@ -185,8 +167,6 @@ int set_position(int ms, int)
     const off_t target = std::max<off_t>(0, here + delta);
     if (mpg123_seek(decoder.get(), target, SEEK_SET) < 0)
         return 0;
-    // What is still buffered belongs to the old position.
-    buffer_fill = read_position = 0;
     return ms;
 }
 

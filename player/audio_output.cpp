@@ -28,11 +28,21 @@ void apply_blend(int16_t* samples, int count, int b)
     }
 }
 
-void apply_soft_volume(int16_t* samples, int count, int v)
+void scale_values(int16_t* samples, int count, int32_t factor)
 {
-    const int32_t factor = std::max(v, 1);
     for (int i = 0; i < count; ++i)
         samples[i] = static_cast<int16_t>(factor * samples[i] / kSoftVolumeSteps);
+}
+
+void apply_soft_volume(int16_t* samples, int count, int v)
+{
+    // Blocks of a fixed size let the compiler use vector instructions.
+    constexpr int kBlock = 32;
+    const int32_t factor = std::max(v, 1);
+    int i = 0;
+    for (; i + kBlock <= count; i += kBlock)
+        scale_values(samples + i, kBlock, factor);
+    scale_values(samples + i, count - i, factor);
 }
 
 }  // namespace
