@@ -74,6 +74,18 @@ TEST_F(Mp3Playback, DeviceGetsExactlyWhatTheReferenceDecodes)
     }
 }
 
+TEST_F(Mp3Playback, FileCutInTheMiddlePlaysWhatItHolds)
+{
+    const std::vector<uint8_t> whole = ReadFile(mp3_fixtures::MakeMp3("whole", 3.0));
+    mp3_fixtures::WriteFile("half.mp3", std::vector<uint8_t>(whole.begin(), whole.begin() + whole.size() / 2));
+    const std::vector<uint8_t> reference = WithoutLeadingZeros(ReferencePcm("half.mp3"));
+    const std::vector<uint8_t> captured = WithoutLeadingZeros(Capture("half.mp3"));
+    ASSERT_GT(reference.size(), 100000u);
+    ASSERT_GE(captured.size(), reference.size());
+    EXPECT_TRUE(std::equal(reference.begin(), reference.end(), captured.begin()));
+    EXPECT_TRUE(AllZero(captured.begin() + static_cast<long>(reference.size()), captured.end()));
+}
+
 TEST_F(Mp3Playback, SeekContinuesAtTheSampleTheDecoderMovedTo)
 {
     const std::string mp3 = mp3_fixtures::MakeMp3("seek", 14.0);
@@ -136,7 +148,7 @@ TEST_F(Mp3Playback, BadFilesFailTheirStart)
     mp3_fixtures::WriteFile("text.mp3", text);
 
     Start({mpg123plugin::get_plugin});
-    for (const char* name : {"empty.mp3", "cut.mp3", "text.mp3", "missing.mp3"}) {
+    for (const char* name : {"empty.mp3", "cut.mp3", "text.mp3", "wave.mp3", "missing.mp3"}) {
         EXPECT_FALSE(player_->PlaySong(name, nullptr, 0, 0, -1)) << name;
         EXPECT_FALSE(player_->playing) << name;
         EXPECT_TRUE(IsSilent(Callback())) << name;
