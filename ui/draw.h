@@ -1,5 +1,6 @@
 // Drawing helpers shared by the panes, on RGB565 pixels. The surface forms
-// clip to the surface; the raw forms trust the caller's rectangle.
+// clip to the surface; the raw forms trust the caller's rectangle. Main
+// thread only.
 #pragma once
 
 #include <cstdint>

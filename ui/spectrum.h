@@ -1,5 +1,6 @@
 // Integer-only power spectrum of a real signal (split-radix real FFT driven
-// by precomputed operation lists).
+// by precomputed operation lists). Any thread may call it; the list of a
+// size is built once, on its first use.
 #pragma once
 
 #include <cstdint>
