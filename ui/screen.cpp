@@ -39,7 +39,6 @@ const DeviceOps native_ops = {native_open, native_read, nullptr, native_close, n
 
 BitmapFont* load_font_or_builtin(const std::string& path) {
     BitmapFont* font = path.empty() ? nullptr : font_load(path.c_str());
-    if (!font && !path.empty()) fprintf(stderr, "Screen::Init - Cannot load font %s\n", path.c_str());
     return font ? font : font_builtin();
 }
 
