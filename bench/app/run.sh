@@ -14,24 +14,22 @@ song="Long Walk.mp3"
 seconds=30
 frames=$((seconds * 44100 / 1152))
 
-python3 - "$bench" "$run" "$song" "$seconds" "$frames" <<'PY'
-import os, subprocess, sys
-bench, run, song, seconds, frames = sys.argv[1:]
+# CPU seconds (user + system) and peak RSS in KiB of one command.
+measure() {
+    /usr/bin/time -f "%U %S %M" -o "$work/time.txt" "$@" > /dev/null 2>&1
+    awk '{ printf "%.3f %d\n", $1 + $2, $3 }' "$work/time.txt"
+}
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
 
-def measure(argv, env=None, cwd=None):
-    with open(os.devnull, "wb") as null:
-        proc = subprocess.Popen(argv, stdout=null, stderr=null, env=env, cwd=cwd)
-        _, status, usage = os.wait4(proc.pid, 0)
-    if os.waitstatus_to_exitcode(status) != 0:
-        sys.exit("failed: " + " ".join(argv))
-    return usage.ru_utime + usage.ru_stime, usage.ru_maxrss
-
-env = dict(os.environ, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="disk",
-           SDL_DISKAUDIOFILE=os.devnull, SDL_DISKAUDIODELAY="46")
-player_cpu, player_kb = measure([bench, run, song, seconds], env=env)
-ref_cpu, ref_kb = measure(["mpg123", "-q", "-s", "-n", frames, os.path.join(run, "music", song)])
-print(f"player  {seconds} s played: CPU {player_cpu:.3f} s, peak RSS {player_kb} KiB")
-print(f"mpg123  {seconds} s decoded: CPU {ref_cpu:.3f} s, peak RSS {ref_kb} KiB")
-print(f"CPU ratio (player / mpg123):    {player_cpu / ref_cpu:.2f}")
-print(f"memory ratio (player / mpg123): {player_kb / ref_kb:.2f}")
-PY
+read -r player_cpu player_kb < <(SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=disk \
+    SDL_DISKAUDIOFILE=/dev/null SDL_DISKAUDIODELAY=46 measure "$bench" "$run" "$song" "$seconds")
+# mpg123 is quick: time ten runs and take the mean.
+read -r ten_cpu ref_kb < <(measure sh -c \
+    'for i in 1 2 3 4 5 6 7 8 9 10; do mpg123 -q -s -n "$0" "$1" > /dev/null; done' \
+    "$frames" "$run/music/$song")
+ref_cpu=$(awk -v t="$ten_cpu" 'BEGIN { printf "%.4f", t / 10 }')
+echo "player  $seconds s played:  CPU $player_cpu s, peak RSS $player_kb KiB"
+echo "mpg123  $seconds s decoded: CPU $ref_cpu s, peak RSS $ref_kb KiB"
+awk -v a="$player_cpu" -v b="$ref_cpu" 'BEGIN { printf "CPU ratio (player / mpg123):    %.2f\n", a / b }'
+awk -v a="$player_kb" -v b="$ref_kb" 'BEGIN { printf "memory ratio (player / mpg123): %.2f\n", a / b }'
