@@ -3,7 +3,7 @@
 namespace {
 void (*busy_handler)(int busy) = nullptr;
 int busy = 0;
-}  // namespace
+} // namespace
 
 void set_busy_handler(void (*handler)(int busy))
 {

@@ -57,7 +57,7 @@ void read_backlight_level()
     fclose(file);
 }
 
-}  // namespace
+} // namespace
 
 uint32_t hw_detail::read_gpio_pins()
 {
@@ -118,8 +118,12 @@ void write_clock_registers(uint32_t hz)
     if (!cpm_regs || !emc_regs)
         return;
     const hw_detail::ClockRegisterValues v = hw_detail::clock_register_values(hz);
-    auto cpm = [](uint32_t offset) { return reinterpret_cast<volatile uint32_t*>(cpm_regs + offset); };
-    auto emc = [](uint32_t offset) { return reinterpret_cast<volatile uint16_t*>(emc_regs + offset); };
+    auto cpm = [](uint32_t offset) {
+        return reinterpret_cast<volatile uint32_t*>(cpm_regs + offset);
+    };
+    auto emc = [](uint32_t offset) {
+        return reinterpret_cast<volatile uint16_t*>(emc_regs + offset);
+    };
     *cpm(hw_detail::kCpmUhccdr) = v.uhccdr;
     *cpm(hw_detail::kCpmCpccr) = v.cpccr;
     *cpm(hw_detail::kCpmCppcr) = v.cppcr;

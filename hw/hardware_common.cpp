@@ -18,7 +18,7 @@ uint32_t pressed_keys()
     return ~hw_detail::read_gpio_pins() & kKeyPinMask;
 }
 
-}  // namespace
+} // namespace
 
 bool poll_power_button()
 {
@@ -60,9 +60,8 @@ int battery_level_from_millivolts(int mv)
         int level;
     };
     static const Step kSteps[] = {
-        {1017, 37}, {975, 33}, {884, 32}, {816, 31}, {797, 30}, {638, 29},
-        {616, 28},  {589, 27}, {546, 26}, {409, 25}, {350, 23}, {306, 22},
-        {274, 21},  {235, 20}, {197, 19}, {149, 18},
+        {1017, 37}, {975, 33}, {884, 32}, {816, 31}, {797, 30}, {638, 29}, {616, 28}, {589, 27},
+        {546, 26},  {409, 25}, {350, 23}, {306, 22}, {274, 21}, {235, 20}, {197, 19}, {149, 18},
     };
     const int a = mv - 3000;
     for (const Step& s : kSteps)
@@ -83,4 +82,4 @@ int read_millivolts(FILE* file)
     return mv;
 }
 
-}  // namespace hw_detail
+} // namespace hw_detail

@@ -9,10 +9,10 @@ namespace hw_detail {
 
 // Values of one clock change, in the order they are written.
 struct ClockRegisterValues {
-    uint32_t uhccdr;   // CPM + 0x6C
-    uint32_t cpccr;    // CPM + 0x00
-    uint32_t cppcr;    // CPM + 0x10
-    uint16_t refresh;  // EMC + 0x8C (RTCOR), then EMC + 0x88 (RTCNT)
+    uint32_t uhccdr;  // CPM + 0x6C
+    uint32_t cpccr;   // CPM + 0x00
+    uint32_t cppcr;   // CPM + 0x10
+    uint16_t refresh; // EMC + 0x8C (RTCOR), then EMC + 0x88 (RTCNT)
 };
 
 constexpr uint32_t kCpmUhccdr = 0x6C;
@@ -36,4 +36,4 @@ int read_millivolts(FILE* file);
 // The back-end's GPIO port D pin word (active low; all ones when unknown).
 uint32_t read_gpio_pins();
 
-}  // namespace hw_detail
+} // namespace hw_detail

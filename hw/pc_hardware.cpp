@@ -31,7 +31,7 @@ void write_emc(uint32_t offset, uint16_t value)
     writes.push_back({pc_hardware::RegisterWrite::kEmc, offset, value});
 }
 
-}  // namespace
+} // namespace
 
 namespace pc_hardware {
 
@@ -70,16 +70,14 @@ void clear_backlight_changes()
     backlight_levels.clear();
 }
 
-}  // namespace pc_hardware
+} // namespace pc_hardware
 
 uint32_t hw_detail::read_gpio_pins()
 {
     return gpio_pins;
 }
 
-void init_hardware()
-{
-}
+void init_hardware() {}
 
 int read_battery_level()
 {
@@ -121,6 +119,4 @@ int mixer_open()
     return -1;
 }
 
-void mixer_set_volume(int, int)
-{
-}
+void mixer_set_volume(int, int) {}

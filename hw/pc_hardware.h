@@ -10,8 +10,8 @@ namespace pc_hardware {
 // One register write of the clock change, in the order it happened.
 struct RegisterWrite {
     enum Block { kCpm, kEmc } block;
-    uint32_t offset;  // byte offset in the block
-    uint32_t value;   // 16-bit registers hold the value in the low half
+    uint32_t offset; // byte offset in the block
+    uint32_t value;  // 16-bit registers hold the value in the low half
 };
 
 // Every register write since start-up (or since clear_register_writes).
@@ -35,4 +35,4 @@ void clear_backlight_changes();
 // VELMORA_BATTERY_FILE, read at every read_battery_level call.
 constexpr const char* kBatteryFileVariable = "VELMORA_BATTERY_FILE";
 
-}  // namespace pc_hardware
+} // namespace pc_hardware

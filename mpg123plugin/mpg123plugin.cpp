@@ -46,7 +46,8 @@ bool allow_only_s16(mpg123_handle* handle)
     size_t count = 0;
     mpg123_rates(&rates, &count);
     for (size_t i = 0; i < count; ++i)
-        if (mpg123_format(handle, rates[i], MPG123_MONO | MPG123_STEREO, MPG123_ENC_SIGNED_16) != MPG123_OK)
+        if (mpg123_format(handle, rates[i], MPG123_MONO | MPG123_STEREO, MPG123_ENC_SIGNED_16) !=
+            MPG123_OK)
             return false;
     return true;
 }
@@ -79,7 +80,8 @@ const char* format_label(const char* path)
 
 int can_handle(const char* name)
 {
-    return has_extension(name, ".mp3") || has_extension(name, ".mp2") || has_extension(name, ".mp1");
+    return has_extension(name, ".mp3") || has_extension(name, ".mp2") ||
+           has_extension(name, ".mp1");
 }
 
 void close_song()
@@ -170,7 +172,7 @@ int set_position(int ms, int)
     return ms;
 }
 
-}  // namespace
+} // namespace
 
 Plugin* get_plugin()
 {
@@ -190,4 +192,4 @@ Plugin* get_plugin()
     return &plugin;
 }
 
-}  // namespace mpg123plugin
+} // namespace mpg123plugin

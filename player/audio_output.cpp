@@ -45,7 +45,7 @@ void apply_soft_volume(int16_t* samples, int count, int v)
     scale_values(samples + i, count - i, factor);
 }
 
-}  // namespace
+} // namespace
 
 int hardware_volume_level(int v)
 {
@@ -188,8 +188,8 @@ void MusicPlayer::count_played(int bytes)
     if (end_position_ >= 0 && played_ <= end_position_)
         return;
     if (plugin->subtune + 1 < plugin->subtunes && plugin->set_position) {
-        fprintf(stderr, "MusicPlayer::audio_cb - Going to next subtune %d to %d!\n", plugin->subtune,
-                plugin->subtune + 1);
+        fprintf(stderr, "MusicPlayer::audio_cb - Going to next subtune %d to %d!\n",
+                plugin->subtune, plugin->subtune + 1);
         start_subtune_locked(plugin->subtune + 1);
     } else {
         fprintf(stderr, "MusicPlayer::audio_cb: Closing song\n");

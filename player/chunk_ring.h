@@ -7,11 +7,11 @@
 #include <vector>
 
 class ChunkRing {
-public:
+  public:
     enum ReadMode {
-        kConsume = 0,         // copy each chunk and consume it
-        kPeek = 1,            // copy without consuming
-        kPeekAfterFirst = 2,  // skip the first chunk, copy the next n - 1
+        kConsume = 0,        // copy each chunk and consume it
+        kPeek = 1,           // copy without consuming
+        kPeekAfterFirst = 2, // skip the first chunk, copy the next n - 1
     };
 
     // Allocates chunk_size * chunk_count bytes and empties the ring.
@@ -26,11 +26,11 @@ public:
     int chunk_size() const { return chunk_size_; }
     int chunk_count() const { return chunk_count_; }
 
-private:
+  private:
     std::vector<uint8_t> base_;
-    int read_offset_ = 0;   // byte offset of the oldest filled chunk
-    int write_offset_ = 0;  // byte offset of the next chunk to fill
+    int read_offset_ = 0;  // byte offset of the oldest filled chunk
+    int write_offset_ = 0; // byte offset of the next chunk to fill
     int chunk_size_ = 0;
     int chunk_count_ = 0;
-    int wrap_count_ = 0;    // 1 when the writer has wrapped and the reader not yet
+    int wrap_count_ = 0; // 1 when the writer has wrapped and the reader not yet
 };

@@ -5,7 +5,7 @@
 #include <cstring>
 
 namespace {
-constexpr int kPieceSize = 2000;  // lines are read in pieces of 1999 characters
+constexpr int kPieceSize = 2000; // lines are read in pieces of 1999 characters
 }
 
 bool FormatsDatabase::Load(const char* identifier, const char* path)

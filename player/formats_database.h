@@ -6,7 +6,7 @@
 #include <vector>
 
 class FormatsDatabase {
-public:
+  public:
     // Reads the list line that follows the first line beginning with
     // `identifier` (e.g. "[UADE]"). False when the file cannot be opened or the
     // section is missing; an earlier list is replaced on success.
@@ -15,6 +15,6 @@ public:
     bool Contains(const char* extension) const;
     const std::vector<std::string>& entries() const { return entries_; }
 
-private:
+  private:
     std::vector<std::string> entries_;
 };

@@ -24,7 +24,7 @@ struct FileCloser {
     void operator()(id3_file* file) const { id3_file_close(file); }
 };
 
-}  // namespace
+} // namespace
 
 std::string id3_frame_text(const id3_tag* tag, const char* id)
 {

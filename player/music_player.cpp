@@ -23,7 +23,7 @@ constexpr int kFastClockMhz = 384;
 
 // Holds SDL's audio lock for one scope.
 class AudioLock {
-public:
+  public:
     AudioLock() { SDL_LockAudio(); }
     ~AudioLock() { SDL_UnlockAudio(); }
     AudioLock(const AudioLock&) = delete;
@@ -35,7 +35,7 @@ bool usable_format(const Plugin* plugin)
     return plugin->frequency > 0 && plugin->channels >= 1 && plugin->channels <= 2;
 }
 
-}  // namespace
+} // namespace
 
 int64_t end_position_for(int length_ms, int frequency, int channels)
 {
@@ -95,7 +95,8 @@ bool MusicPlayer::try_start(size_t index, const char* name, const uint8_t* data,
 {
     Plugin* plugin = plugins_[index];
     playing = false;
-    fprintf(stderr, "MusicPlayer::PlaySong - plugin %d, %s\n", static_cast<int>(index), plugin->name);
+    fprintf(stderr, "MusicPlayer::PlaySong - plugin %d, %s\n", static_cast<int>(index),
+            plugin->name);
     refill_allowed_ = false;
     SDL_LockAudio();
 
@@ -107,8 +108,8 @@ bool MusicPlayer::try_start(size_t index, const char* name, const uint8_t* data,
     fprintf(stderr, "MusicPlayer::PlaySong - rc = %d, %d msec, %d chn, %d Hz @ %d MHz\n", rc,
             plugin->length, plugin->channels, plugin->frequency, plugin->clockfreq);
     if (rc >= 0 && !usable_format(plugin)) {
-        fprintf(stderr, "MusicPlayer::PlaySong - Unusable format %d chn, %d Hz\n",
-                plugin->channels, plugin->frequency);
+        fprintf(stderr, "MusicPlayer::PlaySong - Unusable format %d chn, %d Hz\n", plugin->channels,
+                plugin->frequency);
         rc = -1;
     }
 
@@ -140,7 +141,8 @@ bool MusicPlayer::try_start(size_t index, const char* name, const uint8_t* data,
             }
             if (plugin->frequency != audio_rate_ || plugin->channels != audio_channels_) {
                 const bool ok = InitSound(plugin->frequency, plugin->channels);
-                fprintf(stderr, "MusicPlayer::PlaySong - Plugin wanted %d Hz %d chn, gets %d Hz %d chn\n",
+                fprintf(stderr,
+                        "MusicPlayer::PlaySong - Plugin wanted %d Hz %d chn, gets %d Hz %d chn\n",
                         plugin->frequency, plugin->channels, audio_rate_, audio_channels_);
                 if (!ok) {
                     plugin->channels = audio_channels_;
@@ -233,8 +235,8 @@ int MusicPlayer::start_from_temp_file(Plugin* plugin, const char* name, const ui
         saved = (fclose(file) == 0) && saved;
     }
     if (!saved) {
-        fprintf(stderr, "MusicPlayer::PlaySong - Couldn't save data to %s. %p\n", temp_name_.c_str(),
-                static_cast<void*>(file));
+        fprintf(stderr, "MusicPlayer::PlaySong - Couldn't save data to %s. %p\n",
+                temp_name_.c_str(), static_cast<void*>(file));
         forget_song_files();
         return -1;
     }
@@ -315,7 +317,8 @@ void MusicPlayer::seek_locked(int steps)
     const double wanted = static_cast<double>(steps) * seek_step_ms(plugin->length);
     const int ms = static_cast<int>(std::max<double>(INT_MIN, std::min<double>(INT_MAX, wanted)));
     const int moved = plugin->set_position(ms, 0);
-    set_played(played_ + static_cast<int64_t>(moved / 1000.0 * plugin->frequency * plugin->channels));
+    set_played(played_ +
+               static_cast<int64_t>(moved / 1000.0 * plugin->frequency * plugin->channels));
 }
 
 SongStatus MusicPlayer::Status() const

@@ -17,9 +17,9 @@
 // under the audio lock.
 struct SongStatus {
     bool playing = false, paused = false, fast_clock = false;
-    int position = 0;  // 16-bit values played since the song/subtune started
-    int subtune = 0, volume = 0, blend = 0;  // the engine's
-    bool has_plugin = false;                 // a record is current
+    int position = 0;                       // 16-bit values played since the song/subtune started
+    int subtune = 0, volume = 0, blend = 0; // the engine's
+    bool has_plugin = false;                // a record is current
     std::string plugin_name;
     // From the current record (0 without one).
     int frequency = 0, channels = 0, length = 0, subtunes = 0, plugin_subtune = 0;
@@ -28,7 +28,7 @@ struct SongStatus {
 };
 
 class MusicPlayer {
-public:
+  public:
     static constexpr int kChunkSize = 8192;
     static constexpr int kChunkCount = 4;
     static constexpr int kMaxVolume = 50;
@@ -36,9 +36,8 @@ public:
 
     // Calls each registration function once, in order, keeping the records
     // that are not NULL; creates ".tmpsongs". Main thread, before audio opens.
-    explicit MusicPlayer(bool cpu_scaling,
-                         const std::vector<PluginRegistration>& registrations =
-                             default_plugin_registrations());
+    explicit MusicPlayer(bool cpu_scaling, const std::vector<PluginRegistration>& registrations =
+                                               default_plugin_registrations());
     // Closes the song and the audio device.
     ~MusicPlayer();
     MusicPlayer(const MusicPlayer&) = delete;
@@ -70,17 +69,17 @@ public:
     static void audio_cb(void* userdata, uint8_t* stream, int len);
 
     std::atomic<bool> playing{false};
-    std::atomic<bool> paused{false};  // toggled by the application
+    std::atomic<bool> paused{false}; // toggled by the application
     std::atomic<int> subtune{0};
     std::atomic<int> volume{10};
-    std::atomic<int> position{0};  // saturates at INT_MAX; counted in 64 bits
+    std::atomic<int> position{0}; // saturates at INT_MAX; counted in 64 bits
     std::atomic<int> blend{0};
     std::atomic<bool> fast_clock{false};
-    int default_length = 150;  // seconds, set by the application from DEFLENGTH
+    int default_length = 150; // seconds, set by the application from DEFLENGTH
 
-private:
-    bool try_start(size_t index, const char* name, const uint8_t* data, int size,
-                   int length_ms, int subtune);
+  private:
+    bool try_start(size_t index, const char* name, const uint8_t* data, int size, int length_ms,
+                   int subtune);
     int start_plugin(Plugin* plugin, const char* name, const uint8_t* data, int size);
     int start_from_file_bytes(Plugin* plugin, const char* path);
     int start_from_temp_file(Plugin* plugin, const char* name, const uint8_t* data, int size);
@@ -99,19 +98,19 @@ private:
 
     ChunkRing ring_;
     std::vector<Plugin*> plugins_;
-    std::vector<int16_t> decode_buffer_;  // room for the whole ring
-    std::vector<uint8_t> staged_chunk_;   // a chunk the device took only in part
+    std::vector<int16_t> decode_buffer_; // room for the whole ring
+    std::vector<uint8_t> staged_chunk_;  // a chunk the device took only in part
     int staged_offset_ = 0;
     int staged_left_ = 0;
-    std::vector<uint8_t> tail_;           // bytes after the last whole chunk of a fill
+    std::vector<uint8_t> tail_; // bytes after the last whole chunk of a fill
     int tail_bytes_ = 0;
-    bool draining_ = false;               // the decoder ended; the ring still plays
-    std::vector<uint8_t> song_data_;      // the bytes handed to init_data
-    std::string temp_name_;               // temporary copy for init_file
+    bool draining_ = false;          // the decoder ended; the ring still plays
+    std::vector<uint8_t> song_data_; // the bytes handed to init_data
+    std::string temp_name_;          // temporary copy for init_file
     std::atomic<Plugin*> current_plugin_{nullptr};
     std::atomic<bool> refill_allowed_{true};
-    int64_t played_ = 0;        // 16-bit values played in this song or subtune
-    int64_t end_position_ = 0;  // played_ at which it ends; -1 after a failed start
+    int64_t played_ = 0;       // 16-bit values played in this song or subtune
+    int64_t end_position_ = 0; // played_ at which it ends; -1 after a failed start
     bool cpu_scaling_;
     bool audio_open_ = false;
     int audio_rate_ = 0;

@@ -31,7 +31,8 @@ double cpu_seconds()
     rusage children;
     getrusage(RUSAGE_CHILDREN, &children);
     auto seconds = [](const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; };
-    return self.tv_sec + self.tv_nsec / 1e9 + seconds(children.ru_utime) + seconds(children.ru_stime);
+    return self.tv_sec + self.tv_nsec / 1e9 + seconds(children.ru_utime) +
+           seconds(children.ru_stime);
 }
 
 // Best of each over `rounds` rounds that take turns, so drifting load hits
@@ -86,7 +87,7 @@ void engine_path(MusicPlayer* player, const std::string& path, std::vector<uint8
     SDL_UnlockAudio();
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -101,7 +102,7 @@ int main(int argc, char** argv)
     setenv("SDL_DISKAUDIODELAY", "20", 1);
 
     MusicPlayer player(false, {mpg123plugin::get_plugin});
-    player.SetVolume(15);  // exercises the software volume
+    player.SetVolume(15); // exercises the software volume
     if (!player.InitSound(44100, 2))
         return 1;
     SDL_PauseAudio(1);
@@ -109,11 +110,12 @@ int main(int argc, char** argv)
 
     std::vector<uint8_t> pcm;
     size_t decoded = 0;
-    const std::vector<double> best = best_of(rounds, {
-        [&] { reference_decoder(path); },
-        [&] { decoded = plugin_alone(plugin, path, &pcm); },
-        [&] { engine_path(&player, path, &pcm); },
-    });
+    const std::vector<double> best =
+        best_of(rounds, {
+                            [&] { reference_decoder(path); },
+                            [&] { decoded = plugin_alone(plugin, path, &pcm); },
+                            [&] { engine_path(&player, path, &pcm); },
+                        });
     const double reference = best[0], alone = best[1], engine = best[2];
 
     printf("decoded %zu bytes; CPU time, best of %d rounds\n", decoded, rounds);

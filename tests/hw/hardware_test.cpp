@@ -16,7 +16,7 @@ constexpr uint32_t kPowerPin = 0x20000000;
 constexpr uint32_t kHoldPin = 0x00400000;
 constexpr uint32_t kReleased = 0xFFFFFFFF;
 
-}  // namespace
+} // namespace
 
 TEST(ClockRegisters, ValuesBitForBit)
 {
@@ -26,11 +26,8 @@ TEST(ClockRegisters, ValuesBitForBit)
         uint16_t refresh;
     };
     const Case cases[] = {
-        {200, 1, 0x0F800120, 49},
-        {228, 1, 0x12000120, 62},
-        {300, 2, 0x18000120, 82},
-        {336, 2, 0x1B000120, 123},
-        {430, 3, 0x22800120, 123},  // multiplier 71: 426 MHz
+        {200, 1, 0x0F800120, 49},  {228, 1, 0x12000120, 62},  {300, 2, 0x18000120, 82},
+        {336, 2, 0x1B000120, 123}, {430, 3, 0x22800120, 123}, // multiplier 71: 426 MHz
     };
     for (const Case& c : cases) {
         pc_hardware::clear_register_writes();
@@ -61,7 +58,7 @@ TEST(ClockRegisters, OutOfRangeIsIgnoredAndTheCallerKeepsTheClock)
         EXPECT_TRUE(pc_hardware::register_writes().empty()) << mhz;
     }
     set_cpu_clock(430);
-    EXPECT_EQ(cpu_clock, 250);  // set_cpu_clock never writes it
+    EXPECT_EQ(cpu_clock, 250); // set_cpu_clock never writes it
     // Direct register writes survive a clock no CPU period fits (no division by zero).
     pc_hardware::clear_register_writes();
     write_clock_registers(2000000000u);
@@ -73,7 +70,8 @@ TEST(Gpio, PowerButtonReportsEachPressOnce)
     pc_hardware::set_gpio_pins(kReleased);
     poll_power_button();
     const bool expected[] = {true, false, false, false, true};
-    const uint32_t pins[] = {~kPowerPin, ~kPowerPin, ~(kPowerPin | kHoldPin), kReleased, ~kPowerPin};
+    const uint32_t pins[] = {~kPowerPin, ~kPowerPin, ~(kPowerPin | kHoldPin), kReleased,
+                             ~kPowerPin};
     for (int i = 0; i < 5; ++i) {
         pc_hardware::set_gpio_pins(pins[i]);
         EXPECT_EQ(poll_power_button(), expected[i]) << i;
@@ -86,7 +84,8 @@ TEST(Gpio, HoldSwitchReportsBothDirections)
 {
     pc_hardware::set_gpio_pins(kReleased);
     poll_hold_switch();
-    const uint32_t pins[] = {~kHoldPin, ~kHoldPin, ~(kHoldPin | kPowerPin), kReleased, kReleased, ~kHoldPin};
+    const uint32_t pins[] = {~kHoldPin, ~kHoldPin, ~(kHoldPin | kPowerPin),
+                             kReleased, kReleased, ~kHoldPin};
     const bool expected[] = {true, false, false, true, false, true};
     for (int i = 0; i < 6; ++i) {
         pc_hardware::set_gpio_pins(pins[i]);
@@ -107,10 +106,11 @@ TEST(Battery, MillivoltTable)
         int level;
     };
     const Case cases[] = {
-        {"4017\n", 37}, {"4016\n", 33}, {"3975", 33}, {"3884", 32}, {"3816", 31}, {"3797", 30},
-        {"3638", 29},   {"3616", 28},   {"3589", 27}, {"3546", 26}, {"3409", 25}, {"3408", 23},
-        {"3350", 23},   {"3306", 22},   {"3274", 21}, {"3235", 20}, {"3197", 19}, {"3149", 18},
-        {"3148", 17},   {"0", 17},      {"", 17},     {"junk", 17}, {"40170", 37},  // 4 characters read
+        {"4017\n", 37}, {"4016\n", 33}, {"3975", 33}, {"3884", 32}, {"3816", 31},  {"3797", 30},
+        {"3638", 29},   {"3616", 28},   {"3589", 27}, {"3546", 26}, {"3409", 25},  {"3408", 23},
+        {"3350", 23},   {"3306", 22},   {"3274", 21}, {"3235", 20}, {"3197", 19},  {"3149", 18},
+        {"3148", 17},   {"0", 17},      {"", 17},     {"junk", 17}, {"40170", 37}, // 4 characters
+                                                                                   // read
         {"-500", 17},
     };
     for (const Case& c : cases) {
@@ -142,11 +142,11 @@ void record_busy(int busy)
 {
     busy_calls.push_back(busy);
 }
-}  // namespace
+} // namespace
 
 TEST(Busy, CallsTheInstalledHandler)
 {
-    set_busy(1);  // no handler yet
+    set_busy(1); // no handler yet
     EXPECT_EQ(busy_flag(), 1);
     set_busy_handler(record_busy);
     set_busy(5);

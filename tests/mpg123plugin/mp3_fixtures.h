@@ -25,8 +25,9 @@ inline std::string MakeMp3(const std::string& name, double seconds, int rate = 4
     const std::string wav = name + ".wav";
     const std::string mp3 = name + ".mp3";
     char synth[200];
-    snprintf(synth, sizeof synth, "sox -n -r %d -c %d -b 16 '%s' synth %.3f sine 440 sine 660 gain -6",
-             rate, channels, wav.c_str(), seconds);
+    snprintf(synth, sizeof synth,
+             "sox -n -r %d -c %d -b 16 '%s' synth %.3f sine 440 sine 660 gain -6", rate, channels,
+             wav.c_str(), seconds);
     EXPECT_TRUE(Run(synth)) << synth;
     const std::string lame = "lame --quiet -b 128 " + lame_options + " '" + wav + "' '" + mp3 + "'";
     EXPECT_TRUE(Run(lame)) << lame;
@@ -36,7 +37,8 @@ inline std::string MakeMp3(const std::string& name, double seconds, int rate = 4
 inline std::vector<uint8_t> ReadFile(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in),
+                                std::istreambuf_iterator<char>());
 }
 
 // What `mpg123 -s` decodes from the file: raw signed 16-bit samples.
@@ -50,8 +52,9 @@ inline std::vector<uint8_t> ReferencePcm(const std::string& mp3)
 
 inline void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes)
 {
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
 }
 
-}  // namespace mp3_fixtures
+} // namespace mp3_fixtures

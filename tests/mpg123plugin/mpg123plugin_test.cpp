@@ -27,7 +27,7 @@ std::vector<uint8_t> DecodeAll(Plugin* p, int request = 32768)
     return out;
 }
 
-}  // namespace
+} // namespace
 
 TEST(Mpg123Plugin, TakesMpegNamesOnly)
 {
@@ -44,9 +44,9 @@ TEST(Mpg123Plugin, TakesMpegNamesOnly)
 
 TEST(Mpg123Plugin, DecodesLikeTheReferenceDecoder)
 {
-    const std::string mp3 = mp3_fixtures::MakeMp3(
-        "tagged", 1.5, 44100, 2,
-        "--id3v2-only --tt 'Song' --tl 'Album' --ta 'Artist' --tg 'Rock'");
+    const std::string mp3 =
+        mp3_fixtures::MakeMp3("plugin_tagged", 1.5, 44100, 2,
+                              "--id3v2-only --tt 'Song' --tl 'Album' --ta 'Artist' --tg 'Rock'");
     Plugin* p = Record();
     ASSERT_EQ(p->init_file(mp3.c_str()), 0);
     EXPECT_EQ(p->frequency, 44100);
@@ -74,29 +74,29 @@ TEST(Mpg123Plugin, DecodesLikeTheReferenceDecoder)
 
 TEST(Mpg123Plugin, MonoLayer2AndNoTag)
 {
-    const std::string wav = "mono.wav";
-    ASSERT_TRUE(mp3_fixtures::Run("sox -n -r 32000 -c 1 -b 16 mono.wav synth 0.5 sine 300"));
-    ASSERT_TRUE(mp3_fixtures::Run("ffmpeg -y -loglevel error -i mono.wav -c:a mp2 -b:a 64k mono.mp2"));
+    ASSERT_TRUE(mp3_fixtures::Run("sox -n -r 32000 -c 1 -b 16 plugin_mono.wav synth 0.5 sine 300"));
+    ASSERT_TRUE(mp3_fixtures::Run(
+        "ffmpeg -y -loglevel error -i plugin_mono.wav -c:a mp2 -b:a 64k plugin_mono.mp2"));
     Plugin* p = Record();
-    ASSERT_EQ(p->init_file("mono.mp2"), 0);
+    ASSERT_EQ(p->init_file("plugin_mono.mp2"), 0);
     EXPECT_EQ(p->frequency, 32000);
     EXPECT_EQ(p->channels, 1);
     ASSERT_EQ(p->info_count, 2);
     EXPECT_EQ(p->info_keys[0], "File");
-    EXPECT_EQ(p->info_values[0], "mono.mp2");
+    EXPECT_EQ(p->info_values[0], "plugin_mono.mp2");
     EXPECT_EQ(p->info_values[1], "MP2");
-    EXPECT_EQ(DecodeAll(p), mp3_fixtures::ReferencePcm("mono.mp2"));
+    EXPECT_EQ(DecodeAll(p), mp3_fixtures::ReferencePcm("plugin_mono.mp2"));
     p->close_song();
 }
 
 TEST(Mpg123Plugin, SeeksBySamplesAndStopsAtTheStart)
 {
-    const std::string mp3 = mp3_fixtures::MakeMp3("seek", 3.0);
+    const std::string mp3 = mp3_fixtures::MakeMp3("plugin_seek", 3.0);
     const std::vector<uint8_t> reference = mp3_fixtures::ReferencePcm(mp3);
     Plugin* p = Record();
     ASSERT_EQ(p->init_file(mp3.c_str()), 0);
     std::vector<uint8_t> buf(32768);
-    ASSERT_EQ(p->fill_buffer(buf.data(), 32768), 32768);  // 8192 frames in
+    ASSERT_EQ(p->fill_buffer(buf.data(), 32768), 32768); // 8192 frames in
     EXPECT_EQ(p->set_position(1000, 0), 1000);
     std::vector<uint8_t> after = DecodeAll(p);
     const size_t offset = (8192 + 44100) * 4;
@@ -105,7 +105,7 @@ TEST(Mpg123Plugin, SeeksBySamplesAndStopsAtTheStart)
 
     ASSERT_EQ(p->init_file(mp3.c_str()), 0);
     ASSERT_EQ(p->fill_buffer(buf.data(), 8192), 8192);
-    EXPECT_EQ(p->set_position(-4000, 0), -4000);  // clamped at sample 0
+    EXPECT_EQ(p->set_position(-4000, 0), -4000); // clamped at sample 0
     EXPECT_EQ(DecodeAll(p), reference);
     EXPECT_EQ(p->set_position(0, 3), 0);
     p->close_song();
@@ -114,16 +114,16 @@ TEST(Mpg123Plugin, SeeksBySamplesAndStopsAtTheStart)
 TEST(Mpg123Plugin, BadFilesFailTheirStart)
 {
     Plugin* p = Record();
-    mp3_fixtures::WriteFile("empty.mp3", {});
+    mp3_fixtures::WriteFile("plugin_empty.mp3", {});
     std::vector<uint8_t> text;
     for (int i = 0; i < 400; ++i)
         for (char c : std::string("this is not an mp3 file\n"))
             text.push_back(static_cast<uint8_t>(c));
-    mp3_fixtures::WriteFile("text.mp3", text);
-    EXPECT_EQ(p->init_file("empty.mp3"), -3);
+    mp3_fixtures::WriteFile("plugin_text.mp3", text);
+    EXPECT_EQ(p->init_file("plugin_empty.mp3"), -3);
     EXPECT_EQ(p->fill_buffer(std::vector<uint8_t>(8192).data(), 8192), 0);
-    EXPECT_EQ(p->init_file("text.mp3"), -3);
-    EXPECT_EQ(p->init_file("no-such-file.mp3"), -2);
+    EXPECT_EQ(p->init_file("plugin_text.mp3"), -3);
+    EXPECT_EQ(p->init_file("plugin_missing.mp3"), -2);
     p->close_song();
     p->close_song();
 }

@@ -28,7 +28,7 @@ std::vector<int> Tags(const std::vector<uint8_t>& buf, int chunks)
     return tags;
 }
 
-}  // namespace
+} // namespace
 
 TEST(ChunkRing, FillsWrapsAndDrainsInOrder)
 {
@@ -69,9 +69,9 @@ TEST(ChunkRing, PeekModesLeaveTheRingAlone)
     std::vector<uint8_t> out(kSize * kCount);
     for (uint8_t tag = 1; tag <= 3; ++tag)
         ring.Write(Chunk(tag).data(), 1);
-    ring.Read(out.data(), 2, ChunkRing::kConsume);  // read position now at chunk 2
+    ring.Read(out.data(), 2, ChunkRing::kConsume); // read position now at chunk 2
     for (uint8_t tag = 4; tag <= 6; ++tag)
-        ring.Write(Chunk(tag).data(), 1);  // wraps: 3, 4, 5, 6 are filled
+        ring.Write(Chunk(tag).data(), 1); // wraps: 3, 4, 5, 6 are filled
     ASSERT_EQ(ring.FilledChunks(), 4);
 
     ring.Read(out.data(), 3, ChunkRing::kPeek);

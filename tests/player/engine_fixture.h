@@ -15,7 +15,7 @@
 #include "tests/player/fake_plugin.h"
 
 class EngineTest : public ::testing::Test {
-protected:
+  protected:
     static constexpr int kChunk = MusicPlayer::kChunkSize;
 
     // Builds the engine over the given registrations and opens the device in
@@ -24,9 +24,9 @@ protected:
                int channels = 2)
     {
         Stop();
-        setenv("SDL_DISKAUDIOFILE", "/dev/null", 0);  // unless a test names a capture file
+        setenv("SDL_DISKAUDIOFILE", "/dev/null", 0); // unless a test names a capture file
         player_ = std::make_unique<MusicPlayer>(false, registrations);
-        player_->SetVolume(30);  // no software scaling unless a test asks
+        player_->SetVolume(30); // no software scaling unless a test asks
         ASSERT_TRUE(player_->InitSound(rate, channels));
         SDL_LockAudio();
         locked_ = true;

@@ -26,11 +26,11 @@ struct FakeConfig {
     int length = 0;
     int subtunes = 1;
     int clockfreq = 0;
-    int64_t total_values = 1 << 22;  // per subtune, then fill_buffer returns 0
+    int64_t total_values = 1 << 22; // per subtune, then fill_buffer returns 0
     int start_rc = 0;
-    bool use_init_data = false;  // init_data instead of init_file
-    bool seekable = true;        // has set_position
-    bool registers = true;       // get_plugin returns the record
+    bool use_init_data = false; // init_data instead of init_file
+    bool seekable = true;       // has set_position
+    bool registers = true;      // get_plugin returns the record
     // When set, fill_buffer returns this (writing at most what was asked).
     bool override_fill = false;
     int fill_result = 0;
@@ -42,23 +42,24 @@ struct FakeState {
     std::string keys[kMaxInfo], values[kMaxInfo];
     bool open = false;
     int subtune = 0;
-    int64_t cursor = 0;  // next value index in the subtune
+    int64_t cursor = 0; // next value index in the subtune
     int starts = 0, closes = 0, fills = 0;
     std::vector<std::pair<int, int>> set_position_calls;
     std::string last_name;
     std::vector<uint8_t> last_data;
 };
 
-template <int N>
-FakeState& fake()
+template <int N> FakeState& fake()
 {
     static FakeState state;
     return state;
 }
 
-template <int N>
-struct FakeEntryPoints {
-    static int can_handle(const char* name) { return has_extension(name, fake<N>().config.extension); }
+template <int N> struct FakeEntryPoints {
+    static int can_handle(const char* name)
+    {
+        return has_extension(name, fake<N>().config.extension);
+    }
 
     static void start_common(const char* name)
     {
@@ -175,8 +176,7 @@ struct FakeEntryPoints {
 };
 
 // Resets fake N to `config` and returns its registration function.
-template <int N>
-PluginRegistration make_fake(const FakeConfig& config = FakeConfig())
+template <int N> PluginRegistration make_fake(const FakeConfig& config = FakeConfig())
 {
     fake<N>() = FakeState();
     fake<N>().config = config;

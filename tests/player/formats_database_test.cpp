@@ -13,20 +13,20 @@ std::string WriteDb(const std::string& name, const std::string& text)
     return name;
 }
 
-}  // namespace
+} // namespace
 
 TEST(FormatsDatabase, FindsExactExtensionsOfItsSection)
 {
-    const std::string path = WriteDb("sections.db",
-                                     "# comment\n[UADE]\nmod,ahx\n"
-                                     "[VGMSTREAM] trailing text\nhps,adx,brstm,,adx\n[OTHER]\nzzz\n");
+    const std::string path =
+        WriteDb("sections.db", "# comment\n[UADE]\nmod,ahx\n"
+                               "[VGMSTREAM] trailing text\nhps,adx,brstm,,adx\n[OTHER]\nzzz\n");
     FormatsDatabase db;
     ASSERT_TRUE(db.Load("[VGMSTREAM]", path.c_str()));
     struct Case {
         const char* ext;
         bool found;
     };
-    const Case cases[] = {{"brstm", true}, {"adx", true},  {"hps", true},  {"BRSTM", false},
+    const Case cases[] = {{"brstm", true},   {"adx", true},  {"hps", true},  {"BRSTM", false},
                           {".brstm", false}, {"mod", false}, {"zzz", false}, {"", false},
                           {"a", false},      {"zz", false}};
     for (const Case& c : cases)
@@ -34,7 +34,7 @@ TEST(FormatsDatabase, FindsExactExtensionsOfItsSection)
     // Sorted, duplicates kept, empty items gone.
     EXPECT_EQ(db.entries(), (std::vector<std::string>{"adx", "adx", "brstm", "hps"}));
 
-    ASSERT_TRUE(db.Load("[UADE]", path.c_str()));  // replaces the list
+    ASSERT_TRUE(db.Load("[UADE]", path.c_str())); // replaces the list
     EXPECT_TRUE(db.Contains("mod"));
     EXPECT_FALSE(db.Contains("adx"));
 }
@@ -68,7 +68,7 @@ TEST(FormatsDatabase, LongListLineIsCutAt1999Characters)
     std::string list;
     while (list.size() < 1990)
         list += "aaaa,";
-    list += "abcdefghij,zz\n";  // "abcdefghij" straddles the cut
+    list += "abcdefghij,zz\n"; // "abcdefghij" straddles the cut
     const std::string path = WriteDb("long.db", "[UADE]\n" + list);
     FormatsDatabase db;
     ASSERT_TRUE(db.Load("[UADE]", path.c_str()));

@@ -22,7 +22,7 @@ Pairs Read(const std::string& path, int max)
     return pairs;
 }
 
-}  // namespace
+} // namespace
 
 TEST(Id3Reader, PairsInTheirOrderUpToMax)
 {
@@ -46,12 +46,12 @@ TEST(Id3Reader, MissingFramesAndFiles)
     EXPECT_EQ(Read(bare, 4), (Pairs{{"File", "bare.mp3"}}));
 
     // The year shows only together with an album.
-    const std::string year = mp3_fixtures::MakeMp3("year", 0.2, 44100, 2,
-                                                   "--id3v2-only --tt 'Only' --ty 1999");
+    const std::string year =
+        mp3_fixtures::MakeMp3("year", 0.2, 44100, 2, "--id3v2-only --tt 'Only' --ty 1999");
     EXPECT_EQ(Read(year, 4), (Pairs{{"Title", "Only"}}));
 
-    const std::string artist = mp3_fixtures::MakeMp3("artist", 0.2, 44100, 2,
-                                                     "--id3v2-only --ta 'Somebody'");
+    const std::string artist =
+        mp3_fixtures::MakeMp3("artist", 0.2, 44100, 2, "--id3v2-only --ta 'Somebody'");
     EXPECT_EQ(Read(artist, 4), (Pairs{{"File", "artist.mp3"}, {"Artist", "Somebody"}}));
 
     EXPECT_EQ(Read("no/such/dir/file.mp3", 4), (Pairs{{"File", "file.mp3"}}));

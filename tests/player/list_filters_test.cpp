@@ -13,9 +13,9 @@ TEST(ListFilters, BrowserZipAndSavedPlaylists)
         bool browser, zip, saved;
     };
     const Case cases[] = {
-        {"song.FAKE", true, true, false},   {"inner.zip", true, false, false},
-        {"inner.m3u", true, true, false},   {"mine.vpl", true, true, true},
-        {"list.pls", true, true, false},    {"x.Z", true, false, false},
+        {"song.FAKE", true, true, false},    {"inner.zip", true, false, false},
+        {"inner.m3u", true, true, false},    {"mine.vpl", true, true, true},
+        {"list.pls", true, true, false},     {"x.Z", true, false, false},
         {"readme.txt", false, false, false}, {"noext", false, false, false},
     };
     for (const Case& c : cases) {

@@ -23,7 +23,7 @@ bool FileExists(const std::string& path)
     return stat(path.c_str(), &st) == 0;
 }
 
-}  // namespace
+} // namespace
 
 TEST(EngineTables, EndPosition)
 {
@@ -34,7 +34,7 @@ TEST(EngineTables, EndPosition)
     const Case cases[] = {
         {1000, 8192, 1, 8192},
         {1500, 44100, 2, 44100 * 3},
-        {999, 44100, 2, 44100 * 1},  // floor(999 * 2 / 1000) = 1
+        {999, 44100, 2, 44100 * 1}, // floor(999 * 2 / 1000) = 1
         {0, 44100, 2, kNoEndPosition},
         {-5, 44100, 2, kNoEndPosition},
         // Seven hours of stereo no longer wraps around.
@@ -48,13 +48,14 @@ TEST(EngineTables, EndPosition)
 TEST(EngineTables, SeekStepAndHardwareVolume)
 {
     const std::pair<int, int> steps[] = {
-        {0, 10000}, {(4 * 60 + 59) * 1000, 10000}, {6 * 60000, 10362},
+        {0, 10000},          {(4 * 60 + 59) * 1000, 10000}, {6 * 60000, 10362},
         {10 * 60000, 11815}, {60 * 60000, 29985},
     };
     for (const auto& [length, step] : steps)
         EXPECT_EQ(seek_step_ms(length), step) << length;
 
-    const std::pair<int, int> levels[] = {{0, 0}, {1, 1}, {21, 1}, {22, 4}, {30, 31}, {40, 65}, {50, 100}};
+    const std::pair<int, int> levels[] = {{0, 0},   {1, 1},   {21, 1},  {22, 4},
+                                          {30, 31}, {40, 65}, {50, 100}};
     for (const auto& [v, level] : levels)
         EXPECT_EQ(hardware_volume_level(v), level) << v;
 }
@@ -91,7 +92,7 @@ TEST_F(EngineTest, LengthEndsTheSong)
     FakeConfig config;
     config.frequency = 8192;
     config.channels = 1;
-    config.length = 1000;  // ends after 8192 values: the third chunk passes it
+    config.length = 1000; // ends after 8192 values: the third chunk passes it
     Start({make_fake<0>(config)}, 8192, 1);
     ASSERT_TRUE(player_->PlaySong("a.fake", nullptr, 0, 0, -1));
     for (int chunk = 0; chunk < 2; ++chunk) {
@@ -150,7 +151,7 @@ TEST_F(EngineTest, ShortFillsInTheSongDropTheirPartialChunk)
 {
     FakeConfig config;
     config.override_fill = true;
-    config.fill_result = 10000;  // one chunk and 1808 bytes, every time
+    config.fill_result = 10000; // one chunk and 1808 bytes, every time
     Start({make_fake<0>(config)});
     ASSERT_TRUE(player_->PlaySong("a.fake", nullptr, 0, 0, -1));
     EXPECT_EQ(FirstMismatch(Callback(), 0, 0), -1);
@@ -167,7 +168,7 @@ TEST_F(EngineTest, EndOfStreamPlaysOutEverythingDecoded)
         EXPECT_EQ(FirstMismatch(Callback(), 0, int64_t{chunk} * kValuesPerChunk), -1) << chunk;
         EXPECT_TRUE(player_->playing);
     }
-    EXPECT_EQ(fake<0>().closes, 1);  // the decoder is closed at its end
+    EXPECT_EQ(fake<0>().closes, 1); // the decoder is closed at its end
     // The last 100 values, then silence; the song ends with that chunk.
     std::vector<int16_t> last = Callback();
     std::vector<int16_t> tail(last.begin(), last.begin() + 100);
@@ -205,7 +206,8 @@ TEST_F(EngineTest, SoftwareVolumeAndBlend)
                 r = std::max(c.volume, 1) * r / 21;
             }
             ASSERT_EQ(out[i], l) << "volume " << c.volume << " blend " << c.blend << " at " << i;
-            ASSERT_EQ(out[i + 1], r) << "volume " << c.volume << " blend " << c.blend << " at " << i;
+            ASSERT_EQ(out[i + 1], r)
+                << "volume " << c.volume << " blend " << c.blend << " at " << i;
         }
     }
     player_->SetVolume(-5);
@@ -288,7 +290,7 @@ TEST_F(EngineTest, SetTuneClampsTheSubtune)
 TEST_F(EngineTest, SeekMovesThePositionByWhatThePluginMoved)
 {
     FakeConfig config;
-    config.length = 6 * 60000;  // seek step 10362 ms
+    config.length = 6 * 60000; // seek step 10362 ms
     Start({make_fake<0>(config)});
     ASSERT_TRUE(player_->PlaySong("a.fake", nullptr, 0, 0, -1));
     Callback();
@@ -301,7 +303,7 @@ TEST_F(EngineTest, SeekMovesThePositionByWhatThePluginMoved)
         EXPECT_EQ(FirstMismatch(Callback(), 0, int64_t{chunk} * kValuesPerChunk), -1);
     EXPECT_EQ(FirstMismatch(Callback(), 0, 5 * kValuesPerChunk + moved_values), -1);
 
-    player_->SetTune(-5);  // far before the start: never below 0
+    player_->SetTune(-5); // far before the start: never below 0
     EXPECT_EQ(player_->position, 0);
 }
 
@@ -444,14 +446,14 @@ TEST_F(EngineTest, PeekSamples)
     ASSERT_EQ(player_->PeekSamples(buf.data(), kChunk), kChunk);
     std::vector<int16_t> values(kValuesPerChunk);
     memcpy(values.data(), buf.data(), kChunk);
-    EXPECT_EQ(FirstMismatch(values, 0, kValuesPerChunk), -1);  // one chunk ahead
-    EXPECT_EQ(player_->PeekSamples(buf.data(), 100), 0);        // never past the buffer
+    EXPECT_EQ(FirstMismatch(values, 0, kValuesPerChunk), -1); // one chunk ahead
+    EXPECT_EQ(player_->PeekSamples(buf.data(), 100), 0);      // never past the buffer
 
     Start({make_fake<1>(low_rate)}, 22050, 2);
     ASSERT_TRUE(player_->PlaySong("a.fake", nullptr, 0, 0, -1));
     ASSERT_EQ(player_->PeekSamples(buf.data(), kChunk), kChunk);
     memcpy(values.data(), buf.data(), kChunk);
-    EXPECT_EQ(FirstMismatch(values, 0, 0), -1);  // the oldest chunk
+    EXPECT_EQ(FirstMismatch(values, 0, 0), -1); // the oldest chunk
     EXPECT_EQ(FirstMismatch(Callback(), 0, 0), -1);
 }
 
@@ -493,8 +495,8 @@ TEST_F(EngineTest, ClockFollowsThePluginWithScalingOn)
     FakeConfig slow;
     slow.clockfreq = 300;
     slow.extension = ".slow";
-    player_ = std::make_unique<MusicPlayer>(true, std::vector<PluginRegistration>{
-                                                      make_fake<0>(fast), make_fake<1>(slow)});
+    player_ = std::make_unique<MusicPlayer>(
+        true, std::vector<PluginRegistration>{make_fake<0>(fast), make_fake<1>(slow)});
     ASSERT_TRUE(player_->InitSound(44100, 2));
     pc_hardware::clear_register_writes();
     ASSERT_TRUE(player_->PlaySong("a.fake", nullptr, 0, 0, -1));
@@ -506,7 +508,8 @@ TEST_F(EngineTest, ClockFollowsThePluginWithScalingOn)
     EXPECT_FALSE(player_->fast_clock);
     EXPECT_EQ(pc_hardware::emc_register(0x8C), 82);
 
-    player_ = std::make_unique<MusicPlayer>(false, std::vector<PluginRegistration>{make_fake<0>(fast)});
+    player_ =
+        std::make_unique<MusicPlayer>(false, std::vector<PluginRegistration>{make_fake<0>(fast)});
     ASSERT_TRUE(player_->InitSound(44100, 2));
     ASSERT_TRUE(player_->PlaySong("a.fake", nullptr, 0, 0, -1));
     EXPECT_EQ(cpu_clock, 300);
@@ -521,8 +524,8 @@ TEST_F(EngineTest, ChangingFormatReopensTheDevice)
     mono.total_values = int64_t{1} << 40;
     FakeConfig stereo;
     stereo.total_values = int64_t{1} << 40;
-    player_ = std::make_unique<MusicPlayer>(false, std::vector<PluginRegistration>{
-                                                       make_fake<0>(stereo), make_fake<1>(mono)});
+    player_ = std::make_unique<MusicPlayer>(
+        false, std::vector<PluginRegistration>{make_fake<0>(stereo), make_fake<1>(mono)});
     EXPECT_FALSE(player_->audio_open());
     ASSERT_TRUE(player_->PlaySong("a.mono", nullptr, 0, 0, -1));
     EXPECT_TRUE(player_->audio_open());

@@ -125,7 +125,7 @@ std::vector<uint8_t> wav_header(int rate, int channels, uint32_t data_bytes)
     const char* wave_fmt = "WAVEfmt ";
     h.insert(h.end(), wave_fmt, wave_fmt + 8);
     put32(&h, 16);
-    put16(&h, 1);  // PCM
+    put16(&h, 1); // PCM
     put16(&h, static_cast<uint32_t>(channels));
     put32(&h, static_cast<uint32_t>(rate));
     put32(&h, static_cast<uint32_t>(rate * channels * 2));
@@ -141,19 +141,21 @@ int64_t byte_limit(const Plugin* plugin, int seconds)
 {
     if (seconds < 0) {
         if (plugin->length > 0)
-            return static_cast<int64_t>(plugin->length) * plugin->frequency / 1000 * plugin->channels * 2;
+            return static_cast<int64_t>(plugin->length) * plugin->frequency / 1000 *
+                   plugin->channels * 2;
         seconds = plugin->length == -1 ? kUnknownLengthSeconds : kEndlessSeconds;
     }
     return static_cast<int64_t>(seconds) * plugin->frequency * plugin->channels * 2;
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {
     Options options;
     if (!parse_options(argc, argv, &options)) {
-        fprintf(stderr, "usage: velmora-render <file> <out.wav> [--seek ms] [--subtune n] [--seconds s]\n");
+        fprintf(stderr,
+                "usage: velmora-render <file> <out.wav> [--seek ms] [--subtune n] [--seconds s]\n");
         return 2;
     }
     Plugin* plugin = start_song(options.input);
@@ -188,7 +190,8 @@ int main(int argc, char** argv)
         perror(options.output);
         return 1;
     }
-    const std::vector<uint8_t> header = wav_header(rate, channels, static_cast<uint32_t>(samples.size()));
+    const std::vector<uint8_t> header =
+        wav_header(rate, channels, static_cast<uint32_t>(samples.size()));
     bool ok = fwrite(header.data(), 1, header.size(), out) == header.size();
     ok = ok && fwrite(samples.data(), 1, samples.size(), out) == samples.size();
     ok = (fclose(out) == 0) && ok;
