@@ -112,9 +112,10 @@ class AppEnvironment : public ::testing::Environment {
 public:
     void SetUp() override
     {
-        ASSERT_EQ(system((std::string("rm -rf ") + kWorkDir + " && mkdir -p " + kWorkDir).c_str()),
-                  0);
-        ASSERT_EQ(chdir(kWorkDir), 0);
+        // A folder per process: CTest runs the cases of one binary side by side.
+        work_dir_ = "app_work_" + std::to_string(getpid());
+        ASSERT_EQ(shell("rm -rf " + work_dir_ + " && mkdir -p " + work_dir_), 0);
+        ASSERT_EQ(chdir(work_dir_.c_str()), 0);
         char cwd[4096];
         ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
         absolute_work_path = cwd;
@@ -139,7 +140,12 @@ public:
         for (IFileList* list : lists)
             delete list;
         SDL_Quit();
+        if (chdir("..") == 0)
+            shell("rm -rf " + work_dir_);
     }
+
+private:
+    std::string work_dir_;
 };
 
 const auto* const registered = ::testing::AddGlobalTestEnvironment(new AppEnvironment);

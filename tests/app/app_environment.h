@@ -9,8 +9,6 @@
 
 namespace app_test {
 
-// The working directory the tests run in (relative to the binary folder).
-constexpr const char* kWorkDir = "app_work";
 
 // What the fake plug-in saw. It takes names ending in ".fake", ".kss" and
 // ".vgm" (a file-only plug-in: archive members reach it as temporary files),

@@ -30,7 +30,8 @@ protected:
     void SetUp() override
     {
         path_ = std::string("config_") +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".cfg";
+                ::testing::UnitTest::GetInstance()->current_test_info()->name() + "_" +
+                std::to_string(getpid()) + ".cfg";
         remove(path_.c_str());
         config_.SetFilename(path_);
     }

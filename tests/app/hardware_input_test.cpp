@@ -7,6 +7,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <string>
+
+#include <unistd.h>
 
 #include "app/input.h"
 #include "app/key_action.h"
@@ -40,7 +43,8 @@ TEST(Battery, MillivoltsToLevel)
         {3350, 23}, {3306, 22}, {3274, 21}, {3235, 20}, {3197, 19}, {3149, 18}, {3148, 17},
         {0, 17},
     };
-    const char* path = "battery_test.txt";
+    const std::string name = "battery_" + std::to_string(getpid()) + ".txt";
+    const char* path = name.c_str();
     setenv(pc_hardware::kBatteryFileVariable, path, 1);
     for (const Case& c : cases) {
         std::ofstream(path) << c.millivolts << "\n";
@@ -120,7 +124,8 @@ TEST_F(InputPoll, HardwareFirstAndNoEventLost)
 
 TEST_F(InputPoll, KeyMappedHardwareActions)
 {
-    const char* path = "keymappings_hw.cfg";
+    const std::string name = "keymappings_hw_" + std::to_string(getpid()) + ".cfg";
+    const char* path = name.c_str();
     std::ofstream(path) << "POWER = PAUSE\nHOLD = HOLD\n";
     Input input(path);
     remove(path);

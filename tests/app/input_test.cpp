@@ -4,6 +4,8 @@
 
 #include <cstdio>
 #include <fstream>
+
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -25,7 +27,8 @@ SDL_Event key_event(int type, int key)
 
 Input input_with(const std::string& lines)
 {
-    const char* path = "keymappings_test.cfg";
+    const std::string name = "keymappings_" + std::to_string(getpid()) + ".cfg";
+    const char* path = name.c_str();
     std::ofstream(path, std::ios::binary) << lines;
     Input input(path);
     remove(path);

@@ -4,13 +4,16 @@
 
 #include <cstdio>
 #include <fstream>
+
+#include <unistd.h>
 #include <string>
 
 namespace {
 
 Theme theme_from(const std::string& lines)
 {
-    const char* path = "theme_test.cfg";
+    const std::string name = "theme_" + std::to_string(getpid()) + ".cfg";
+    const char* path = name.c_str();
     std::ofstream(path, std::ios::binary) << lines;
     Config config;
     config.SetFilename(path);
