@@ -56,12 +56,14 @@ class MusicPlayer {
     void SetVolume(int volume);
     // Stereo blend 0 (off) .. 128 (both channels equal), clamped.
     void SetBlend(int factor);
-    // Copies samples about to be played (whole chunks); returns the bytes
-    // copied, 0 when the ring is empty.
+    // Copies samples about to be played (whole chunks, never more than
+    // `bytes`); returns the bytes copied, 0 when the ring is empty. Takes the
+    // audio lock for the copy.
     int PeekSamples(uint8_t* buf, int bytes);
     // (Re)opens the audio device; true when it took rate and channels as asked.
     // Ends the process (exit code -1) after six failed attempts.
     bool InitSound(int rate, int channels);
+    // Takes the audio lock: the audio thread may rewrite the record meanwhile.
     SongStatus Status() const;
     bool audio_open() const { return audio_open_; }
 

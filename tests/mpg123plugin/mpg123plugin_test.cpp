@@ -127,3 +127,31 @@ TEST(Mpg123Plugin, BadFilesFailTheirStart)
     p->close_song();
     p->close_song();
 }
+
+TEST(RenderTool, WritesWhatTheReferenceDecodes)
+{
+    const std::string mp3 = mp3_fixtures::MakeMp3("plugin_render", 3.0);
+    const std::vector<uint8_t> reference = mp3_fixtures::ReferencePcm(mp3);
+    const std::string tool = std::string(VELMORA_BUILD_DIR) + "/tools/render/velmora-render";
+    struct Case {
+        std::string options;
+        size_t from, bytes; // of the reference
+    };
+    const Case cases[] = {
+        {"", 0, reference.size()},
+        {"--seek 1000 --seconds 1", 44100 * 4, 44100 * 4},
+        {"--seconds 60", 0, reference.size()},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(mp3_fixtures::Run(tool + " " + mp3 + " plugin_render.wav " + c.options))
+            << c.options;
+        const std::vector<uint8_t> wav = mp3_fixtures::ReadFile("plugin_render.wav");
+        ASSERT_EQ(wav.size(), 44 + c.bytes) << c.options;
+        EXPECT_EQ(std::string(wav.begin(), wav.begin() + 4), "RIFF");
+        EXPECT_TRUE(
+            std::equal(wav.begin() + 44, wav.end(), reference.begin() + static_cast<long>(c.from)))
+            << c.options;
+    }
+    EXPECT_FALSE(mp3_fixtures::Run(tool + " nothing.xyz out.wav"));
+    EXPECT_FALSE(mp3_fixtures::Run(tool + " " + mp3));
+}
