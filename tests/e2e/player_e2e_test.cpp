@@ -130,13 +130,20 @@ protected:
         ASSERT_EQ(run("mpg123 -q -s " + kWork + "/music/Beta.mp3 > " + kWork + "/reference.raw"),
                   0);
 
-        display_ = ":" + std::to_string(100 + getpid() % 400);
-        xvfb_ = spawn({"Xvfb", display_, "-screen", "0", "640x480x24", "-nolisten", "tcp"}, "",
-                      {});
-        const std::string socket = "/tmp/.X11-unix/X" + display_.substr(1);
-        for (int i = 0; i < 100 && access(socket.c_str(), F_OK) != 0; ++i)
-            pause_ms(50);
-        ASSERT_EQ(access(socket.c_str(), F_OK), 0) << "Xvfb did not start";
+        // The server picks a free display and writes its number to the pipe.
+        int fds[2];
+        ASSERT_EQ(pipe(fds), 0);
+        xvfb_ = spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "640x480x24",
+                       "-nolisten", "tcp"},
+                      "", {});
+        close(fds[1]);
+        std::string number;
+        char c;
+        while (read(fds[0], &c, 1) == 1 && c != '\n')
+            number += c;
+        close(fds[0]);
+        ASSERT_FALSE(number.empty()) << "Xvfb did not start";
+        display_ = ":" + number;
     }
 
     void TearDown() override
