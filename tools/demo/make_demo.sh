@@ -1,14 +1,14 @@
 #!/usr/bin/env bash
 # Makes the demo music folder that `make run` browses: short songs made with
-# sox and Debian's encoders (MP3, FLAC, Ogg Vorbis, WavPack), a folder, a zip
-# archive, an M3U playlist, and chip music from our own generators.
+# sox and Debian's encoders (MP3, FLAC, Ogg Vorbis, WavPack), a folder, zip,
+# RAR and 7z archives, an M3U playlist, and chip music from our own generators.
 #   usage: make_demo.sh <music-folder>
 # Does nothing when the folder was already made by this version of the script.
 set -euo pipefail
 out="${1:?usage: make_demo.sh <music-folder>}"
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 stamp="$out/.demo-version"
-version="1"
+version="2"
 if [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$version" ]; then
     exit 0
 fi
@@ -46,6 +46,16 @@ lame --quiet -b 96 --tt "Square" --ta "Velmora Demo" "$work/square.wav" "$work/S
 oggenc --quiet -t "Pluck" -a "Velmora Demo" -o "$work/Pluck.ogg" "$work/pluck.wav"
 rm -f "$out/Zipped Songs.zip"
 (cd "$work" && zip -q -X "$out/Zipped Songs.zip" Square.mp3 Pluck.ogg)
+
+# The same songs in a RAR archive (our own writer: Debian has none) and a 7z one.
+rar="$root/tools/rar/make_rar.py"
+if [ -f "$rar" ]; then
+    python3 "$rar" "$out/Stored Songs.rar" "$work" Square.mp3 Pluck.ogg
+fi
+if command -v 7zz > /dev/null; then
+    rm -f "$out/Packed Songs.7z"
+    (cd "$work" && 7zz a -bso0 -bsp0 "$out/Packed Songs.7z" Square.mp3 Pluck.ogg)
+fi
 
 # Chip music from our generator, when it is there.
 chip="$root/tools/chip_fixtures/make_chip_fixtures.py"
