@@ -12,7 +12,7 @@
 #include <string>
 
 class Config {
-public:
+  public:
     // A value slot: empty until a caller stores a text in it.
     using Value = std::optional<std::string>;
 
@@ -45,7 +45,7 @@ public:
     static uint32_t Hash(const char* key);
     static constexpr int kBucketCount = 41;
 
-private:
+  private:
     struct Entry {
         std::string key;
         Value value;

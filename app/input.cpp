@@ -19,11 +19,11 @@ constexpr int kKeySelect = SDLK_ESCAPE;
 
 // Indexed by action code; 26 has no name.
 const char* const kActionNames[] = {
-    nullptr,    "UP",     "DOWN",       "PGUP",     "PGDOWN",      "ENTER",       "BACK",
-    "QUIT",     "VOLUP",  "VOLDOWN",    "REPEAT",   "SHUFFLE",     "FF",          "REW",
-    "PAUSE",    "LENGTHUP", "LENGTHDOWN", "PLISTADD", "PLAYLIST",  "NEXT",        "PREV",
-    "BLANK",    "HOLD",   "SPEED",      "DELETE",   "SCREENSHOT",  nullptr,       "SAVE",
-    "INC_SUBTUNE", "DEC_SUBTUNE", "BLENDUP", "BLENDDOWN", "TOGGLEBLEND",
+    nullptr,       "UP",          "DOWN",       "PGUP",      "PGDOWN",      "ENTER", "BACK",
+    "QUIT",        "VOLUP",       "VOLDOWN",    "REPEAT",    "SHUFFLE",     "FF",    "REW",
+    "PAUSE",       "LENGTHUP",    "LENGTHDOWN", "PLISTADD",  "PLAYLIST",    "NEXT",  "PREV",
+    "BLANK",       "HOLD",        "SPEED",      "DELETE",    "SCREENSHOT",  nullptr, "SAVE",
+    "INC_SUBTUNE", "DEC_SUBTUNE", "BLENDUP",    "BLENDDOWN", "TOGGLEBLEND",
 };
 
 bool starts_with(const char* text, const char* prefix)
@@ -31,7 +31,7 @@ bool starts_with(const char* text, const char* prefix)
     return strncmp(text, prefix, strlen(prefix)) == 0;
 }
 
-}  // namespace
+} // namespace
 
 Input::Input(const char* keymap_path)
 {
@@ -134,8 +134,8 @@ int Input::ParseButton(const char* text)
         int key;
     };
     const Name names[] = {
-        {"UP", SDLK_UP}, {"DOWN", SDLK_DOWN}, {"LEFT", SDLK_LEFT}, {"RIGHT", SDLK_RIGHT},
-        {"A", kKeyA},    {"B", kKeyB},        {"X", kKeyX},        {"Y", kKeyY},
+        {"UP", SDLK_UP},      {"DOWN", SDLK_DOWN},    {"LEFT", SDLK_LEFT}, {"RIGHT", SDLK_RIGHT},
+        {"A", kKeyA},         {"B", kKeyB},           {"X", kKeyX},        {"Y", kKeyY},
         {"START", kKeyStart}, {"SELECT", kKeySelect},
     };
     for (const Name& name : names) {

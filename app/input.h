@@ -13,7 +13,7 @@
 #include <cstdint>
 
 class Input {
-public:
+  public:
     static constexpr int kMapSize = 2048;
     static constexpr int kModL = 0x200;
     static constexpr int kModR = 0x400;
@@ -46,7 +46,7 @@ public:
     int power_action() const { return power_action_; }
     int hold_action() const { return hold_action_; }
 
-private:
+  private:
     void SetDefaults();
     void LoadKeyMappings(const char* path);
     int KeyDown(int key);

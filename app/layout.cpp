@@ -14,7 +14,7 @@ Rect keep_inside(Rect r, int limit_w, int limit_h)
     return r;
 }
 
-}  // namespace
+} // namespace
 
 ScreenLayout compute_layout(const LayoutInput& in)
 {

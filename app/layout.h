@@ -10,15 +10,15 @@ struct Rect {
 struct LayoutInput {
     int width = 320, height = 240;
     int hmargin = 4, vmargin = 4, spacing = 5;
-    int font_height = 0;  // glyph height of the proportional font
-    int led_width = 0, led_height = 0;  // the LED bitmap's panel size
-    int label_width = 0;  // measured width of the version label
+    int font_height = 0;               // glyph height of the proportional font
+    int led_width = 0, led_height = 0; // the LED bitmap's panel size
+    int label_width = 0;               // measured width of the version label
 };
 
 struct ScreenLayout {
     Rect led, list, info, spectrum;
-    int label_x = 0, label_y = 0;        // version label (its shadow is one pixel down-right)
-    int subtitle_x = 0, subtitle_y = 0;  // "for Linux" in the title row
+    int label_x = 0, label_y = 0;       // version label (its shadow is one pixel down-right)
+    int subtitle_x = 0, subtitle_y = 0; // "for Linux" in the title row
 };
 
 // Texts drawn by the layout.

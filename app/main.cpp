@@ -20,7 +20,7 @@ namespace {
 
 // The loop's actions on the real application, hardware and SDL.
 class AppHost : public LoopHost {
-public:
+  public:
     AppHost(PlayerApp& app, Input& input) : app_(app), input_(input) {}
     void Delay(int ms) override { SDL_Delay(ms); }
     void AppUpdate() override { app_.Update(); }
@@ -38,20 +38,12 @@ public:
         set_cpu_clock(mhz);
     }
 
-private:
+  private:
     PlayerApp& app_;
     Input& input_;
 };
 
-void show_busy(int busy)
-{
-    if (!the_app)
-        return;
-    the_app->led_pane->Set(kLedBusy, busy);
-    the_app->led_pane->Redraw();
-}
-
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {

@@ -16,7 +16,7 @@ void switch_state(LoopState& loop, IState* target)
     loop.current = next;
 }
 
-}  // namespace
+} // namespace
 
 bool dispatch_action(LoopState& loop, LoopHost& host, int action)
 {

@@ -6,7 +6,7 @@ class IState;
 
 // What one pass acts on.
 class LoopHost {
-public:
+  public:
     virtual ~LoopHost() = default;
     virtual void Delay(int ms) = 0;
     virtual void AppUpdate() = 0;
@@ -29,7 +29,7 @@ struct LoopState {
     IState* current = nullptr;
     bool screen_on = true;
     bool hold = false;
-    int pass = 0;  // counts to the periodic battery and clock refresh
+    int pass = 0; // counts to the periodic battery and clock refresh
 };
 
 constexpr int kPassMs = 60;

@@ -40,10 +40,9 @@ std::string absolute_directory(const std::string& dir)
     return text;
 }
 
-}  // namespace
+} // namespace
 
-PlayerApp::PlayerApp(const char* theme_path,
-                     const std::vector<PluginRegistration>& registrations)
+PlayerApp::PlayerApp(const char* theme_path, const std::vector<PluginRegistration>& registrations)
 {
     InitSettings(theme_path);
     list_pane = new ListPane(0, 0, 0, 0, nullptr);
@@ -113,7 +112,7 @@ void draw_shadowed(BitmapFont* font, const char* text, int x, int y, int backgro
     font_draw_text(font, text, x, y);
 }
 
-}  // namespace
+} // namespace
 
 void PlayerApp::Layout()
 {
@@ -158,6 +157,14 @@ void PlayerApp::Layout()
     font->flags = flags;
     if (SDL_MUSTLOCK(surface))
         SDL_UnlockSurface(surface);
+}
+
+void show_busy(int busy)
+{
+    if (!the_app)
+        return;
+    the_app->led_pane->Set(kLedBusy, busy);
+    the_app->led_pane->Redraw();
 }
 
 PlayerApp::~PlayerApp()

@@ -23,13 +23,13 @@ class Equalizer;
 class ListPane;
 
 class PlayerApp {
-public:
+  public:
     // theme_path: the theme file, NULL for "default.cfg". Reads ".settings"
     // (and writes it back at once), initialises SDL and the screen, and
     // builds the panes, the engine with the given plug-ins and the lists.
-    explicit PlayerApp(const char* theme_path,
-                       const std::vector<PluginRegistration>& registrations =
-                           default_plugin_registrations());
+    explicit PlayerApp(
+        const char* theme_path,
+        const std::vector<PluginRegistration>& registrations = default_plugin_registrations());
     // Saves ".settings". The panes, lists and engine live on.
     ~PlayerApp();
     PlayerApp(const PlayerApp&) = delete;
@@ -55,7 +55,7 @@ public:
     // next and previous, screenshot and stereo blend.
     void HandleKey(int action);
 
-    ScreenSettings settings;  // what the screen copies
+    ScreenSettings settings; // what the screen copies
     MusicPlayer* player = nullptr;
     PlayList* playlist = nullptr;
     FileList* file_list = nullptr;
@@ -74,7 +74,7 @@ public:
     int vmargin = 0;
     int spacing = 0;
 
-private:
+  private:
     void InitSettings(const char* theme_path);
     void ShowSubtune();
     void ReportFailedStart();
@@ -100,6 +100,10 @@ private:
 
 // The one application object; set by main right after construction.
 extern PlayerApp* the_app;
+
+// The busy indicator that main installs with set_busy_handler: LED 197 on
+// the_app's LED pane, redrawn at once. Does nothing before the_app exists.
+void show_busy(int busy);
 
 // The companion track list of an archive member: the member with the song's
 // path inside the archive and the extension "m3u" (dir/Song.KSS gives

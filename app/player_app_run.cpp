@@ -33,8 +33,7 @@ int shown_subtune(const SongStatus& status)
 // Writes the companion track list of the member song_member of the archive at
 // path to its temporary file; returns that file's path, or "" when there is
 // no companion or it cannot be written.
-std::string extract_companion(const std::string& path, int song_index,
-                              const std::string& song_name)
+std::string extract_companion(const std::string& path, int song_index, const std::string& song_name)
 {
     fex_t* raw = nullptr;
     if (!check_fex_error(fex_open(&raw, path.c_str())))
@@ -89,7 +88,7 @@ std::string extract_companion(const std::string& path, int song_index,
     return temp;
 }
 
-}  // namespace
+} // namespace
 
 std::string companion_member_name(const std::string& member)
 {
@@ -110,12 +109,11 @@ std::string companion_temp_path(const std::string& member)
 
 bool wants_companion(const char* name)
 {
-    return has_extension(name, ".kss") || has_extension(name, ".ay") ||
-           has_extension(name, ".hes");
+    return has_extension(name, ".kss") || has_extension(name, ".ay") || has_extension(name, ".hes");
 }
 
-bool PlayerApp::PlayArchiveMember(const std::string& name, const std::string& path,
-                                  int64_t size, int archive_index, int length, int subtune)
+bool PlayerApp::PlayArchiveMember(const std::string& name, const std::string& path, int64_t size,
+                                  int archive_index, int length, int subtune)
 {
     fprintf(stderr, "PlayerApp::PlaySong - Loading (zipped) %s (%d) tune %d\n", path.c_str(),
             archive_index, subtune);
@@ -261,8 +259,8 @@ void PlayerApp::Draw()
 
 void PlayerApp::UpdateMeters()
 {
-    const int n = player->PeekSamples(reinterpret_cast<uint8_t*>(peek_samples_),
-                                      sizeof peek_samples_) / 2;
+    const int n =
+        player->PeekSamples(reinterpret_cast<uint8_t*>(peek_samples_), sizeof peek_samples_) / 2;
     if (n <= 0)
         return;
     int64_t first_sum = 0, second_sum = 0;
@@ -275,7 +273,8 @@ void PlayerApp::UpdateMeters()
     led_pane->Set(kLedRightLevel, static_cast<int>(second_sum / d));
     const int m = std::min(n / 4, static_cast<int>(sizeof mono_samples_ / sizeof mono_samples_[0]));
     for (int k = 0; k < m; ++k)
-        mono_samples_[k] = static_cast<int16_t>((peek_samples_[2 * k] + peek_samples_[2 * k + 1]) / 2);
+        mono_samples_[k] =
+            static_cast<int16_t>((peek_samples_[2 * k] + peek_samples_[2 * k + 1]) / 2);
     // The spectrum takes whole blocks of 1024 values.
     if (m == 1024)
         equalizer->Feed(mono_samples_, m);

@@ -5,10 +5,10 @@
 #include <cstdlib>
 
 const char* const kColorKeys[kColorCount] = {
-    "COL0",       "COL1",       "COL2",       "BGCOL",      "MARKCOL",     "DIRCOL",
+    "COL0",       "COL1",        "COL2",        "BGCOL",       "MARKCOL",    "DIRCOL",
     "TEXTCOL",    "FLAGTEXTCOL", "MARKTEXTCOL", "INFOTEXTCOL", "M3UTEXTCOL", "SONG0COL",
-    "SONG1COL",   "LCD0COL",    "LCD1COL",    "LCD2COL",    "EQ0COL",      "EQ1COL",
-    "EQ2COL",     "EQBGCOL",    "BTITLECOL0", "BTITLECOL1", "PTITLECOL0",  "PTITLECOL1",
+    "SONG1COL",   "LCD0COL",     "LCD1COL",     "LCD2COL",     "EQ0COL",     "EQ1COL",
+    "EQ2COL",     "EQBGCOL",     "BTITLECOL0",  "BTITLECOL1",  "PTITLECOL0", "PTITLECOL1",
     "STITLECOL0", "STITLECOL1",
 };
 
@@ -37,7 +37,7 @@ std::string text_of(Config& theme, const char* key)
     return value ? value : "";
 }
 
-}  // namespace
+} // namespace
 
 void store_theme_defaults(Config& theme)
 {

@@ -21,13 +21,13 @@ constexpr int kMaxDefaultLength = 24 * 60 * 60;
 constexpr int kMaxMargin = 32;
 
 struct Theme {
-    ScreenSettings screen;  // 320x240, the colours, fonts and background
+    ScreenSettings screen; // 320x240, the colours, fonts and background
     std::string led_bitmap_path;
     std::string directory;
     int hmargin = 0;
     int vmargin = 0;
     int spacing = 0;
-    int default_length = 0;  // seconds
+    int default_length = 0; // seconds
     bool cpu_scaling = false;
 };
 

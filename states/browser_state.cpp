@@ -68,7 +68,7 @@ bool find_member(const std::string& path, int index, ArchiveMember* member)
     return true;
 }
 
-}  // namespace
+} // namespace
 
 bool is_playlist_name(const char* name)
 {
@@ -204,7 +204,7 @@ void BrowserState::EnterRow(IFileList* list, int i)
     } else if (is_archive(name.c_str())) {
         auto archive = std::make_unique<ZipFileList>(list->GetPath(i), zip_filter, the_app->player);
         if (!archive->IsOpen())
-            return;  // the archive cannot be read: stay in the folder
+            return; // the archive cannot be read: stay in the folder
         saved_list_ = the_app->file_list;
         saved_cursor_ = i;
         zip_list_ = std::move(archive);
@@ -274,8 +274,8 @@ void BrowserState::LoadPlayList(const std::string& path)
             }
         }
         if (taken)
-            the_app->playlist->Add(parsed.titles.front(), size, song, index,
-                                   parsed.lengths.front(), parsed.subtunes.front());
+            the_app->playlist->Add(parsed.titles.front(), size, song, index, parsed.lengths.front(),
+                                   parsed.subtunes.front());
         parsed.PopFront();
     }
 }

@@ -12,7 +12,7 @@ class IFileList;
 class ZipFileList;
 
 class BrowserState : public IState {
-public:
+  public:
     BrowserState();
     ~BrowserState() override;
 
@@ -33,7 +33,7 @@ public:
 
     static constexpr size_t kTitleMax = 35;
 
-private:
+  private:
     void Show(IFileList* list);
     void EnterRow(IFileList* list, int i);
     void Back(IFileList* list);

@@ -23,7 +23,7 @@ void show_save_list()
     set_title(kSaveTitle);
 }
 
-}  // namespace
+} // namespace
 
 void SaveState::Enter()
 {

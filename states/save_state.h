@@ -5,7 +5,7 @@
 #include "states/state.h"
 
 class SaveState : public IState {
-public:
+  public:
     void Enter() override;
     int HandleKey(int action) override;
 };

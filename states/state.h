@@ -3,7 +3,7 @@
 #pragma once
 
 class IState {
-public:
+  public:
     virtual ~IState() = default;
     // Shows the state's list and title in the list pane.
     virtual void Enter() = 0;

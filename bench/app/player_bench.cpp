@@ -27,7 +27,7 @@ namespace {
 
 // The real application with a scripted button: ENTER on the third pass.
 class ScriptedHost : public LoopHost {
-public:
+  public:
     explicit ScriptedHost(PlayerApp& app) : app_(app) {}
     void Delay(int ms) override { SDL_Delay(ms); }
     void AppUpdate() override { app_.Update(); }
@@ -41,12 +41,12 @@ public:
     int CpuClock() override { return cpu_clock; }
     void SetCpuClock(int mhz) override { cpu_clock = mhz; }
 
-private:
+  private:
     PlayerApp& app_;
     int polls_ = 0;
 };
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {

@@ -109,7 +109,7 @@ Plugin* fake_get_plugin()
 std::string absolute_work_path;
 
 class AppEnvironment : public ::testing::Environment {
-public:
+  public:
     void SetUp() override
     {
         // A folder per process: CTest runs the cases of one binary side by side.
@@ -144,13 +144,13 @@ public:
             shell("rm -rf " + work_dir_);
     }
 
-private:
+  private:
     std::string work_dir_;
 };
 
 const auto* const registered = ::testing::AddGlobalTestEnvironment(new AppEnvironment);
 
-}  // namespace
+} // namespace
 
 FakeLog& fake_log()
 {
@@ -195,4 +195,4 @@ void reset_app()
     the_app->file_list->SetDirectory(work_path() + "/music");
 }
 
-}  // namespace app_test
+} // namespace app_test

@@ -9,14 +9,13 @@
 
 namespace app_test {
 
-
 // What the fake plug-in saw. It takes names ending in ".fake", ".kss" and
 // ".vgm" (a file-only plug-in: archive members reach it as temporary files),
 // fails files whose name contains "bad", and plays 3 subtunes of
 // `song_length_ms` of silence each.
 struct FakeLog {
-    std::vector<std::string> started;  // paths given to init_file
-    std::vector<bool> companion_seen;  // the ".m3u" beside each started file existed
+    std::vector<std::string> started; // paths given to init_file
+    std::vector<bool> companion_seen; // the ".m3u" beside each started file existed
     int song_length_ms = 60000;
 };
 FakeLog& fake_log();
@@ -31,4 +30,4 @@ const std::string& work_path();
 // Stops the song and empties the play list; the browser shows the start folder.
 void reset_app();
 
-}  // namespace app_test
+} // namespace app_test

@@ -26,7 +26,7 @@ void write_file(const std::string& path, const std::string& text)
 }
 
 class ConfigFile : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override
     {
         path_ = std::string("config_") +
@@ -66,10 +66,10 @@ TEST(ConfigStore, GetCreatesEmptySlotsAndKeepsValues)
     Config config;
     EXPECT_EQ(config.GetText("REPEAT"), nullptr);
     config.Get("REPEAT") = "1";
-    config.Get("VOLUME") = "8";  // same bucket as REPEAT
+    config.Get("VOLUME") = "8"; // same bucket as REPEAT
     EXPECT_STREQ(config.GetText("REPEAT"), "1");
     EXPECT_STREQ(config.GetText("VOLUME"), "8");
-    EXPECT_EQ(config.GetText("repeat"), nullptr);  // case-sensitive
+    EXPECT_EQ(config.GetText("repeat"), nullptr); // case-sensitive
 }
 
 TEST(ConfigStore, OwnsItsStrings)
@@ -169,4 +169,4 @@ TEST_F(ConfigFile, SetFilenameEmptiesTheStore)
     EXPECT_EQ(config_.GetText("A"), nullptr);
 }
 
-}  // namespace
+} // namespace

@@ -18,9 +18,9 @@ namespace {
 TEST(DemoFolder, SongsPlayableAndArchivesOpen)
 {
     const std::string dir = "demo_" + std::to_string(getpid());
-    ASSERT_EQ(system(("rm -rf " + dir + " && mkdir -p " + dir + " && cp " VELMORA_SOURCE_DIR
-                      "/data/formats.db " + dir + " && bash " VELMORA_SOURCE_DIR
-                      "/tools/demo/make_demo.sh " + dir + "/music")
+    ASSERT_EQ(system(("rm -rf " + dir + " && mkdir -p " + dir +
+                      " && cp " VELMORA_SOURCE_DIR "/data/formats.db " + dir +
+                      " && bash " VELMORA_SOURCE_DIR "/tools/demo/make_demo.sh " + dir + "/music")
                          .c_str()),
               0);
     ASSERT_EQ(chdir(dir.c_str()), 0);
@@ -49,4 +49,4 @@ TEST(DemoFolder, SongsPlayableAndArchivesOpen)
     system(("rm -rf " + dir).c_str());
 }
 
-}  // namespace
+} // namespace

@@ -38,10 +38,10 @@ TEST(Battery, MillivoltsToLevel)
         int millivolts, level;
     };
     const Case cases[] = {
-        {4017, 37}, {4200, 37}, {4016, 33}, {3975, 33}, {3884, 32}, {3816, 31}, {3797, 30},
-        {3796, 29}, {3638, 29}, {3616, 28}, {3589, 27}, {3546, 26}, {3545, 25}, {3409, 25},
-        {3350, 23}, {3306, 22}, {3274, 21}, {3235, 20}, {3197, 19}, {3149, 18}, {3148, 17},
-        {0, 17},
+        {4017, 37}, {4200, 37}, {4016, 33}, {3975, 33}, {3884, 32}, {3816, 31},
+        {3797, 30}, {3796, 29}, {3638, 29}, {3616, 28}, {3589, 27}, {3546, 26},
+        {3545, 25}, {3409, 25}, {3350, 23}, {3306, 22}, {3274, 21}, {3235, 20},
+        {3197, 19}, {3149, 18}, {3148, 17}, {0, 17},
     };
     const std::string name = "battery_" + std::to_string(getpid()) + ".txt";
     const char* path = name.c_str();
@@ -51,7 +51,7 @@ TEST(Battery, MillivoltsToLevel)
         EXPECT_EQ(read_battery_level(), c.level) << c.millivolts;
     }
     remove(path);
-    EXPECT_EQ(read_battery_level(), 17);  // no file
+    EXPECT_EQ(read_battery_level(), 17); // no file
     unsetenv(pc_hardware::kBatteryFileVariable);
     EXPECT_EQ(read_battery_level(), 17);
 }
@@ -66,9 +66,9 @@ TEST(Gpio, PowerReportsOncePerPressHoldReportsBothWays)
         bool power_reported, hold_reported;
     };
     const Step steps[] = {
-        {true, false, true, false},   {true, false, false, false}, {false, false, false, false},
-        {true, false, true, false},   {false, true, false, true},  {false, true, false, false},
-        {false, false, false, true},  {false, false, false, false},
+        {true, false, true, false},  {true, false, false, false},  {false, false, false, false},
+        {true, false, true, false},  {false, true, false, true},   {false, true, false, false},
+        {false, false, false, true}, {false, false, false, false},
     };
     int n = 0;
     for (const Step& s : steps) {
@@ -80,7 +80,7 @@ TEST(Gpio, PowerReportsOncePerPressHoldReportsBothWays)
 }
 
 class InputPoll : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override
     {
         ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
@@ -114,10 +114,10 @@ TEST_F(InputPoll, HardwareFirstAndNoEventLost)
     Push(SDL_KEYUP, SDLK_BACKSPACE);
     set_pins(false, true);
     EXPECT_EQ(input.Poll(60), kHoldSwitch);
-    EXPECT_EQ(input.Poll(60), 0);  // R up
+    EXPECT_EQ(input.Poll(60), 0); // R up
     Push(SDL_KEYDOWN, SDLK_RETURN);
     set_pins(true, true);
-    EXPECT_EQ(input.Poll(60), kQuit);  // the power button
+    EXPECT_EQ(input.Poll(60), kQuit); // the power button
     EXPECT_EQ(input.Poll(60), kPause);
     EXPECT_EQ(input.Poll(60), 0);
 }
@@ -135,4 +135,4 @@ TEST_F(InputPoll, KeyMappedHardwareActions)
     EXPECT_EQ(input.Poll(60), kHold);
 }
 
-}  // namespace
+} // namespace

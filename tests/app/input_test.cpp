@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <fstream>
 
-#include <unistd.h>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "app/key_action.h"
@@ -47,7 +47,7 @@ TEST(KeyMapParsing, ButtonNames)
         {"LEFT", SDLK_LEFT},
         {"RIGHT", SDLK_RIGHT},
         {"A", SDLK_LCTRL},
-        {"ANYTHING", SDLK_LCTRL},  // first character decides
+        {"ANYTHING", SDLK_LCTRL}, // first character decides
         {"B", SDLK_LALT},
         {"X", SDLK_SPACE},
         {"Y", SDLK_LSHIFT},
@@ -107,14 +107,27 @@ TEST(KeyMap, BuiltInEntries)
         int index, entry;
     };
     const Case cases[] = {
-        {SDLK_UP, 0x81},         {SDLK_LEFT, 0x8D},          {SDLK_RIGHT, 0x8C},
-        {SDLK_LCTRL, kNext},     {SDLK_LALT, kEnter},        {SDLK_SPACE, kBack},
-        {SDLK_LSHIFT, 0x91},     {SDLK_RETURN, kPause},      {SDLK_ESCAPE, kPlaylist},
-        {kL | SDLK_LCTRL, kSave}, {kL | SDLK_ESCAPE, kHold}, {kL | SDLK_UP, 0x88},
-        {kR | SDLK_RETURN, kQuit}, {kR | SDLK_SPACE, 0x98},  {kR | SDLK_RIGHT, 0x9C},
-        {kL | kR | SDLK_LCTRL, kScreenshot}, {kL | kR | SDLK_ESCAPE, kSpeed},
-        {kL | kR | SDLK_LSHIFT, kToggleBlend}, {kL | kR | SDLK_DOWN, 0x9F},
-        {SDLK_a, 0},             {kL | SDLK_RETURN, 0},
+        {SDLK_UP, 0x81},
+        {SDLK_LEFT, 0x8D},
+        {SDLK_RIGHT, 0x8C},
+        {SDLK_LCTRL, kNext},
+        {SDLK_LALT, kEnter},
+        {SDLK_SPACE, kBack},
+        {SDLK_LSHIFT, 0x91},
+        {SDLK_RETURN, kPause},
+        {SDLK_ESCAPE, kPlaylist},
+        {kL | SDLK_LCTRL, kSave},
+        {kL | SDLK_ESCAPE, kHold},
+        {kL | SDLK_UP, 0x88},
+        {kR | SDLK_RETURN, kQuit},
+        {kR | SDLK_SPACE, 0x98},
+        {kR | SDLK_RIGHT, 0x9C},
+        {kL | kR | SDLK_LCTRL, kScreenshot},
+        {kL | kR | SDLK_ESCAPE, kSpeed},
+        {kL | kR | SDLK_LSHIFT, kToggleBlend},
+        {kL | kR | SDLK_DOWN, 0x9F},
+        {SDLK_a, 0},
+        {kL | SDLK_RETURN, 0},
     };
     for (const Case& c : cases)
         EXPECT_EQ(input.entry(c.index), c.entry) << std::hex << c.index;
@@ -142,7 +155,7 @@ TEST(KeyMap, FileLines)
     EXPECT_EQ(input.entry(SDLK_SPACE), kBack);
     EXPECT_EQ(input.entry(SDLK_LSHIFT), kDelete);
     EXPECT_EQ(input.entry(SDLK_LALT), kEnter);  // a line may not start with a blank
-    EXPECT_EQ(input.entry(SDLK_RETURN), kNext);  // split at the last '='
+    EXPECT_EQ(input.entry(SDLK_RETURN), kNext); // split at the last '='
     EXPECT_EQ(input.power_action(), kPause);    // the repeat flag is dropped
     EXPECT_EQ(input.hold_action(), kHold);
 }
@@ -164,7 +177,7 @@ TEST(KeyMap, LongLineIsReadInPieces)
 
 // Presses and releases, one poll of 60 ms each, with the actions polled.
 struct Step {
-    int type;  // SDL_KEYDOWN, SDL_KEYUP or 0 for no event
+    int type; // SDL_KEYDOWN, SDL_KEYUP or 0 for no event
     int key;
     int action;
 };
@@ -185,7 +198,7 @@ TEST(AutoRepeat, RepeatingKeyFiresOnPressThirdPollThenEveryPoll)
     run_steps(input, {{SDL_KEYDOWN, SDLK_DOWN, kDown},
                       {0, 0, 0},
                       {0, 0, 0},
-                      {0, 0, kDown},  // 160 - 180 < 0
+                      {0, 0, kDown}, // 160 - 180 < 0
                       {0, 0, kDown},
                       {0, 0, kDown},
                       {SDL_KEYUP, SDLK_DOWN, 0},
@@ -202,11 +215,11 @@ TEST(AutoRepeat, ShoulderPressKeepsRepeatReleaseStopsIt)
 {
     Input input("no_such_keymappings.cfg");
     run_steps(input, {{SDL_KEYDOWN, SDLK_UP, kUp},
-                      {SDL_KEYDOWN, SDLK_TAB, 0},  // L pressed: the repeat goes on,
-                      {0, 0, 0},                   // its poll takes no time off
+                      {SDL_KEYDOWN, SDLK_TAB, 0}, // L pressed: the repeat goes on,
+                      {0, 0, 0},                  // its poll takes no time off
                       {0, 0, 0},
                       {0, 0, kUp},
-                      {SDL_KEYUP, SDLK_TAB, 0},  // any release stops it
+                      {SDL_KEYUP, SDLK_TAB, 0}, // any release stops it
                       {0, 0, 0},
                       {0, 0, 0},
                       {0, 0, 0}});
@@ -237,7 +250,7 @@ TEST(AutoRepeat, MappedRepeatFromFile)
                       {0, 0, kVolumeUp}});
 }
 
-}  // namespace
+} // namespace
 
 namespace {
 
@@ -251,7 +264,7 @@ TEST(KeyMap, ShippedExampleChangesNothing)
     EXPECT_EQ(shipped.hold_action(), built_in.hold_action());
 }
 
-}  // namespace
+} // namespace
 
 namespace {
 
@@ -263,4 +276,4 @@ TEST(AutoRepeat, WindowCloseQuits)
     EXPECT_EQ(input.HandleEvent(&event, 60), kQuit);
 }
 
-}  // namespace
+} // namespace

@@ -59,9 +59,9 @@ TEST(Layout, PanesStayOnScreenForAnyTheme)
         int hmargin, vmargin, spacing, font_height, led_width, led_height;
     };
     const Case cases[] = {
-        {4, 4, 5, 9, 120, 48},   {32, 32, 32, 9, 120, 48}, {0, 0, 0, 0, 120, 48},
-        {4, 4, 5, 24, 120, 48},  {4, 4, 5, 200, 120, 48},  {32, 32, 32, 32, 120, 48},
-        {-10, -10, -10, 9, 120, 48}, {4, 4, 5, 9, 400, 300}, {500, 500, 500, 9, 120, 48},
+        {4, 4, 5, 9, 120, 48},       {32, 32, 32, 9, 120, 48}, {0, 0, 0, 0, 120, 48},
+        {4, 4, 5, 24, 120, 48},      {4, 4, 5, 200, 120, 48},  {32, 32, 32, 32, 120, 48},
+        {-10, -10, -10, 9, 120, 48}, {4, 4, 5, 9, 400, 300},   {500, 500, 500, 9, 120, 48},
     };
     for (const Case& c : cases) {
         LayoutInput in = default_input();
@@ -74,8 +74,8 @@ TEST(Layout, PanesStayOnScreenForAnyTheme)
         const ScreenLayout l = compute_layout(in);
         for (const Rect* r : {&l.led, &l.list, &l.info, &l.spectrum})
             EXPECT_TRUE(inside(*r, 320, 240))
-                << c.hmargin << "/" << c.vmargin << "/" << c.spacing << "/" << c.font_height
-                << ": " << r->x << "," << r->y << " " << r->w << "x" << r->h;
+                << c.hmargin << "/" << c.vmargin << "/" << c.spacing << "/" << c.font_height << ": "
+                << r->x << "," << r->y << " " << r->w << "x" << r->h;
         EXPECT_GE(l.label_x, 0);
         EXPECT_GE(l.label_y, 0);
     }
@@ -84,11 +84,11 @@ TEST(Layout, PanesStayOnScreenForAnyTheme)
 TEST(Layout, TallFontShrinksInformationPaneFirst)
 {
     LayoutInput in = default_input();
-    in.font_height = 16;  // 11 * 16 + 22 = 198 rows would not fit
+    in.font_height = 16; // 11 * 16 + 22 = 198 rows would not fit
     const ScreenLayout l = compute_layout(in);
     EXPECT_EQ(l.spectrum.h, 40);
     EXPECT_EQ(l.spectrum.y + l.spectrum.h, 240);
     EXPECT_EQ(l.info.y + l.info.h + 5, l.spectrum.y);
 }
 
-}  // namespace
+} // namespace

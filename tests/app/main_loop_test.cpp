@@ -13,7 +13,7 @@ namespace {
 using Log = std::vector<std::string>;
 
 class RecordingState : public IState {
-public:
+  public:
     RecordingState(const char* name, Log& log) : name_(name), log_(log) {}
     void Enter() override { log_.push_back(name_ + ".Enter"); }
     int Update() override
@@ -27,13 +27,13 @@ public:
         return 1;
     }
 
-private:
+  private:
     std::string name_;
     Log& log_;
 };
 
 class RecordingHost : public LoopHost {
-public:
+  public:
     explicit RecordingHost(Log& log) : log_(log) {}
     void Delay(int ms) override { log_.push_back("Delay " + std::to_string(ms)); }
     void AppUpdate() override { log_.push_back("App.Update"); }
@@ -67,13 +67,14 @@ public:
     bool cpu_scaling = false;
     int clock = -1;
 
-private:
+  private:
     Log& log_;
 };
 
 class MainLoop : public ::testing::Test {
-protected:
-    MainLoop() : browser_("Browser", log_), playlist_("PlayList", log_), save_("Save", log_), host_(log_)
+  protected:
+    MainLoop()
+        : browser_("Browser", log_), playlist_("PlayList", log_), save_("Save", log_), host_(log_)
     {
         loop_.browser = &browser_;
         loop_.playlist = &playlist_;
@@ -124,8 +125,8 @@ TEST_F(MainLoop, BatteryBarAndUnsetClock)
     struct Case {
         int level, bar;
     };
-    for (const Case c : {Case{37, 12}, Case{33, 10}, Case{25, 4}, Case{19, 0}, Case{18, 0},
-                         Case{17, 0}}) {
+    for (const Case c :
+         {Case{37, 12}, Case{33, 10}, Case{25, 4}, Case{19, 0}, Case{18, 0}, Case{17, 0}}) {
         host_.battery_level = c.level;
         loop_.pass = kRefreshPasses;
         log_.clear();
@@ -204,4 +205,4 @@ TEST_F(MainLoop, QuitEndsTheLoopAfterTheHandlers)
     EXPECT_TRUE(dispatch_action(loop_, host_, kQuit));
 }
 
-}  // namespace
+} // namespace

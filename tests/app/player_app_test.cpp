@@ -8,6 +8,7 @@
 #include "app/key_action.h"
 #include "app/player_app.h"
 #include "app_environment.h"
+#include "hw/busy.h"
 #include "lists/play_list.h"
 #include "player/music_player.h"
 #include "ui/led_control.h"
@@ -19,7 +20,7 @@ using app_test::fake_log;
 using app_test::write_file;
 
 class PlayerAppKeys : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { app_test::reset_app(); }
 
     // Adds songs a.fake, b.fake, ... to the play list.
@@ -43,8 +44,8 @@ TEST_F(PlayerAppKeys, Volume)
         int start, action, volume, lit_cells;
     };
     const Case cases[] = {
-        {8, kVolumeUp, 9, 1},    {49, kVolumeUp, 50, 10}, {50, kVolumeUp, 50, 10},
-        {1, kVolumeDown, 0, 0},  {0, kVolumeDown, 0, 0},  {25, kVolumeDown, 24, 4},
+        {8, kVolumeUp, 9, 1},   {49, kVolumeUp, 50, 10}, {50, kVolumeUp, 50, 10},
+        {1, kVolumeDown, 0, 0}, {0, kVolumeDown, 0, 0},  {25, kVolumeDown, 24, 4},
     };
     for (const Case& c : cases) {
         the_app->player->SetVolume(c.start);
@@ -63,9 +64,8 @@ TEST_F(PlayerAppKeys, Blend)
         int start, action, blend;
     };
     const Case cases[] = {
-        {120, kBlendUp, 128},  {0, kBlendUp, 20},       {128, kBlendUp, 128},
-        {10, kBlendDown, 0},   {60, kBlendDown, 40},    {60, kToggleBlend, 0},
-        {0, kToggleBlend, 128}, {128, kToggleBlend, 0},
+        {120, kBlendUp, 128}, {0, kBlendUp, 20},     {128, kBlendUp, 128},   {10, kBlendDown, 0},
+        {60, kBlendDown, 40}, {60, kToggleBlend, 0}, {0, kToggleBlend, 128}, {128, kToggleBlend, 0},
     };
     for (const Case& c : cases) {
         the_app->player->SetBlend(c.start);
@@ -137,7 +137,7 @@ TEST_F(PlayerAppKeys, FastForwardAndRewindStepSubtunes)
     the_app->HandleKey(kFastForward);
     EXPECT_EQ(the_app->player->Status().plugin_subtune, 1);
     the_app->HandleKey(kFastForward);
-    the_app->HandleKey(kFastForward);  // past the last: stays on it
+    the_app->HandleKey(kFastForward); // past the last: stays on it
     EXPECT_EQ(the_app->player->Status().plugin_subtune, 2);
     the_app->HandleKey(kRewind);
     EXPECT_EQ(the_app->player->Status().plugin_subtune, 1);
@@ -204,7 +204,7 @@ TEST(Companion, NamesFollowTheMembersBaseName)
 }
 
 class ArchiveSongs : public PlayerAppKeys {
-protected:
+  protected:
     void SetUp() override
     {
         PlayerAppKeys::SetUp();
@@ -225,7 +225,7 @@ TEST_F(ArchiveSongs, CompanionLiesBesideTheSongWhileItStarts)
     EXPECT_EQ(fake_log().started[0], ".tmpsongs/tmp_song.kss");
     EXPECT_TRUE(fake_log().companion_seen[0]);
     EXPECT_TRUE(the_app->song_loaded);
-    EXPECT_NE(access(".tmpsongs/tmp_song.m3u", F_OK), 0);  // removed after the start
+    EXPECT_NE(access(".tmpsongs/tmp_song.m3u", F_OK), 0); // removed after the start
 }
 
 TEST_F(ArchiveSongs, MemberWithoutCompanionPlays)
@@ -244,10 +244,10 @@ TEST_F(ArchiveSongs, UnreadableMemberIsAFailedStart)
         int size, index;
     };
     const Case cases[] = {
-        {"music/chips.zip", 8, 7},      // no such member
-        {"music/chips.zip", 4000, 2},   // shorter than the list says
-        {"music/missing.zip", 8, 0},    // no archive
-        {"music/chips.zip", 0, 2},      // nothing to read
+        {"music/chips.zip", 8, 7},    // no such member
+        {"music/chips.zip", 4000, 2}, // shorter than the list says
+        {"music/missing.zip", 8, 0},  // no archive
+        {"music/chips.zip", 0, 2},    // nothing to read
     };
     for (const Case& c : cases) {
         the_app->playlist->Clear();
@@ -258,4 +258,18 @@ TEST_F(ArchiveSongs, UnreadableMemberIsAFailedStart)
     }
 }
 
-}  // namespace
+} // namespace
+
+namespace {
+
+TEST(BusyIndicator, LightsItsLed)
+{
+    set_busy_handler(show_busy);
+    set_busy(1);
+    EXPECT_TRUE(the_app->led_pane->IsLit(kLedBusy));
+    set_busy(0);
+    EXPECT_FALSE(the_app->led_pane->IsLit(kLedBusy));
+    set_busy_handler(nullptr);
+}
+
+} // namespace

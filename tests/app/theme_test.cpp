@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <fstream>
 
-#include <unistd.h>
 #include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -51,9 +51,13 @@ TEST(Theme, Colors)
         int color;
     };
     const Case cases[] = {
-        {"a40206", 0xA40206}, {"0XA40206", 0xA40206}, {"0xa40206", 0xA40206},
-        {"12zz", 0x12},       {"nothing", 0},         {"", 0},
-        {"0x1FFFFFFFF", 0xFFFFFF},  // masked to 24 bits
+        {"a40206", 0xA40206},
+        {"0XA40206", 0xA40206},
+        {"0xa40206", 0xA40206},
+        {"12zz", 0x12},
+        {"nothing", 0},
+        {"", 0},
+        {"0x1FFFFFFFF", 0xFFFFFF}, // masked to 24 bits
         {"0xAB123456", 0x123456},
     };
     for (const Case& c : cases)
@@ -98,4 +102,4 @@ TEST(Theme, PathsAndDirectory)
     EXPECT_EQ(t.led_bitmap_path, "my/leds.bmp");
 }
 
-}  // namespace
+} // namespace

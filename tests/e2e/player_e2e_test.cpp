@@ -97,7 +97,8 @@ int pixel(SDL_Surface* s, int x, int y)
 {
     Uint8 r, g, b;
     Uint32 value = 0;
-    const Uint8* p = static_cast<const Uint8*>(s->pixels) + y * s->pitch + x * s->format->BytesPerPixel;
+    const Uint8* p =
+        static_cast<const Uint8*>(s->pixels) + y * s->pitch + x * s->format->BytesPerPixel;
     memcpy(&value, p, s->format->BytesPerPixel);
     SDL_GetRGB(value, s->format, &r, &g, &b);
     return ((r & 0xF8) << 16) | ((g & 0xFC) << 8) | (b & 0xF8);
@@ -109,7 +110,7 @@ int rgb565_of(int color)
 }
 
 class PlayerSession : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override
     {
         ASSERT_EQ(run("rm -rf " + kWork + " && mkdir -p " + kWork + "/music"), 0);
@@ -169,7 +170,7 @@ protected:
                          // Panes and lists live until the process ends, by design.
                          {"ASAN_OPTIONS", "detect_leaks=0"}});
         ASSERT_EQ(Xdotool("search --sync --classname velmora"), 0);
-        ASSERT_EQ(Xdotool("mousemove 100 100"), 0);  // pointer focus on the window
+        ASSERT_EQ(Xdotool("mousemove 100 100"), 0); // pointer focus on the window
         pause_ms(800);
     }
 
@@ -193,17 +194,17 @@ protected:
 TEST_F(PlayerSession, PlayPauseListSaveScreenshotQuit)
 {
     StartPlayer();
-    Press("Down");                       // Beta.mp3
-    Press("Alt_L", 800);                 // B: play it
-    Press("Tab+Up");                     // L+UP: volume 31
-    Press("Return", 1000);               // START: pause
-    Press("Return", 800);                // and go on
-    Press("Shift_L");                    // Y: add the row to the play list
-    Press("Escape");                     // SELECT: the play list
-    Press("Tab+Control_L");              // L+A: save state
-    Press("Alt_L");                      // B: save as the first offer
-    Press("Tab+BackSpace+Control_L");    // L+R+A: screenshot
-    Press("BackSpace+Return", 0);        // R+START: quit
+    Press("Down");                    // Beta.mp3
+    Press("Alt_L", 800);              // B: play it
+    Press("Tab+Up");                  // L+UP: volume 31
+    Press("Return", 1000);            // START: pause
+    Press("Return", 800);             // and go on
+    Press("Shift_L");                 // Y: add the row to the play list
+    Press("Escape");                  // SELECT: the play list
+    Press("Tab+Control_L");           // L+A: save state
+    Press("Alt_L");                   // B: save as the first offer
+    Press("Tab+BackSpace+Control_L"); // L+R+A: screenshot
+    Press("BackSpace+Return", 0);     // R+START: quit
     EXPECT_EQ(wait_exit(player_, 10000), 0);
 
     // The sound: what was played is the start of the song, as mpg123 decodes it.
@@ -234,7 +235,8 @@ TEST_F(PlayerSession, PlayPauseListSaveScreenshotQuit)
     ASSERT_NE(shot, nullptr);
     EXPECT_EQ(shot->w, 320);
     EXPECT_EQ(shot->h, 240);
-    SDL_Surface* screen = SDL_CreateRGBSurface(SDL_SWSURFACE, 320, 240, 16, 0xF800, 0x07E0, 0x1F, 0);
+    SDL_Surface* screen =
+        SDL_CreateRGBSurface(SDL_SWSURFACE, 320, 240, 16, 0xF800, 0x07E0, 0x1F, 0);
     SDL_BlitSurface(shot, nullptr, screen, nullptr);
 
     Config config;
@@ -263,8 +265,9 @@ TEST_F(PlayerSession, PlayPauseListSaveScreenshotQuit)
     EXPECT_EQ(pixel(screen, 160, 239), background);
     // Inside the list pane's empty lower part and the information pane.
     EXPECT_EQ(pixel(screen, list.x + list.w / 2, list.y + list.h - 4), pane);
-    EXPECT_EQ(pixel(screen, layout.info.x + layout.info.w - 4, layout.info.y + layout.info.h * 3 / 5),
-              pane);
+    EXPECT_EQ(
+        pixel(screen, layout.info.x + layout.info.w - 4, layout.info.y + layout.info.h * 3 / 5),
+        pane);
     // The spectrum's background is black down to its last row.
     EXPECT_EQ(pixel(screen, layout.spectrum.x + 3, layout.spectrum.y + 3),
               rgb565_of(theme.screen.colors[kEqBgCol]));
@@ -281,4 +284,4 @@ TEST_F(PlayerSession, PlayPauseListSaveScreenshotQuit)
     run("convert " + kWork + "/screenshot.bmp " + kWork + "/screenshot.png 2>/dev/null");
 }
 
-}  // namespace
+} // namespace

@@ -26,13 +26,14 @@ using app_test::write_file;
 // music/: Album/ (one.fake, two.fake), set.zip (top.fake, sub/deep.fake),
 // y.zip/ (a folder), list.m3u, bad.fake, song1.fake, song2.fake, notes.txt.
 class States : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override
     {
         shell("rm -rf music zip_src saved && mkdir -p music saved");
-        for (const char* f : {"music/Album/one.fake", "music/Album/two.fake", "music/y.zip/inner.fake",
-                              "music/bad.fake", "music/song1.fake", "music/song2.fake",
-                              "music/notes.txt", "zip_src/top.fake", "zip_src/sub/deep.fake"})
+        for (const char* f :
+             {"music/Album/one.fake", "music/Album/two.fake", "music/y.zip/inner.fake",
+              "music/bad.fake", "music/song1.fake", "music/song2.fake", "music/notes.txt",
+              "zip_src/top.fake", "zip_src/sub/deep.fake"})
             write_file(f, std::string("data of ") + f);
         write_file("music/list.m3u", "Album/one.fake\nmissing.fake\nAlbum/two.fake\n");
         ASSERT_EQ(shell("cd zip_src && zip -q -X -D ../music/set.zip top.fake sub/deep.fake"), 0);
@@ -138,12 +139,12 @@ TEST_F(States, DamagedArchiveKeepsTheFolder)
 TEST_F(States, EnterOnSongsPlaysThemOneAfterAnother)
 {
     Select("bad.fake");
-    browser_state.HandleKey(kEnter);  // fails, the cursor still moves
+    browser_state.HandleKey(kEnter); // fails, the cursor still moves
     EXPECT_FALSE(the_app->song_loaded);
     EXPECT_EQ(std::string(Shown()->GetName(Cursor())), "song1.fake");
     browser_state.HandleKey(kEnter);
     browser_state.HandleKey(kEnter);
-    browser_state.HandleKey(kEnter);  // the last row: stays there
+    browser_state.HandleKey(kEnter); // the last row: stays there
     ASSERT_EQ(fake_log().started.size(), 4u);
     EXPECT_EQ(fake_log().started[1], work_path() + "/music/song1.fake");
     EXPECT_EQ(fake_log().started[2], work_path() + "/music/song2.fake");
@@ -157,7 +158,7 @@ TEST_F(States, PlaylistRowReplacesOrAppends)
     Select("list.m3u");
     browser_state.HandleKey(kEnter);
     EXPECT_EQ(Names(the_app->playlist), (std::vector<std::string>{"one.fake", "two.fake"}));
-    EXPECT_EQ(Shown(), the_app->file_list);  // the browser stays
+    EXPECT_EQ(Shown(), the_app->file_list); // the browser stays
     EXPECT_EQ(std::string(Shown()->GetName(Cursor())), "bad.fake");
     Select("list.m3u");
     browser_state.HandleKey(kPlaylistAdd);
@@ -169,7 +170,7 @@ TEST_F(States, PlaylistRowReplacesOrAppends)
 TEST_F(States, PlaylistAddTakesPlayableRows)
 {
     Select("Album");
-    browser_state.HandleKey(kPlaylistAdd);  // a folder: nothing, the cursor moves
+    browser_state.HandleKey(kPlaylistAdd); // a folder: nothing, the cursor moves
     EXPECT_EQ(the_app->playlist->GetCount(), 0);
     EXPECT_EQ(std::string(Shown()->GetName(Cursor())), "set.zip");
     Select("song2.fake");
@@ -179,8 +180,8 @@ TEST_F(States, PlaylistAddTakesPlayableRows)
     ASSERT_EQ(the_app->playlist->GetCount(), 1);
     EXPECT_EQ(the_app->playlist->GetLength(0), 5000);
     EXPECT_EQ(the_app->playlist->GetSubtune(0), 0);
-    EXPECT_EQ(the_app->playlist->GetSize(0), 24);  // "data of music/song2.fake"
-    EXPECT_EQ(std::string(Shown()->GetName(Cursor())), "song2.fake");  // the last row
+    EXPECT_EQ(the_app->playlist->GetSize(0), 24);                     // "data of music/song2.fake"
+    EXPECT_EQ(std::string(Shown()->GetName(Cursor())), "song2.fake"); // the last row
 }
 
 TEST_F(States, LengthAndSubtuneEdits)
@@ -191,8 +192,8 @@ TEST_F(States, LengthAndSubtuneEdits)
         int length_after;
     };
     const Case cases[] = {
-        {-1, kLengthUp, 5000},     {5000, kLengthUp, 10000},   {0, kLengthUp, 5000},
-        {12300, kLengthDown, 5000}, {9999, kLengthDown, -1},   {15000, kLengthDown, 10000},
+        {-1, kLengthUp, 5000},      {5000, kLengthUp, 10000}, {0, kLengthUp, 5000},
+        {12300, kLengthDown, 5000}, {9999, kLengthDown, -1},  {15000, kLengthDown, 10000},
         {-1, kLengthDown, -1},
     };
     Select("song1.fake");
@@ -204,8 +205,8 @@ TEST_F(States, LengthAndSubtuneEdits)
         EXPECT_EQ(list->GetLength(row), c.length_after) << c.length_before;
         EXPECT_EQ(Cursor(), row);
     }
-    const int subtune_steps[][2] = {{kIncSubtune, 0}, {kIncSubtune, 1}, {kDecSubtune, 0},
-                                    {kDecSubtune, -1}, {kDecSubtune, -1}};
+    const int subtune_steps[][2] = {
+        {kIncSubtune, 0}, {kIncSubtune, 1}, {kDecSubtune, 0}, {kDecSubtune, -1}, {kDecSubtune, -1}};
     for (const auto& step : subtune_steps) {
         browser_state.HandleKey(step[0]);
         EXPECT_EQ(list->GetSubtune(row), step[1]);
@@ -223,28 +224,36 @@ TEST_F(States, LengthAndSubtuneEdits)
 TEST_F(States, LoadPlayListFindsArchiveMembers)
 {
     const std::string zip = work_path() + "/music/set.zip";
-    write_file("saved/members.vpl",
-               "Title  =Deep one\nFile   =" + zip + "\nIndex  =1\nLength =65\nSubtune=2\n"
-               "Title  =No such member\nFile   =" + zip + "\nIndex  =9\nLength =0\nSubtune=-1\n"
-               "Title  =No archive\nFile   =" + work_path() + "/music/gone.zip\nIndex  =0\n"
-               "Length =0\nSubtune=-1\n"
-               "Title  =Plain\nFile   =" + work_path() + "/music/song1.fake\nIndex  =-1\n"
-               "Length =0\nSubtune=-1\n"
-               "Title  =Not playable\nFile   =" + work_path() + "/music/notes.txt\nIndex  =-1\n"
-               "Length =0\nSubtune=-1\n");
+    write_file("saved/members.vpl", "Title  =Deep one\nFile   =" + zip +
+                                        "\nIndex  =1\nLength =65\nSubtune=2\n"
+                                        "Title  =No such member\nFile   =" +
+                                        zip +
+                                        "\nIndex  =9\nLength =0\nSubtune=-1\n"
+                                        "Title  =No archive\nFile   =" +
+                                        work_path() +
+                                        "/music/gone.zip\nIndex  =0\n"
+                                        "Length =0\nSubtune=-1\n"
+                                        "Title  =Plain\nFile   =" +
+                                        work_path() +
+                                        "/music/song1.fake\nIndex  =-1\n"
+                                        "Length =0\nSubtune=-1\n"
+                                        "Title  =Not playable\nFile   =" +
+                                        work_path() +
+                                        "/music/notes.txt\nIndex  =-1\n"
+                                        "Length =0\nSubtune=-1\n");
     browser_state.LoadPlayList(work_path() + "/saved/members.vpl");
     PlayList* list = the_app->playlist;
     ASSERT_EQ(Names(list), (std::vector<std::string>{"Deep one", "Plain"}));
     EXPECT_EQ(list->GetPath(0), zip);
     EXPECT_EQ(list->GetArchiveIndex(0), 1);
-    EXPECT_EQ(list->GetSize(0), 29);  // "data of zip_src/sub/deep.fake"
+    EXPECT_EQ(list->GetSize(0), 29); // "data of zip_src/sub/deep.fake"
     EXPECT_EQ(list->GetLength(0), 65000);
     EXPECT_EQ(list->GetSubtune(0), 2);
     EXPECT_EQ(list->GetSize(1), 24);
 }
 
 class PlayListKeys : public States {
-protected:
+  protected:
     void SetUp() override
     {
         States::SetUp();
@@ -267,7 +276,7 @@ TEST_F(PlayListKeys, EnterPlaysAndBackFindsThePlayingRow)
     EXPECT_EQ(the_app->playlist->GetCurrent(), 1);
     EXPECT_EQ(Cursor(), 1);
     the_app->playlist->cursor = 2;
-    play_list_state.HandleKey(kEnter);  // bad.fake fails: the play position stays
+    play_list_state.HandleKey(kEnter); // bad.fake fails: the play position stays
     EXPECT_EQ(the_app->playlist->GetCurrent(), 1);
     the_app->playlist->cursor = 0;
     play_list_state.HandleKey(kBack);
@@ -277,12 +286,12 @@ TEST_F(PlayListKeys, EnterPlaysAndBackFindsThePlayingRow)
 TEST_F(PlayListKeys, PlaylistAddPlaysTheRowNext)
 {
     the_app->playlist->cursor = 2;
-    play_list_state.HandleKey(kPlaylistAdd);  // nothing plays: nothing moves
+    play_list_state.HandleKey(kPlaylistAdd); // nothing plays: nothing moves
     EXPECT_EQ(Names(the_app->playlist),
               (std::vector<std::string>{"song1.fake", "song2.fake", "bad.fake"}));
     the_app->playlist->cursor = 0;
     play_list_state.HandleKey(kEnter);
-    play_list_state.HandleKey(kPlaylistAdd);  // the playing row itself: nothing
+    play_list_state.HandleKey(kPlaylistAdd); // the playing row itself: nothing
     the_app->playlist->cursor = 2;
     play_list_state.HandleKey(kPlaylistAdd);
     EXPECT_EQ(Names(the_app->playlist),
@@ -341,4 +350,4 @@ TEST_F(PlayListKeys, SaveWritesTheChosenFile)
     EXPECT_EQ(std::string(list->GetName(list->cursor)), "Album");
 }
 
-}  // namespace
+} // namespace
