@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <new>
 
+#include "app/archive_members.h"
 #include "app/key_action.h"
-#include "archive/fex.h"
 #include "archive/read_zip.h"
 #include "lists/play_list.h"
 #include "player/music_player.h"
@@ -30,44 +30,22 @@ int shown_subtune(const SongStatus& status)
     return status.has_plugin ? std::max(status.subtune, status.plugin_subtune) : status.subtune;
 }
 
-// Writes the companion track list of the member song_member of the archive at
-// path to its temporary file; returns that file's path, or "" when there is
-// no companion or it cannot be written.
+// Writes the companion track list of member song_index (called song_name in
+// the list) of the archive at path to its temporary file; returns that
+// file's path, or "" when there is no companion or it cannot be written.
 std::string extract_companion(const std::string& path, int song_index, const std::string& song_name)
 {
-    fex_t* raw = nullptr;
-    if (!check_fex_error(fex_open(&raw, path.c_str())))
-        return "";
-    FexHandle archive(raw);
-    std::vector<std::string> names;
-    while (!fex_done(archive.get())) {
-        names.push_back(fex_name(archive.get()));
-        if (!check_fex_error(fex_next(archive.get())))
-            break;
-    }
+    const std::vector<std::string> names = archive_member_names(path);
     const std::string song_member =
         song_index < static_cast<int>(names.size()) ? names[song_index] : song_name;
-    const std::string wanted = companion_member_name(song_member);
-    const auto found = std::find(names.begin(), names.end(), wanted);
+    const auto found = std::find(names.begin(), names.end(), companion_member_name(song_member));
     if (found == names.end())
         return "";
     const int index = static_cast<int>(found - names.begin());
-
-    // Step to the member again to learn its size.
-    archive.reset();
-    if (!check_fex_error(fex_open(&raw, path.c_str())))
+    ArchiveMember companion;
+    if (!find_archive_member(path, index, &companion) || companion.size < 0)
         return "";
-    archive.reset(raw);
-    for (int i = 0; i < index && !fex_done(archive.get()); ++i) {
-        if (!check_fex_error(fex_next(archive.get())))
-            return "";
-    }
-    if (!check_fex_error(fex_stat(archive.get())))
-        return "";
-    const int64_t size = fex_size(archive.get());
-    archive.reset();
-    if (size < 0)
-        return "";
+    const int64_t size = companion.size;
     std::vector<uint8_t> data;
     try {
         data.resize(static_cast<size_t>(size));

@@ -4,10 +4,9 @@
 #include <climits>
 #include <cstdio>
 
+#include "app/archive_members.h"
 #include "app/key_action.h"
 #include "app/player_app.h"
-#include "archive/fex.h"
-#include "archive/read_zip.h"
 #include "lists/file_list.h"
 #include "lists/m3u_play_list.h"
 #include "lists/play_list.h"
@@ -42,39 +41,7 @@ int64_t file_size(const std::string& path)
     return size;
 }
 
-struct ArchiveMember {
-    std::string name;
-    int64_t size = 0;
-};
-
-// Member number index of the archive at path; false when the archive does
-// not open or has no such member.
-bool find_member(const std::string& path, int index, ArchiveMember* member)
-{
-    if (index < 0)
-        return false;
-    fex_t* raw = nullptr;
-    if (!check_fex_error(fex_open(&raw, path.c_str())))
-        return false;
-    FexHandle archive(raw);
-    for (int n = 0; n < index; ++n) {
-        if (fex_done(archive.get()) || !check_fex_error(fex_next(archive.get())))
-            return false;
-    }
-    if (fex_done(archive.get()) || !check_fex_error(fex_stat(archive.get())))
-        return false;
-    member->name = fex_name(archive.get());
-    member->size = fex_size(archive.get());
-    return true;
-}
-
 } // namespace
-
-bool is_playlist_name(const char* name)
-{
-    return has_extension(name, ".m3u") || has_extension(name, ".pls") ||
-           has_extension(name, ".vpl");
-}
 
 bool edit_row(IFileList* list, int i, int action)
 {
@@ -184,7 +151,7 @@ int BrowserState::HandleKey(int action)
 
 void BrowserState::EditRow(IFileList* list, int i, int action)
 {
-    if (!has_row(list, i) || is_playlist_name(list->GetName(i)) || is_archive(list->GetName(i)))
+    if (!has_row(list, i) || is_playlist(list->GetName(i)) || is_archive(list->GetName(i)))
         return;
     edit_row(list, i, action);
     the_app->list_pane->MoveCursor(kCursorTo, i);
@@ -211,7 +178,7 @@ void BrowserState::EnterRow(IFileList* list, int i)
         printf("new zip list!\n");
         UpdateTitle();
         Show(zip_list_.get());
-    } else if (is_playlist_name(name.c_str())) {
+    } else if (is_playlist(name.c_str())) {
         fprintf(stderr, "BrowserState::HandleKey - Clearing playlist and creating new\n");
         the_app->playlist->Clear();
         LoadPlayList(list->GetPath(i));
@@ -245,7 +212,7 @@ void BrowserState::AddRow(IFileList* list, int i)
     if (the_app->player->CanHandle(name.c_str())) {
         the_app->playlist->Add(name, list->GetSize(i), path, list->GetArchiveIndex(i),
                                list->GetLength(i), list->GetSubtune(i));
-    } else if (is_playlist_name(name.c_str())) {
+    } else if (is_playlist(name.c_str())) {
         fprintf(stderr, "BrowserState::HandleKey - Appending %s\n", name.c_str());
         LoadPlayList(path);
     }
@@ -268,7 +235,7 @@ void BrowserState::LoadPlayList(const std::string& path)
             }
         } else {
             ArchiveMember member;
-            if (find_member(song, index, &member)) {
+            if (find_archive_member(song, index, &member)) {
                 size = member.size;
                 taken = size != 0 && player->CanHandle(member.name.c_str());
             }

@@ -53,5 +53,3 @@ extern BrowserState browser_state;
 // of 5 s (below 10 s: none), INC_SUBTUNE and DEC_SUBTUNE step the subtune
 // between -1 (none) and up. True when action is one of the four.
 bool edit_row(IFileList* list, int i, int action);
-// Playlist names: ".m3u", ".pls" or ".vpl".
-bool is_playlist_name(const char* name);
