@@ -170,3 +170,24 @@ TEST_F(ConfigFile, SetFilenameEmptiesTheStore)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ConfigFile, ArbitraryBytesLoadAndSaveBack)
+{
+    std::string bytes;
+    uint32_t seed = 12345;
+    for (int i = 0; i < 20000; ++i) {
+        seed = seed * 1103515245 + 12345;
+        const char c = static_cast<char>(seed >> 16);
+        bytes += (seed >> 8) % 7 == 0 ? '=' : (seed >> 9) % 11 == 0 ? '\n' : c;
+    }
+    write_file(path_, bytes);
+    ASSERT_TRUE(config_.Load());
+    ASSERT_TRUE(config_.Save());
+    Config again;
+    again.SetFilename(path_);
+    ASSERT_TRUE(again.Load());
+}
+
+} // namespace

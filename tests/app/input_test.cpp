@@ -277,3 +277,28 @@ TEST(AutoRepeat, WindowCloseQuits)
 }
 
 } // namespace
+
+namespace {
+
+TEST(KeyMap, ArbitraryBytesLeaveTheMapUsable)
+{
+    std::string bytes;
+    uint32_t seed = 777;
+    const char* pieces[] = {"MOD_L_", "MOD_R_", "MOD_L_R_", "=",    "+",    " ",  "\n",
+                            "UP",     "A",      "POWER",    "HOLD", "QUIT", "VOL"};
+    for (int i = 0; i < 5000; ++i) {
+        seed = seed * 1103515245 + 12345;
+        if ((seed >> 16) % 3 == 0)
+            bytes += static_cast<char>(seed >> 8);
+        else
+            bytes += pieces[(seed >> 16) % (sizeof pieces / sizeof pieces[0])];
+    }
+    Input input = input_with(bytes);
+    for (int i = 0; i < Input::kMapSize; ++i) {
+        const int code = input.entry(i) & ~kAutoRepeat;
+        EXPECT_TRUE(code >= 0 && code <= kToggleBlend && code != 26) << i;
+    }
+    EXPECT_TRUE(input.power_action() >= 1 && input.power_action() <= kToggleBlend);
+}
+
+} // namespace
