@@ -16,6 +16,7 @@ namespace {
 constexpr int kOpenAttempts = 6;
 constexpr int kOpenRetryMs = 500;
 constexpr int kSoftVolumeSteps = 21;
+constexpr int kScaleBlock = 32;
 
 // Mixes each (L, R) pair of 16-bit values toward the other side by b/256.
 void apply_blend(int16_t* samples, int count, int b)
@@ -28,24 +29,35 @@ void apply_blend(int16_t* samples, int count, int b)
     }
 }
 
-void scale_values(int16_t* samples, int count, int32_t factor)
+// trunc(s * factor / 21) for factor 1..20 on one block, in 16-bit lanes:
+// |s| times factor/21 rounded up is exact or one too large, and the sign of
+// the remainder tells which. Kept out of line so the compiler vectorises it.
+[[gnu::noinline]] void scale_block(int16_t* samples, uint16_t reciprocal, uint16_t factor)
 {
-    for (int i = 0; i < count; ++i)
-        samples[i] = static_cast<int16_t>(factor * samples[i] / kSoftVolumeSteps);
-}
-
-void apply_soft_volume(int16_t* samples, int count, int v)
-{
-    // Blocks of a fixed size let the compiler use vector instructions.
-    constexpr int kBlock = 32;
-    const int32_t factor = std::max(v, 1);
-    int i = 0;
-    for (; i + kBlock <= count; i += kBlock)
-        scale_values(samples + i, kBlock, factor);
-    scale_values(samples + i, count - i, factor);
+    for (int i = 0; i < kScaleBlock; ++i) {
+        const int16_t s = samples[i];
+        const uint16_t sign = static_cast<uint16_t>(s >> 15); // 0 or 0xFFFF
+        const uint16_t magnitude = static_cast<uint16_t>((s ^ sign) - sign);
+        uint16_t q = static_cast<uint16_t>((static_cast<uint32_t>(magnitude) * reciprocal) >> 16);
+        const uint16_t remainder = static_cast<uint16_t>(magnitude * factor - q * kSoftVolumeSteps);
+        q = static_cast<uint16_t>(q - (remainder >> 15));
+        samples[i] = static_cast<int16_t>((q ^ sign) - sign);
+    }
 }
 
 } // namespace
+
+void apply_soft_volume(int16_t* samples, int count, int volume)
+{
+    const int factor = std::max(1, std::min(volume, kSoftVolumeSteps - 1));
+    const uint16_t reciprocal =
+        static_cast<uint16_t>((factor * 65536 + kSoftVolumeSteps - 1) / kSoftVolumeSteps);
+    int i = 0;
+    for (; i + kScaleBlock <= count; i += kScaleBlock)
+        scale_block(samples + i, reciprocal, static_cast<uint16_t>(factor));
+    for (; i < count; ++i)
+        samples[i] = static_cast<int16_t>(factor * samples[i] / kSoftVolumeSteps);
+}
 
 int hardware_volume_level(int v)
 {

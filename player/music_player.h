@@ -120,6 +120,9 @@ class MusicPlayer {
     int mixer_fd_ = -1;
 };
 
+// Software part of the volume for steps below 21: each value becomes
+// max(volume, 1) * value / 21, truncated toward zero.
+void apply_soft_volume(int16_t* samples, int count, int volume);
 // Hardware mixer level 0..100 for a volume step 0..50.
 int hardware_volume_level(int volume);
 // Position (16-bit values) at which a song of length_ms > 0 ends;

@@ -102,7 +102,6 @@ int main(int argc, char** argv)
     setenv("SDL_DISKAUDIODELAY", "20", 1);
 
     MusicPlayer player(false, {mpg123plugin::get_plugin});
-    player.SetVolume(15); // exercises the software volume
     if (!player.InitSound(44100, 2))
         return 1;
     SDL_PauseAudio(1);
@@ -110,19 +109,28 @@ int main(int argc, char** argv)
 
     std::vector<uint8_t> pcm;
     size_t decoded = 0;
-    const std::vector<double> best =
-        best_of(rounds, {
-                            [&] { reference_decoder(path); },
-                            [&] { decoded = plugin_alone(plugin, path, &pcm); },
-                            [&] { engine_path(&player, path, &pcm); },
-                        });
-    const double reference = best[0], alone = best[1], engine = best[2];
+    auto engine_at = [&](int volume) {
+        return [&, volume] {
+            player.SetVolume(volume);
+            engine_path(&player, path, &pcm);
+        };
+    };
+    const std::vector<double> best = best_of(rounds, {
+        [&] { reference_decoder(path); },
+        [&] { decoded = plugin_alone(plugin, path, &pcm); },
+        engine_at(15),  // steps below 21 are also scaled in software
+        engine_at(30),
+    });
+    const double reference = best[0], alone = best[1], engine = best[2], loud = best[3];
 
     printf("decoded %zu bytes; CPU time, best of %d rounds\n", decoded, rounds);
     printf("mpg123 -s to /dev/null : %8.1f ms\n", reference * 1000);
     printf("plug-in into memory    : %8.1f ms  (%.3f x mpg123)\n", alone * 1000, alone / reference);
-    printf("engine path into memory: %8.1f ms  (%.3f x mpg123, %.3f x plug-in)\n", engine * 1000,
-           engine / reference, engine / alone);
-    printf("engine / mpg123 ratio: %.3f (goal: at most 1.05)\n", engine / reference);
+    printf("engine path into memory: %8.1f ms  (%.3f x mpg123, %.3f x plug-in)  volume 15\n",
+           engine * 1000, engine / reference, engine / alone);
+    printf("engine path into memory: %8.1f ms  (%.3f x mpg123, %.3f x plug-in)  volume 30\n",
+           loud * 1000, loud / reference, loud / alone);
+    printf("engine / mpg123 ratio: %.3f with software volume, %.3f without (goal: at most 1.05)\n",
+           engine / reference, loud / reference);
     return 0;
 }

@@ -11,4 +11,4 @@ if [ ! -e bench.mp3 ]; then
   lame --quiet -b 192 bench.wav bench.mp3
   rm -f bench.wav
 fi
-"$build/bench/engine/engine_bench" bench.mp3 15 2>/dev/null | grep -v '^MusicPlayer::SetVolume'
+"$build/bench/engine/engine_bench" bench.mp3 15 2>/dev/null | grep -v "^MusicPlayer::SetVolume"

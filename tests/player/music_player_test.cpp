@@ -60,6 +60,21 @@ TEST(EngineTables, SeekStepAndHardwareVolume)
         EXPECT_EQ(hardware_volume_level(v), level) << v;
 }
 
+TEST(EngineTables, SoftVolumeOfEveryValueAndStep)
+{
+    std::vector<int16_t> values(65536 + 7); // not a whole number of blocks
+    for (int volume = 0; volume <= 20; ++volume) {
+        for (size_t i = 0; i < values.size(); ++i)
+            values[i] = static_cast<int16_t>(static_cast<int>(i % 65536) - 32768);
+        apply_soft_volume(values.data(), static_cast<int>(values.size()), volume);
+        for (size_t i = 0; i < values.size(); ++i) {
+            const int s = static_cast<int>(i % 65536) - 32768;
+            ASSERT_EQ(values[i], std::max(volume, 1) * s / 21)
+                << "volume " << volume << " value " << s;
+        }
+    }
+}
+
 TEST_F(EngineTest, PlaysEveryChunkOnceAcrossRingWraps)
 {
     Start({make_fake<0>()});
