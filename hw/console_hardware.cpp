@@ -29,6 +29,13 @@ volatile uint32_t* gpio_regs = nullptr;
 volatile uint8_t* cpm_regs = nullptr;
 volatile uint8_t* emc_regs = nullptr;
 
+// The registers exist only on the console; /proc/jz tells it apart from a PC
+// running a console build, where /dev/mem must never be touched.
+bool on_console()
+{
+    return access("/proc/jz", F_OK) == 0;
+}
+
 volatile uint8_t* map_block(int fd, off_t base, size_t size)
 {
     void* p = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, base);
@@ -68,6 +75,8 @@ void init_hardware()
 {
     battery_file = fopen(kBatteryPath, "rb");
     read_backlight_level();
+    if (!on_console())
+        return;
     gpio_fd = open("/dev/mem", O_RDWR);
     if (gpio_fd < 0) {
         perror("hardware - /dev/mem");
@@ -96,7 +105,7 @@ void set_backlight(int on)
 
 void set_cpu_clock(int mhz)
 {
-    if (mhz < hw_detail::kMinClockMhz || mhz > hw_detail::kMaxClockMhz)
+    if (mhz < hw_detail::kMinClockMhz || mhz > hw_detail::kMaxClockMhz || !on_console())
         return;
     const int fd = open("/dev/mem", O_RDWR);
     if (fd < 0) {
