@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <unistd.h>
 #include <string>
 
 #include "theme_defaults.h"
@@ -43,10 +44,12 @@ protected:
         // 16 x 16 pixels, pixel i of value i.
         SDL_Surface* s = SDL_CreateRGBSurface(0, 16, 16, 8, 0, 0, 0, 0);
         for (int i = 0; i < 256; ++i) static_cast<uint8_t*>(s->pixels)[(i / 16) * s->pitch + i % 16] = static_cast<uint8_t>(i);
-        path_ = std::string(VELMORA_BUILD_DIR) + "/tests/ui/cells.bmp";
+        // Per process: CTest runs each case in a process of its own, side by side.
+        path_ = std::string(VELMORA_BUILD_DIR) + "/tests/ui/cells-" + std::to_string(getpid()) + ".bmp";
         ASSERT_EQ(SDL_SaveBMP(s, path_.c_str()), 0);
         SDL_FreeSurface(s);
     }
+    static void TearDownTestSuite() { remove(path_.c_str()); }
     void SetUp() override {
         screen_.ApplySettings(default_theme());
         screen_.surface = SDL_CreateRGBSurface(0, 40, 30, 16, 0xF800, 0x07E0, 0x001F, 0);
