@@ -87,12 +87,8 @@ int can_handle(const char* name)
 void close_song()
 {
     decoder.reset();
-    for (int i = 0; i < kMaxInfo; ++i) {
-        info_keys[i].clear();
-        info_values[i].clear();
-    }
+    clear_song_info(plugin);
     plugin.subtune = 0;
-    plugin.info_count = 0;
     plugin.length = 0;
     plugin.subtunes = 0;
     song_open = false;

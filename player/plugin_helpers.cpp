@@ -3,6 +3,8 @@
 #include <cstring>
 #include <strings.h>
 
+#include "player/plugin.h"
+
 namespace {
 
 const char* const kArchiveExtensions[] = {
@@ -52,4 +54,13 @@ const char* get_basename(const char* path)
         if (*p == '/' || *p == ':' || *p == '\\')
             base = p + 1;
     return base;
+}
+
+void clear_song_info(Plugin& plugin)
+{
+    for (std::string* texts : {plugin.info_keys, plugin.info_values})
+        if (texts)
+            for (int i = 0; i < kMaxInfo; ++i)
+                texts[i].clear();
+    plugin.info_count = 0;
 }

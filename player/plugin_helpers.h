@@ -1,5 +1,8 @@
-// Name tests shared by the plug-ins, the lists and the application.
+// Name tests shared by the plug-ins, the lists and the application, and the
+// song-information reset the plug-ins share.
 #pragma once
+
+struct Plugin;
 
 // True when name has a '.' and the text from its last '.' equals ext
 // (with its dot, e.g. ".mp3"), ignoring case.
@@ -13,3 +16,7 @@ int compare_names(const char* a, const char* b);
 // The text behind the last '/', ':' or '\\'; position 0 never counts as a
 // separator. Points into path.
 const char* get_basename(const char* path);
+
+// Empties the five label and value strings (each array only when set) and
+// sets info_count to 0: the song-information part of a close_song.
+void clear_song_info(Plugin& plugin);

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "player/plugin.h"
+
 TEST(PluginHelpers, ExtensionTests)
 {
     struct Case {
@@ -60,4 +62,29 @@ TEST(PluginHelpers, CompareNamesIgnoresCase)
     EXPECT_EQ(compare_names("Abc", "aBC"), 0);
     EXPECT_LT(compare_names("alpha", "Beta"), 0);
     EXPECT_GT(compare_names("zeta", "Beta"), 0);
+}
+
+TEST(PluginHelpers, ClearSongInfoEmptiesEveryPairAndTheCount)
+{
+    std::string keys[kMaxInfo] = {"Title", "Album", "Artist", "Genre", "Format"};
+    std::string values[kMaxInfo] = {"t", "a", "b", "g", "MP3"};
+    Plugin plugin{};
+    plugin.info_keys = keys;
+    plugin.info_values = values;
+    plugin.info_count = kMaxInfo;
+    plugin.length = 1234;
+    clear_song_info(plugin);
+    EXPECT_EQ(plugin.info_count, 0);
+    for (int i = 0; i < kMaxInfo; ++i) {
+        EXPECT_TRUE(keys[i].empty()) << i;
+        EXPECT_TRUE(values[i].empty()) << i;
+    }
+    EXPECT_EQ(plugin.info_keys, keys);
+    EXPECT_EQ(plugin.length, 1234); // only the song information
+
+    // A plug-in that never pointed its arrays anywhere.
+    Plugin bare{};
+    bare.info_count = 3;
+    clear_song_info(bare);
+    EXPECT_EQ(bare.info_count, 0);
 }
