@@ -50,12 +50,8 @@ int song_length(uint32_t subsong)
 void close_song()
 {
     tune.reset();
-    for (int i = 0; i < plugin.info_count; ++i) {
-        info_keys[i].clear();
-        info_values[i].clear();
-    }
+    clear_song_info(plugin);
     plugin.subtune = 0;
-    plugin.info_count = 0;
     plugin.length = 0;
     plugin.subtunes = 0;
     loaded = false;

@@ -106,5 +106,16 @@ TEST(HvlTables, FilteredSetsInSinglePrecision)
     EXPECT_EQ(wave(high_square + 60, 10), (std::vector<int>{2, 1, 1, 1, 127, 127, 127, 127, 127, 127}));
 }
 
+TEST(HvlTables, AllSetsEqualAnIndependentComputation)
+{
+    // FNV-1a of the 63 sets as computed apart from this code, every float
+    // operation rounded to single precision.
+    init_tables();
+    uint32_t hash = 0x811C9DC5u;
+    for (int8_t byte : hvl_waves)
+        hash = (hash ^ uint8_t(byte)) * 0x01000193u;
+    EXPECT_EQ(hash, 0xCD10DEC3u);
+}
+
 }  // namespace
 }  // namespace hvltest

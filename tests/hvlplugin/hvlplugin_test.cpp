@@ -129,6 +129,8 @@ TEST_F(HvlPlugin, SongInformationAndLength)
     EXPECT_EQ(plugin->info_values[0], "busy");
     plugin->close_song();
     EXPECT_EQ(plugin->info_count, 0);
+    EXPECT_EQ(plugin->info_keys[0], "");
+    EXPECT_EQ(plugin->info_values[0], "");
     EXPECT_EQ(plugin->length, 0);
     EXPECT_EQ(plugin->subtunes, 0);
 
