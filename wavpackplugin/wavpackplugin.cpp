@@ -37,6 +37,7 @@ char error_text[kErrorTextSize];
 int64_t total_samples = -1;          // frames; -1 when unknown
 int bytes_per_sample = 2;            // 1..4
 bool float_samples = false;          // IEEE floats normalised to +/-1.0
+int decoded_channels = 0;            // per unpacked frame; the player may rewrite plugin.channels
 std::unique_ptr<int32_t[]> unpacked; // kUnpackFrames frames of the played channels
 int values_held = 0;                 // single values in unpacked
 int read_position = 0;               // single values already converted
@@ -123,12 +124,8 @@ void close_song()
     context.reset();
     input.reset();
     unpacked.reset();
-    for (int i = 0; i < kMaxInfo; ++i) {
-        info_keys[i].clear();
-        info_values[i].clear();
-    }
+    clear_song_info(plugin);
     plugin.length = 0;
-    plugin.info_count = 0;
     values_held = read_position = 0;
     playing = false;
 }
@@ -152,7 +149,8 @@ int init_file(const char* path)
         close_song();
         return -1;
     }
-    plugin.channels = WavpackGetReducedChannels(context.get());
+    decoded_channels = WavpackGetReducedChannels(context.get());
+    plugin.channels = decoded_channels;
     plugin.frequency = static_cast<int>(WavpackGetSampleRate(context.get()));
     total_samples = WavpackGetNumSamples64(context.get());
     plugin.length = total_samples < 0 ? 0
@@ -201,7 +199,7 @@ int fill_buffer(uint8_t* buf, int bytes)
         written += left;
         read_position = 0;
         values_held = static_cast<int>(WavpackUnpackSamples(context.get(), unpacked.get(), kUnpackFrames)) *
-                      plugin.channels;
+                      decoded_channels;
         if (values_held == 0)
             return written * 2;
     }
