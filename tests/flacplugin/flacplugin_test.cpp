@@ -3,7 +3,6 @@
 #include <FLAC/stream_decoder.h>
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <unistd.h>
 #include <string>
 #include <vector>
@@ -26,21 +25,7 @@ std::string flac_fixture(const std::string& name)
     return fixture("flacplugin/fixtures/" + name);
 }
 
-// Expected 16-bit value of a source sample of `bits`: the top 16 bits of a
-// wider sample (rounding down), a narrower one moved up to full scale.
-int16_t expected_16(int32_t value, int bits)
-{
-    return static_cast<int16_t>(std::floor(std::ldexp(static_cast<double>(value), 16 - bits)));
-}
-
-struct ExactCase {
-    const char* file;
-    const char* source;
-    int source_bytes;  // per sample
-    int source_channels;
-    int rate;
-    int channels;      // reported and played
-};
+using codec_test::ExactCase;
 
 class FlacExact : public ::testing::TestWithParam<ExactCase> {
 protected:
@@ -49,50 +34,22 @@ protected:
 
 TEST_P(FlacExact, PlaysTheSourceScaledTo16Bits)
 {
-    const ExactCase& c = GetParam();
-    ASSERT_EQ(flac()->init_file(flac_fixture(c.file).c_str()), 0);
-    EXPECT_EQ(flac()->frequency, c.rate);
-    EXPECT_EQ(flac()->channels, c.channels);
-    EXPECT_EQ(flac()->subtunes, 1);
-    EXPECT_EQ(flac()->subtune, 0);
+    ASSERT_EQ(flac()->init_file(flac_fixture(GetParam().file).c_str()), 0);
     EXPECT_EQ(flac()->clockfreq, 420);
-
-    std::vector<int32_t> source = codec_test::read_pcm(pcm_source(c.source), c.source_bytes);
-    if (c.source_channels > 2)
-        source = codec_test::pick_pair(source, c.source_channels, 0, 1);
-    int frames = static_cast<int>(source.size()) / c.channels;
-    EXPECT_EQ(flac()->length, static_cast<int>(frames * 1000.0 / c.rate));
-
-    std::vector<int16_t> played = codec_test::play_all(flac());
-    ASSERT_EQ(played.size(), source.size());
-    int bits = c.source_bytes * 8;
-    for (size_t i = 0; i < source.size(); ++i)
-        ASSERT_EQ(played[i], expected_16(source[i], bits)) << "value " << i;
-    EXPECT_EQ(flac()->fill_buffer(std::vector<uint8_t>(8192).data(), 8192), 0);
+    codec_test::expect_plays_source(flac(), GetParam());
 }
 
+// The 32-bit file holds the 16-bit stereo source moved to its range, so it
+// plays it back exactly.
 INSTANTIATE_TEST_SUITE_P(
     Fixtures, FlacExact,
     ::testing::Values(ExactCase{"stereo16.flac", "stereo16_44k.s16", 2, 2, 44100, 2},
                       ExactCase{"mono16.flac", "mono16_22k.s16", 2, 1, 22050, 1},
                       ExactCase{"mono8.flac", "mono8_22k.s8", 1, 1, 22050, 1},
                       ExactCase{"stereo24.flac", "stereo24_44k.s24", 3, 2, 44100, 2},
+                      ExactCase{"stereo32.flac", "stereo16_44k.s16", 2, 2, 44100, 2},
                       ExactCase{"surround16.flac", "surround16_44k.s16", 2, 6, 44100, 2}),
-    [](const auto& info) {
-        std::string name = info.param.file;
-        return name.substr(0, name.find('.'));
-    });
-
-TEST(FlacScaling, ThirtyTwoBitSamplesKeepTheirTop16Bits)
-{
-    ASSERT_EQ(flac()->init_file(flac_fixture("stereo32.flac").c_str()), 0);
-    std::vector<int16_t> played = codec_test::play_all(flac());
-    flac()->close_song();
-    // The 32-bit file holds the 16-bit source times 65536.
-    std::vector<int32_t> source = codec_test::read_pcm(pcm_source("stereo16_44k.s16"), 2);
-    ASSERT_EQ(played.size(), source.size());
-    EXPECT_TRUE(std::equal(played.begin(), played.end(), source.begin()));
-}
+    codec_test::case_name);
 
 struct InfoCase {
     const char* file;
@@ -229,10 +186,6 @@ TEST_F(FlacSeek, ZeroMillisecondsMovesNothing)
     EXPECT_EQ(flac()->set_position(0, 0), 0);
     expect_source_at(2048, next(8192));
 }
-
-}  // namespace
-
-namespace {
 
 TEST(FlacFrames, FrameLargerThanAnnouncedEndsTheSong)
 {

@@ -1,13 +1,17 @@
-// Helpers for the codec plug-in tests: fixture paths, raw PCM sources and
-// running a plug-in to the end of its song.
+// Helpers for the codec plug-in tests: fixture paths, raw PCM sources,
+// running a plug-in to the end of its song and comparing it with its source.
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -91,6 +95,58 @@ inline std::vector<uint8_t> play_bytes(Plugin* plugin, size_t limit = 64u << 20)
 inline std::vector<int16_t> play_all(Plugin* plugin)
 {
     return to_int16(play_bytes(plugin));
+}
+
+// Expected 16-bit value of a source sample of `bits`: the top 16 bits of a
+// wider sample (rounding down), a narrower one moved up to full scale.
+inline int16_t expected_16(int32_t value, int bits)
+{
+    return static_cast<int16_t>(std::floor(std::ldexp(static_cast<double>(value), 16 - bits)));
+}
+
+// A lossless fixture and the raw source it was encoded from.
+struct ExactCase {
+    const char* file;
+    const char* source;  // under plugins/fixtures/
+    int source_bytes;    // per sample
+    int source_channels;
+    int rate;
+    int channels;  // reported and played
+};
+
+inline void PrintTo(const ExactCase& c, std::ostream* out)
+{
+    *out << c.file;
+}
+
+// The fixture's name without its extension, as the name of its test.
+inline std::string case_name(const ::testing::TestParamInfo<ExactCase>& info)
+{
+    std::string name = info.param.file;
+    return name.substr(0, name.find('.'));
+}
+
+// Checks the record of a plug-in that has just started the case's file, plays
+// it to the end and compares every value with the source scaled to 16 bits
+// (the first two channels of a wider source).
+inline void expect_plays_source(Plugin* plugin, const ExactCase& c)
+{
+    EXPECT_EQ(plugin->frequency, c.rate);
+    EXPECT_EQ(plugin->channels, c.channels);
+    EXPECT_EQ(plugin->subtunes, 1);
+    EXPECT_EQ(plugin->subtune, 0);
+
+    std::vector<int32_t> source = read_pcm(pcm_source(c.source), c.source_bytes);
+    if (c.source_channels > 2)
+        source = pick_pair(source, c.source_channels, 0, 1);
+    int frames = static_cast<int>(source.size()) / c.channels;
+    EXPECT_EQ(plugin->length, static_cast<int>(frames * 1000.0 / c.rate));
+
+    std::vector<int16_t> played = play_all(plugin);
+    ASSERT_EQ(played.size(), source.size());
+    for (size_t i = 0; i < source.size(); ++i)
+        ASSERT_EQ(played[i], expected_16(source[i], c.source_bytes * 8)) << "value " << i;
+    EXPECT_EQ(plugin->fill_buffer(std::vector<uint8_t>(8192).data(), 8192), 0);
 }
 
 // Runs a shell command; true when it exits with 0.

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -24,21 +24,7 @@ std::string wv_fixture(const std::string& name)
     return fixture("wavpackplugin/fixtures/" + name);
 }
 
-// Expected 16-bit value of a source sample of `bits`: the top 16 bits of a
-// wider sample (rounding down), a narrower one moved up to full scale.
-int16_t expected_16(int32_t value, int bits)
-{
-    return static_cast<int16_t>(std::floor(std::ldexp(static_cast<double>(value), 16 - bits)));
-}
-
-struct ExactCase {
-    const char* file;
-    const char* source;
-    int source_bytes;  // per sample
-    int source_channels;
-    int rate;
-    int channels;      // reported and played
-};
+using codec_test::ExactCase;
 
 class WavpackExact : public ::testing::TestWithParam<ExactCase> {
 protected:
@@ -47,24 +33,9 @@ protected:
 
 TEST_P(WavpackExact, PlaysTheSourceScaledTo16Bits)
 {
-    const ExactCase& c = GetParam();
-    ASSERT_EQ(wavpack()->init_file(wv_fixture(c.file).c_str()), 0);
-    EXPECT_EQ(wavpack()->frequency, c.rate);
-    EXPECT_EQ(wavpack()->channels, c.channels);
-    EXPECT_EQ(wavpack()->subtunes, 1);
-    EXPECT_EQ(wavpack()->subtune, 0);
+    ASSERT_EQ(wavpack()->init_file(wv_fixture(GetParam().file).c_str()), 0);
     EXPECT_EQ(wavpack()->clockfreq, 336);
-
-    std::vector<int32_t> source = codec_test::read_pcm(pcm_source(c.source), c.source_bytes);
-    if (c.source_channels > 2)
-        source = codec_test::pick_pair(source, c.source_channels, 0, 1);
-    int frames = static_cast<int>(source.size()) / c.channels;
-    EXPECT_EQ(wavpack()->length, static_cast<int>(frames * 1000.0 / c.rate));
-
-    std::vector<int16_t> played = codec_test::play_all(wavpack());
-    ASSERT_EQ(played.size(), source.size());
-    for (size_t i = 0; i < source.size(); ++i)
-        ASSERT_EQ(played[i], expected_16(source[i], c.source_bytes * 8)) << "value " << i;
+    codec_test::expect_plays_source(wavpack(), GetParam());
 }
 
 // The 32-bit integer and float files hold the 16-bit stereo source moved
@@ -78,10 +49,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ExactCase{"stereo32.wv", "stereo16_44k.s16", 2, 2, 44100, 2},
                       ExactCase{"stereofloat.wv", "stereo16_44k.s16", 2, 2, 44100, 2},
                       ExactCase{"surround16.wv", "surround16_44k.s16", 2, 6, 44100, 2}),
-    [](const auto& info) {
-        std::string name = info.param.file;
-        return name.substr(0, name.find('.'));
-    });
+    codec_test::case_name);
 
 TEST(WavpackSong, ShowsFileAndFormatAndCannotSeek)
 {
@@ -108,6 +76,20 @@ TEST(WavpackSong, EndsWithAShortFillThenZero)
     EXPECT_EQ(total + got, 22050);  // 11025 mono values
     EXPECT_EQ(wavpack()->fill_buffer(buf.data(), 8192), 0);
     wavpack()->close_song();
+}
+
+// When the audio device cannot take the file's format the player writes the
+// device's channel count into the record; the decoder's own count still
+// sizes every unpack.
+TEST(WavpackSong, ChannelCountWrittenByThePlayerKeepsTheDecodersLayout)
+{
+    ASSERT_EQ(wavpack()->init_file(wv_fixture("mono16.wv").c_str()), 0);
+    wavpack()->channels = 2;
+    std::vector<int16_t> played = codec_test::play_all(wavpack());
+    wavpack()->close_song();
+    std::vector<int32_t> source = codec_test::read_pcm(pcm_source("mono16_22k.s16"), 2);
+    ASSERT_EQ(played.size(), source.size());
+    EXPECT_TRUE(std::equal(played.begin(), played.end(), source.begin()));
 }
 
 }  // namespace
