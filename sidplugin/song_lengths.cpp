@@ -44,6 +44,13 @@ uint32_t read_decimal(const char* p, const char* end)
     return value;
 }
 
+const char* skip_digits(const char* p, const char* end)
+{
+    while (p < end && is_digit(*p))
+        p++;
+    return p;
+}
+
 bool is_entry_line(const std::string& line)
 {
     if (line.size() <= size_t(kDigestDigits) || line[kDigestDigits] != '=')
@@ -116,9 +123,10 @@ bool SongLengthDatabase::LoadFromWorkingDirectory()
     return Load(in);
 }
 
-// Each time is minutes, ':', and seconds in the two characters after it; the
-// character after those is a separator, and anything up to the next digit
-// (attributes such as "(G)", white space, a CR) is skipped.
+// Each time is minutes, ':', and seconds in the two characters after it; a
+// fraction of a second after them (".123", as newer databases write) is
+// dropped, any other character after them is a separator, and anything up to
+// the next digit (attributes such as "(G)", white space, a CR) is skipped.
 void SongLengthDatabase::ParseTimes(const char* p, const char* end, SongLengthEntry* entry)
 {
     for (;;) {
@@ -133,7 +141,11 @@ void SongLengthDatabase::ParseTimes(const char* p, const char* end, SongLengthEn
         AppendItem(minutes * 60 + seconds);
         entry->item_count++;
 
-        p = seconds_end < end ? seconds_end + 1 : end;
+        p = seconds_end;
+        if (p < end && *p == '.')
+            p = skip_digits(p + 1, end);
+        else if (p < end)
+            p++;
         while (p < end && !is_digit(*p))
             p++;
     }

@@ -2,10 +2,11 @@
 // subtune of a tune, keyed by the tune's MD5 fingerprint.
 //
 // Text format: a first line starting "[Database]", then lines of 32 hexadecimal
-// digits, '=' and the times of the subtunes as m:ss, each optionally followed
-// by attribute letters such as "(G)". Any other line (the "; /path" comments)
-// is ignored. Loaded once on the main thread, read-only afterwards, so the audio
-// thread may read it without a lock.
+// digits, '=' and the times of the subtunes as m:ss (or m:ss.mmm, whose
+// fraction is dropped), each optionally followed by attribute letters such
+// as "(G)". Any other line (the "; /path" comments) is ignored. Loaded once
+// on the main thread, read-only afterwards, so the audio thread may read it
+// without a lock.
 #pragma once
 
 #include <cstdint>

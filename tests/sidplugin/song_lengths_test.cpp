@@ -65,6 +65,8 @@ TEST(SongLengths, TableOfDatabaseTexts)
          {10}},
         {"upper-case digest", "[Database]\n" + std::string("0123456789ABCDEF0123456789ABCDEF=0:33\n"),
          {33}},
+        {"fractions of a second are dropped",
+         "[Database]\n" + kDigestA + "=0:45.123 5:06.500(G) 1:00.999\n", {45, 306, 60}},
         {"CRLF", "[Database]\r\n; /A.sid\r\n" + kDigestA + "=1:00 2:00\r\n", {60, 120}},
         {"no final line end", "[Database]\n" + kDigestA + "=0:09", {9}},
         {"entries without comment lines between them",
