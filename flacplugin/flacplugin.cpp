@@ -128,12 +128,8 @@ void close_song()
     samples.reset();
     capacity = buffer_fill = read_position = 0;
     current_sample = total_samples = 0;
-    for (int i = 0; i < kMaxInfo; ++i) {
-        info_keys[i].clear();
-        info_values[i].clear();
-    }
+    clear_song_info(plugin);
     plugin.length = 0;
-    plugin.info_count = 0;
     song_open = false;
 }
 

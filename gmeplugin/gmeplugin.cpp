@@ -126,12 +126,8 @@ void close_song()
 {
     emulator.reset();
     track_info.reset();
-    for (int i = 0; i < kMaxInfo; i++) {
-        info_keys[i].clear();
-        info_values[i].clear();
-    }
+    clear_song_info(plugin);
     plugin.subtune = 0;
-    plugin.info_count = 0;
     plugin.length = 0;
     plugin.subtunes = 0;
     fade_pending = false;

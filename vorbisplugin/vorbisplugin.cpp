@@ -128,14 +128,10 @@ void close_song()
 {
     stream.Clear();
     input.reset();
-    for (int i = 0; i < kMaxInfo; ++i) {
-        info_keys[i].clear();
-        info_values[i].clear();
-    }
+    clear_song_info(plugin);
     surround_frames.clear();
     song_open = false;
     plugin.length = 0;
-    plugin.info_count = 0;
     current_section = 0;
     stream_channels = 0;
 }
