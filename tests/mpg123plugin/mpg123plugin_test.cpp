@@ -62,7 +62,7 @@ TEST(Mpg123Plugin, DecodesLikeTheReferenceDecoder)
     const std::vector<uint8_t> reference = mp3_fixtures::ReferencePcm(mp3);
     // Samples per millisecond truncated: 44 per ms at 44100 Hz.
     EXPECT_EQ(p->length, static_cast<int>(reference.size() / 4 / 44));
-    // Odd request sizes cross the plug-in's own buffer at every step.
+    // Odd request sizes end in the middle of a frame at every step.
     EXPECT_EQ(DecodeAll(p, 8192 + 12), reference);
     EXPECT_EQ(p->fill_buffer(std::vector<uint8_t>(8192).data(), 8192), 0);
     p->close_song();

@@ -320,6 +320,26 @@ TEST_F(EngineTest, SeekMovesThePositionByWhatThePluginMoved)
     EXPECT_EQ(player_->position, 0);
 }
 
+TEST_F(EngineTest, PositionsPastThirtyOneBits)
+{
+    // A default length whose end lies beyond 2^31 values still plays.
+    FakeConfig config;
+    config.length = -1;
+    Start({make_fake<0>(config)});
+    player_->default_length = 30000; // 2 x 30000 x 44100 values
+    ASSERT_TRUE(player_->PlaySong("a.fake", nullptr, 0, 0, -1));
+    EXPECT_EQ(player_->Status().length, 30000000);
+    Callback();
+    EXPECT_TRUE(player_->playing);
+
+    // A seek far past the end: the step product and the position saturate.
+    player_->SetTune(INT_MAX / 10000);
+    EXPECT_EQ(fake<0>().set_position_calls.back(), std::make_pair(INT_MAX, 0));
+    EXPECT_EQ(player_->position, INT_MAX);
+    player_->SetTune(-1); // still far beyond: counted in 64 bits, shown saturated
+    EXPECT_EQ(player_->position, INT_MAX);
+}
+
 TEST_F(EngineTest, AmigaSongsDoNotSeek)
 {
     FakeConfig config;
