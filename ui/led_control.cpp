@@ -55,9 +55,11 @@ LedControl::~LedControl() {
 int LedControl::Render() {
     SDL_Surface* s = *surface;
     if (!bitmap || !s) return 1;
-    // Only the part of the panel that lies on the screen is drawn.
+    // Only the part of the bitmap that lies on the screen is drawn, also
+    // when the pane was sized larger than its bitmap.
+    const int width = w < bitmap->w ? w : bitmap->w, height = h < bitmap->h ? h : bitmap->h;
     const int x0 = x < 0 ? -x : 0, y0 = y < 0 ? -y : 0;
-    const int x1 = x + w > s->w ? s->w - x : w, y1 = y + h > s->h ? s->h - y : h;
+    const int x1 = x + width > s->w ? s->w - x : width, y1 = y + height > s->h ? s->h - y : height;
     const int stride = surface_stride(s);
     SDL_LockSurface(bitmap);
     for (int row = y0; row < y1; ++row) {

@@ -144,6 +144,23 @@ TEST_F(Leds, PanelPartlyOffTheSurfaceIsClipped) {
     }
 }
 
+TEST_F(Leds, PaneLargerThanItsBitmapDrawsOnlyTheBitmap) {
+    LedControl leds(path_.c_str(), 2, 3, &screen_);
+    leds.SetSize(38, 27);
+    const uint16_t marker = 0x1234;
+    uint16_t* pixels = static_cast<uint16_t*>(screen_.surface->pixels);
+    const int stride = surface_stride(screen_.surface);
+    for (int i = 0; i < stride * screen_.surface->h; ++i) pixels[i] = marker;
+    EXPECT_EQ(leds.Render(), 1);
+    int drawn = 0;
+    for (int y = 0; y < screen_.surface->h; ++y) {
+        for (int x = 0; x < screen_.surface->w; ++x) drawn += pixels[y * stride + x] != marker;
+    }
+    EXPECT_EQ(drawn, 16 * 16);
+    EXPECT_EQ(pixels[(3 + 15) * stride + 2 + 15], leds.cell_colors[255]);
+    EXPECT_EQ(pixels[(3 + 16) * stride + 2 + 16], marker);
+}
+
 TEST(ShippedLedBitmap, IsEightBitAndUsesOnlyDefinedCells) {
     const std::string path = std::string(VELMORA_SOURCE_DIR) + "/data/theme/leds.bmp";
     SDL_Surface* s = SDL_LoadBMP(path.c_str());
