@@ -3,12 +3,15 @@
 #include <archive.h>
 #include <archive_entry.h>
 #include <locale.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "player/plugin_helpers.h"
@@ -224,6 +227,63 @@ fex_err_t measure(const fex_t* archive, int64_t* size)
     return nullptr;
 }
 
+// What tells one state of a file from another: rewriting it changes at least
+// its size or its modification time.
+struct FileStamp {
+    dev_t device;
+    ino_t inode;
+    off_t bytes;
+    int64_t seconds;
+    long nanoseconds;
+    bool operator==(const FileStamp& other) const
+    {
+        return device == other.device && inode == other.inode && bytes == other.bytes &&
+               seconds == other.seconds && nanoseconds == other.nanoseconds;
+    }
+};
+
+bool stamp_file(const std::string& path, FileStamp* stamp)
+{
+    struct stat info;
+    if (stat(path.c_str(), &info) != 0)
+        return false;
+    *stamp = {info.st_dev, info.st_ino, info.st_size, static_cast<int64_t>(info.st_mtim.tv_sec),
+              info.st_mtim.tv_nsec};
+    return true;
+}
+
+struct MeasuredSize {
+    FileStamp stamp;
+    int64_t size;
+};
+
+// Sizes found by reading members out (a ".gz" member), by archive path and
+// member number. While the file stays the same, later opens take the size from
+// here, so a song start or a playlist entry does not read the member twice.
+std::map<std::pair<std::string, int>, MeasuredSize>& measured_sizes()
+{
+    static std::map<std::pair<std::string, int>, MeasuredSize> sizes;
+    return sizes;
+}
+
+fex_err_t measure_once(fex_t* archive)
+{
+    FileStamp stamp;
+    if (!stamp_file(archive->path, &stamp))
+        return measure(archive, &archive->size);
+    const auto key = std::make_pair(archive->path, archive->number);
+    auto& sizes = measured_sizes();
+    auto known = sizes.find(key);
+    if (known != sizes.end() && known->second.stamp == stamp) {
+        archive->size = known->second.size;
+        return nullptr;
+    }
+    fex_err_t error = measure(archive, &archive->size);
+    if (!error)
+        sizes[key] = {stamp, archive->size};
+    return error;
+}
+
 } // namespace
 
 fex_err_t fex_open(fex_t** out, const char* path)
@@ -268,7 +328,7 @@ fex_err_t fex_stat(fex_t* archive)
         return "No current archive member";
     if (archive->size >= 0)
         return nullptr;
-    return measure(archive, &archive->size);
+    return measure_once(archive);
 }
 
 int64_t fex_size(const fex_t* archive)

@@ -40,8 +40,9 @@ fex_err_t fex_next(fex_t* archive);
 // The current member's path inside the archive, '/'-separated; "" when done.
 // Valid until the next fex_next or fex_close.
 const char* fex_name(const fex_t* archive);
-// Makes sure the current member's size is known (a ".gz" member is read out
-// once to measure it). Call before fex_size.
+// Makes sure the current member's size is known. A ".gz" member is read out to
+// measure it the first time; later opens of the unchanged file reuse that
+// size. Call before fex_size.
 fex_err_t fex_stat(fex_t* archive);
 // The current member's size in bytes; -1 while it is not known yet.
 int64_t fex_size(const fex_t* archive);

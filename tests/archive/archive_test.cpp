@@ -3,7 +3,10 @@
 // the tools' own listings and extractions.
 #include <gtest/gtest.h>
 
+#include <zlib.h>
+
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 
 #include "archive/fex.h"
@@ -50,6 +53,33 @@ std::vector<Listed> sevenzip_files(const std::string& archive)
             files.push_back({path, size});
     }
     return files;
+}
+
+void put_le(std::string* out, uint32_t value, int bytes)
+{
+    for (int i = 0; i < bytes; ++i)
+        *out += static_cast<char>(value >> (8 * i));
+}
+
+// A gzip file of stored deflate blocks of at most 65535 bytes; *blocks gets the
+// offset of each block's header in it.
+std::string stored_gzip(const std::string& data, std::vector<size_t>* blocks)
+{
+    std::string out("\x1f\x8b\x08\0\0\0\0\0\0\x03", 10);
+    blocks->clear();
+    size_t at = 0;
+    do {
+        size_t length = std::min<size_t>(data.size() - at, 65535);
+        blocks->push_back(out.size());
+        out += static_cast<char>(at + length == data.size() ? 1 : 0);
+        put_le(&out, static_cast<uint32_t>(length), 2);
+        put_le(&out, static_cast<uint32_t>(~length), 2);
+        out.append(data, at, length);
+        at += length;
+    } while (at < data.size());
+    put_le(&out, crc32(0, reinterpret_cast<const Bytef*>(data.data()), data.size()), 4);
+    put_le(&out, static_cast<uint32_t>(data.size()), 4);
+    return out;
 }
 
 std::vector<uint8_t> read_member(const std::string& archive, int index, int64_t size)
@@ -139,6 +169,39 @@ TEST_F(ArchiveTest, GzipHoldsOneMemberNamedAfterTheFile)
     EXPECT_EQ(listed[0], (Listed{"song.mod", std::stoll(uncompressed)}));
     EXPECT_EQ(as_text(read_member(dir + "/song.mod.gz", 0, listed[0].size)),
               read_file(dir + "/song.mod"));
+}
+
+TEST_F(ArchiveTest, AGzipMemberIsReadOutToMeasureItOncePerFile)
+{
+    const std::string data = sample_bytes(8 * 65535, 5);
+    const std::string path = dir + "/measured.mod.gz";
+    std::vector<size_t> blocks;
+    const std::string gz = stored_gzip(data, &blocks);
+    write_file(path, gz);
+    const std::vector<Listed> expected = {{"measured.mod", static_cast<int64_t>(data.size())}};
+    std::string error;
+    EXPECT_EQ(fex_listing(path, &error), expected);
+    EXPECT_EQ(error, "");
+
+    // Damage the last block in place, keeping the file's size and time: an
+    // open that read the member out again to measure it would now fail.
+    const auto written = fs::last_write_time(path);
+    const size_t damaged = blocks.back() + 3;
+    {
+        std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+        file.seekp(damaged);
+        file.put(static_cast<char>(gz[damaged] ^ 0xff));
+    }
+    fs::last_write_time(path, written);
+    EXPECT_EQ(fex_listing(path, &error), expected);
+    EXPECT_EQ(error, "");
+    std::vector<uint8_t> bytes(data.size());
+    EXPECT_EQ(read_zip(bytes.data(), path.c_str(), data.size(), 0), -1);
+
+    // A file written again is measured again.
+    write_file(path, stored_gzip(data.substr(0, 1000), &blocks));
+    EXPECT_EQ(fex_listing(path, &error), (std::vector<Listed>{{"measured.mod", 1000}}));
+    EXPECT_EQ(as_text(read_member(path, 0, 1000)), data.substr(0, 1000));
 }
 
 TEST_F(ArchiveTest, StoredRarListsItsFilesWithoutTheDirectoryEntry)
