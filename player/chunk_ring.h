@@ -23,8 +23,6 @@ class ChunkRing {
     int Write(const uint8_t* src, int n);
     // Walks n chunks from the oldest filled one (see ReadMode); returns n.
     int Read(uint8_t* dst, int n, ReadMode mode);
-    int chunk_size() const { return chunk_size_; }
-    int chunk_count() const { return chunk_count_; }
 
   private:
     std::vector<uint8_t> base_;
