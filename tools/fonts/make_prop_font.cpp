@@ -1,10 +1,17 @@
 // Converts a TrueType font into a proportional font file for the player:
 // characters 32..126 rendered anti-aliased by FreeType at a pixel size, each
-// glyph as wide as its advance, on a strip of a fixed height.
+// glyph as wide as its advance, on a strip of a fixed height. The font's own
+// hinting instructions snap stems to whole pixels in both directions, which
+// keeps text this small crisp. A glyph whose ink would leave the strip (the
+// ascenders of b, d, f, h, k, l and the brackets) is rendered again a little
+// flatter, at the same width, until it fits. Hinted advances leave uneven
+// gaps at this size, so each glyph is cut to its ink plus one blank column.
 //
 // usage: make_prop_font <font.ttf> <pixel size> <strip height> <baseline row> <out.font>
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_DRIVER_H
+#include FT_MODULE_H
 
 #include <cmath>
 #include <cstdint>
@@ -20,6 +27,7 @@ constexpr int kLast = 127;  // one past the last character
 struct Glyph {
     int width;
     std::vector<uint8_t> pixels;  // height rows of width intensities
+    bool fits;                    // no ink fell outside the strip
 };
 
 Glyph render(FT_Face face, int c, int height, int baseline) {
@@ -29,6 +37,7 @@ Glyph render(FT_Face face, int c, int height, int baseline) {
     }
     const FT_GlyphSlot slot = face->glyph;
     Glyph g;
+    g.fits = true;
     g.width = static_cast<int>((slot->advance.x + 32) >> 6);
     // Ink left of the origin widens the cell instead of being cut off.
     const int shift = slot->bitmap_left < 0 ? -slot->bitmap_left : 0;
@@ -39,16 +48,57 @@ Glyph render(FT_Face face, int c, int height, int baseline) {
     const FT_Bitmap& bm = slot->bitmap;
     for (unsigned row = 0; row < bm.rows; ++row) {
         const int y = baseline - slot->bitmap_top + static_cast<int>(row);
-        if (y < 0 || y >= height) continue;
         for (unsigned col = 0; col < bm.width; ++col) {
             const int x = slot->bitmap_left + shift + static_cast<int>(col);
-            if (x < 0 || x >= g.width) continue;
+            if (y < 0 || y >= height || x < 0 || x >= g.width) {
+                if (bm.buffer[row * bm.pitch + col]) g.fits = false;
+                continue;
+            }
             const double coverage = bm.buffer[row * bm.pitch + col] / 255.0;
             // A little gamma so thin strokes stay dark on the small screen.
             g.pixels[static_cast<size_t>(y) * g.width + x] =
                 static_cast<uint8_t>(std::lround(255.0 * std::pow(coverage, 0.75)));
         }
     }
+    return g;
+}
+
+bool set_size(FT_Face face, double width, double height) {
+    return !FT_Set_Char_Size(face, static_cast<FT_F26Dot6>(width * 64), static_cast<FT_F26Dot6>(height * 64), 72, 72);
+}
+
+bool column_has_ink(const Glyph& g, int x, int height) {
+    for (int y = 0; y < height; ++y) {
+        if (g.pixels[static_cast<size_t>(y) * g.width + x]) return true;
+    }
+    return false;
+}
+
+// Keeps the columns from the first to the last with ink, then one blank one.
+void cut_to_ink(Glyph& g, int height) {
+    int left = 0, right = g.width - 1;
+    while (left <= right && !column_has_ink(g, left, height)) ++left;
+    while (right >= left && !column_has_ink(g, right, height)) --right;
+    if (left > right) return;
+    const int width = right - left + 2;
+    std::vector<uint8_t> pixels(static_cast<size_t>(width) * height, 0);
+    for (int y = 0; y < height; ++y) {
+        for (int x = left; x <= right; ++x) {
+            pixels[static_cast<size_t>(y) * width + x - left] = g.pixels[static_cast<size_t>(y) * g.width + x];
+        }
+    }
+    g.width = width;
+    g.pixels.swap(pixels);
+}
+
+// The glyph at the pixel size, or flattened in quarter pixels until it fits.
+Glyph render_fitting(FT_Face face, int c, double size, int height, int baseline) {
+    Glyph g = render(face, c, height, baseline);
+    for (double flat = size - 0.25; !g.fits && flat >= size / 2; flat -= 0.25) {
+        set_size(face, size, flat);
+        g = render(face, c, height, baseline);
+    }
+    set_size(face, size, size);
     return g;
 }
 
@@ -68,13 +118,23 @@ int main(int argc, char** argv) {
     const int height = atoi(argv[3]), baseline = atoi(argv[4]);
     FT_Library library;
     FT_Face face;
-    if (FT_Init_FreeType(&library) || FT_New_Face(library, argv[1], 0, &face) ||
-        FT_Set_Char_Size(face, 0, static_cast<FT_F26Dot6>(size * 64), 72, 72)) {
+    if (FT_Init_FreeType(&library)) {
+        fprintf(stderr, "cannot start FreeType\n");
+        return 1;
+    }
+    // The classic interpreter follows the font's hints horizontally as well.
+    FT_UInt interpreter = TT_INTERPRETER_VERSION_35;
+    FT_Property_Set(library, "truetype", "interpreter-version", &interpreter);
+    if (FT_New_Face(library, argv[1], 0, &face) || !set_size(face, size, size)) {
         fprintf(stderr, "cannot open %s\n", argv[1]);
         return 1;
     }
     std::vector<Glyph> glyphs;
-    for (int c = kFirst; c < kLast; ++c) glyphs.push_back(render(face, c, height, baseline));
+    for (int c = kFirst; c < kLast; ++c) {
+        glyphs.push_back(render_fitting(face, c, size, height, baseline));
+        cut_to_ink(glyphs.back(), height);
+        if (!glyphs.back().fits) fprintf(stderr, "character %d does not fit the strip\n", c);
+    }
 
     std::vector<int> offsets;
     int stride = 0;
