@@ -282,6 +282,23 @@ TEST(ZipFileListTest, HugeMembersAreNoFolders)
     EXPECT_EQ(rows_of(list), (std::vector<Row>{{"big.mod", 5LL << 30, 0}}));
 }
 
+TEST(ZipFileListTest, AnArchiveWithEveryMemberFilteredOut)
+{
+    std::string zip = make_archive("unplayable.zip", {{"readme.txt", "hi"}, {"inner.zip", "PK"}},
+                                   "zip -q -X");
+    ZipFileList list(zip.c_str(), test_zip_filter, nullptr);
+    ASSERT_TRUE(list.IsOpen());
+    EXPECT_EQ(list.GetCount(), 0);
+    EXPECT_EQ(list.dir_rows, 0);
+    for (int row : {0, 1, 5})
+        EXPECT_EQ(list.Enter(row), list.cursor) << row;
+    list.SetLength(1000);
+    list.SetSubtune(1);
+    EXPECT_STREQ(list.GetName(0), "");
+    EXPECT_EQ(list.GetArchiveIndex(0), -1);
+    EXPECT_EQ(list.Enter(-1), -1);
+}
+
 TEST(ZipFileListTest, NoFilterKeepsEveryMember)
 {
     std::string zip = make_archive("all.zip", kTree, "zip -q -X");
