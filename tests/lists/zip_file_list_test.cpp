@@ -284,8 +284,8 @@ TEST(ZipFileListTest, HugeMembersAreNoFolders)
 
 TEST(ZipFileListTest, AnArchiveWithEveryMemberFilteredOut)
 {
-    std::string zip = make_archive("unplayable.zip", {{"readme.txt", "hi"}, {"inner.zip", "PK"}},
-                                   "zip -q -X");
+    std::string zip =
+        make_archive("unplayable.zip", {{"readme.txt", "hi"}, {"inner.zip", "PK"}}, "zip -q -X");
     ZipFileList list(zip.c_str(), test_zip_filter, nullptr);
     ASSERT_TRUE(list.IsOpen());
     EXPECT_EQ(list.GetCount(), 0);
