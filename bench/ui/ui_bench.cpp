@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "lists/file_list.h"
+#include "tests/ui/theme_defaults.h"
 #include "ui/bitmap_font.h"
 #include "ui/equalizer.h"
 #include "ui/led_control.h"
@@ -78,16 +79,11 @@ public:
 };
 
 void BM_FullRedraw(benchmark::State& state) {
-    ScreenSettings theme;
-    const int colors[kThemeColorCount] = {
-        0xF8FCF8, 0x707068, 0x00A0A0, 0xC8C8A8, 0x88A8B8, 0x000070, 0x000000, 0x688078, 0x688078,
-        0xFFFFFF, 0xFFFFFF, 0x596168, 0x8C99A3, 0xC8C8A8, 0xB8B898, 0x202020, 0x6C0000, 0xE01700,
-        0xFDF953, 0x000000, 0xFFFFFF, 0x286488, 0xFFFFFF, 0xa40206, 0xFFFFFF, 0x000000};
-    for (int i = 0; i < kThemeColorCount; ++i) theme.colors[i] = colors[i];
+    const ScreenSettings theme = default_theme();
     Screen screen;
     screen.ApplySettings(theme);
     screen.surface = SDL_CreateRGBSurface(0, 320, 240, 16, 0xF800, 0x07E0, 0x001F, 0);
-    std::ifstream file(std::string(VELMORA_SOURCE_DIR) + "/data/theme/dejavu8.font", std::ios::binary);
+    std::ifstream file(theme.prop_font_path, std::ios::binary);
     const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), {});
     screen.prop_font = font_create(bytes.data(), bytes.size(), "dejavu8.font");
     if (!screen.prop_font) screen.prop_font = font_builtin();
