@@ -1,11 +1,11 @@
 // Converts a TrueType font into a proportional font file for the player:
-// characters 32..126 rendered anti-aliased by FreeType at a pixel size, each
-// glyph as wide as its advance, on a strip of a fixed height. The font's own
-// hinting instructions snap stems to whole pixels in both directions, which
-// keeps text this small crisp. A glyph whose ink would leave the strip (the
-// ascenders of b, d, f, h, k, l and the brackets) is rendered again a little
-// flatter, at the same width, until it fits. Hinted advances leave uneven
-// gaps at this size, so each glyph is cut to its ink plus one blank column.
+// characters 32..126 rendered anti-aliased by FreeType at a pixel size on a
+// strip of a fixed height. The font's own hinting instructions snap stems to
+// whole pixels in both directions, which keeps text this small crisp. A glyph
+// whose ink would leave the strip (the ascenders of b, d, f, h, k, l and the
+// brackets) is rendered again a little flatter, at the same width, until it
+// fits. Hinted advances leave uneven gaps at this size, so each glyph is as
+// wide as its ink plus one blank column (the space keeps its advance).
 //
 // usage: make_prop_font <font.ttf> <pixel size> <strip height> <baseline row> <out.font>
 #include <ft2build.h>
