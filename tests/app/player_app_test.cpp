@@ -178,6 +178,44 @@ TEST_F(PlayerAppKeys, UpdateAdvancesOnlyWhileEntriesRemain)
     EXPECT_EQ(the_app->playlist->GetCurrent(), -1);
 }
 
+TEST_F(PlayerAppKeys, LongInformationValueScrolls)
+{
+    write_file("music/abcdefghijklmno.fake", "song"); // the fake's title: 20 characters
+    the_app->playlist->Add("abcdefghijklmno.fake", 4, "music/abcdefghijklmno.fake", -1, -1, -1);
+    the_app->HandleKey(kNext);
+    ASSERT_TRUE(the_app->song_loaded);
+    // Five calls read the information again, then the value moves one
+    // character a call until its last 16 show, and starts over.
+    const char* const shown[] = {
+        "abcdefghijklmno.fake", "abcdefghijklmno.fake", "abcdefghijklmno.fake",
+        "abcdefghijklmno.fake", "abcdefghijklmno.fake", "bcdefghijklmno.fake",
+        "cdefghijklmno.fake",   "defghijklmno.fake",    "efghijklmno.fake",
+        "abcdefghijklmno.fake", "bcdefghijklmno.fake",
+    };
+    for (const char* text : shown) {
+        the_app->UpdateInfo();
+        EXPECT_EQ(the_app->info_pane->values[0], text);
+    }
+    EXPECT_EQ(the_app->info_pane->labels[0], "Title");
+}
+
+TEST_F(PlayerAppKeys, PauseBlinksThePlayIcon)
+{
+    AddSongs(1);
+    the_app->HandleKey(kNext);
+    the_app->Draw();
+    ASSERT_TRUE(the_app->led_pane->IsLit(kLedPlaying));
+    the_app->HandleKey(kPause);
+    for (int draw = 1; draw <= 31; ++draw) {
+        the_app->Draw();
+        EXPECT_EQ(the_app->led_pane->IsLit(kLedPlaying), draw > 15 && draw <= 30) << draw;
+    }
+    // Going on while the icon is off leaves it off.
+    the_app->HandleKey(kPause);
+    the_app->Draw();
+    EXPECT_FALSE(the_app->led_pane->IsLit(kLedPlaying));
+}
+
 TEST(Companion, NamesFollowTheMembersBaseName)
 {
     struct Case {
