@@ -335,6 +335,21 @@ TEST_F(FontLoad, ReadsThemeFontsAndRejectsDamagedOnes) {
     EXPECT_TRUE(f->flags & kFontProportional);
     EXPECT_EQ(f->char_height, 8);
     EXPECT_LT(font_draw_text(f, "iiii", 0, -1), font_draw_text(f, "MMMM", 0, -1));
+    // Letters sit one blank column apart: each glyph is its ink, then one blank column.
+    auto column_has_ink = [f](int column) {
+        for (int y = 0; y < f->char_height; ++y) {
+            if (f->bitmap[y * f->stride + column]) return true;
+        }
+        return false;
+    };
+    for (int c = '!'; c <= '~'; ++c) {
+        const int g = font_glyph_index(f, c);
+        const int start = f->offsets[g], end = f->offsets[g + 1];
+        ASSERT_GE(end - start, 2) << static_cast<char>(c);
+        EXPECT_TRUE(column_has_ink(start)) << static_cast<char>(c);
+        EXPECT_TRUE(column_has_ink(end - 2)) << static_cast<char>(c);
+        EXPECT_FALSE(column_has_ink(end - 1)) << static_cast<char>(c);
+    }
     font_free(f);
 
     EXPECT_EQ(font_load("/nonexistent/x.font"), nullptr);
