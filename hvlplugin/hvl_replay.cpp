@@ -422,6 +422,10 @@ void hvl_process_frame(hvl_tune* tune, hvl_voice* v)
 
 uint32_t delta_of(int period, float frequency)
 {
+    // Only a ring turned off in the entry that turned it on plants a period
+    // never computed (0); its delta is never mixed.
+    if (period <= 0)
+        return 1;
     uint32_t delta = uint32_t(kPeriodClock / float(period) / frequency);
     if (delta > kHvlBufferLap)
         delta -= kHvlBufferLap;

@@ -167,6 +167,26 @@ TEST(HvlReplay, OverrideTransposeOnlyFromVersion1)
     }
 }
 
+TEST(HvlReplay, RingTurnedOffBeforeItsFirstPeriodHasNoDelta)
+{
+    // One playlist entry turns ring modulation on and off again: the ring
+    // period was never computed, so it must not be divided by.
+    Instrument in = square_lead();
+    in.plist[0].fx[0] = 7, in.plist[0].param[0] = 1;
+    in.plist[0].fx[1] = 7, in.plist[0].param[1] = 0;
+    TunePtr tune = load(one_voice({{25, 1}}, in));
+    ASSERT_TRUE(tune);
+    std::vector<int16_t> out = render(tune.get(), 2);
+    const hvl_voice& v = tune->voices[0];
+    EXPECT_EQ(v.ring_mix_source, nullptr);
+    EXPECT_EQ(v.ring_audio_period, 0);
+    EXPECT_EQ(v.ring_delta, 1u);
+    in.plist[0].fx[0] = in.plist[0].param[0] = 0;
+    in.plist[0].fx[1] = 0;
+    TunePtr plain = load(one_voice({{25, 1}}, in));
+    EXPECT_EQ(out, render(plain.get(), 2));
+}
+
 TEST(HvlReplay, TonePortamentoSlidesWithoutRetriggering)
 {
     // The slide lasts while rows repeat the command.
