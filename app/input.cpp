@@ -31,12 +31,24 @@ bool starts_with(const char* text, const char* prefix)
     return strncmp(text, prefix, strlen(prefix)) == 0;
 }
 
+// Poll takes one event per pass, and SDL's queue holds 128: a moving mouse
+// or a joystick's axes would fill it and crowd key events out. The player
+// uses neither, so they never enter the queue.
+void ignore_pointer_and_joystick_events()
+{
+    for (const Uint8 type :
+         {SDL_MOUSEMOTION, SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP, SDL_JOYAXISMOTION,
+          SDL_JOYBALLMOTION, SDL_JOYHATMOTION, SDL_JOYBUTTONDOWN, SDL_JOYBUTTONUP})
+        SDL_EventState(type, SDL_IGNORE);
+}
+
 } // namespace
 
 Input::Input(const char* keymap_path)
 {
     SetDefaults();
     LoadKeyMappings(keymap_path);
+    ignore_pointer_and_joystick_events();
 }
 
 void Input::SetDefaults()

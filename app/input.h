@@ -23,7 +23,9 @@ class Input {
     static constexpr int kRepeatMs = 40;
 
     // The built-in map, then the lines of keymap_path (a missing file keeps
-    // the built-in map).
+    // the built-in map). Keeps mouse and joystick events out of SDL's queue
+    // from then on (SDL drops the events pending at that moment); call it
+    // after SDL is initialised.
     explicit Input(const char* keymap_path = "keymappings.cfg");
 
     // One action code (1..33) or 0. Polls the hold switch and the power

@@ -122,6 +122,20 @@ TEST_F(InputPoll, HardwareFirstAndNoEventLost)
     EXPECT_EQ(input.Poll(60), 0);
 }
 
+TEST_F(InputPoll, MovingMouseCrowdsNoKeyOut)
+{
+    Input input("no_such_keymappings.cfg");
+    // Far more motion than SDL's queue holds, as a mouse moved over the window.
+    for (int i = 0; i < 300; ++i)
+        SDL_WarpMouse(static_cast<Uint16>(10 + i % 200), static_cast<Uint16>(10 + i % 2));
+    Push(SDL_KEYDOWN, SDLK_DOWN);
+    Push(SDL_KEYUP, SDLK_DOWN);
+    EXPECT_EQ(input.Poll(60), kDown);
+    EXPECT_EQ(input.Poll(60), 0);
+    SDL_Event event;
+    EXPECT_EQ(SDL_PollEvent(&event), 0);
+}
+
 TEST_F(InputPoll, KeyMappedHardwareActions)
 {
     const std::string name = "keymappings_hw_" + std::to_string(getpid()) + ".cfg";
