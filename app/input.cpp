@@ -204,9 +204,8 @@ int Input::HandleEvent(const SDL_Event* event, int elapsed_ms)
 {
     if (event && event->type == SDL_KEYDOWN)
         return KeyDown(event->key.keysym.sym);
-    // Closing the window on a PC (or SIGTERM through SDL) quits like R+START.
     if (event && event->type == SDL_QUIT)
-        return kQuit;
+        return kCloseRequest;
     if (event && event->type == SDL_KEYUP) {
         if (event->key.keysym.sym == kKeyL)
             modifiers_ &= ~kModL;

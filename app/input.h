@@ -28,12 +28,12 @@ class Input {
     // after SDL is initialised.
     explicit Input(const char* keymap_path = "keymappings.cfg");
 
-    // One action code (1..33) or 0. Polls the hold switch and the power
+    // One action code (1..34) or 0. Polls the hold switch and the power
     // button first and takes an SDL event only when neither reports, so no
     // event is ever dropped. elapsed_ms: time since the previous call.
     int Poll(int elapsed_ms);
     // The part of Poll after the hardware: event is the SDL event taken, or
-    // NULL when the queue was empty. SDL_QUIT (the window closed) gives QUIT.
+    // NULL when the queue was empty. SDL_QUIT gives kCloseRequest.
     int HandleEvent(const SDL_Event* event, int elapsed_ms);
 
     // Key-map index (key code OR modifier bits) of a button name such as

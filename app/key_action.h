@@ -36,6 +36,9 @@ enum KeyAction {
     kBlendDown = 31,
     kToggleBlend = 32,
     kHoldSwitch = 33,
+    // Never in the key map: the window was closed or the process was asked
+    // to end (SDL_QUIT). Quits like QUIT, also in hold mode.
+    kCloseRequest = 34,
 };
 
 // Set in a key-map entry for an action that repeats while its key is held.

@@ -20,6 +20,8 @@ void switch_state(LoopState& loop, IState* target)
 
 bool dispatch_action(LoopState& loop, LoopHost& host, int action)
 {
+    if (action == kCloseRequest)
+        return false;
     if (action == kHold || action == kHoldSwitch) {
         loop.hold = !loop.hold;
         host.SetLed(kLedHold, loop.hold);

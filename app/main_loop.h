@@ -38,9 +38,10 @@ constexpr int kMinSpeedMhz = 200;
 constexpr int kSpeedStepMhz = 12;
 
 // One pass: delay, updates, the periodic refresh, redraw, one polled action.
-// False when the action was QUIT.
+// False when the action was QUIT or kCloseRequest.
 bool run_pass(LoopState& loop, LoopHost& host);
 // What the main loop does with one polled action (0 for none): hold mode,
 // the hold switch, the global handler, state switches and the state's key
-// handler, BLANK and SPEED. False for QUIT.
+// handler, BLANK and SPEED. False for QUIT, and for kCloseRequest at once,
+// whatever the hold mode.
 bool dispatch_action(LoopState& loop, LoopHost& host, int action);

@@ -268,12 +268,12 @@ TEST(KeyMap, ShippedExampleChangesNothing)
 
 namespace {
 
-TEST(AutoRepeat, WindowCloseQuits)
+TEST(AutoRepeat, WindowCloseAsksToEnd)
 {
     Input input("no_such_keymappings.cfg");
     SDL_Event event{};
     event.type = SDL_QUIT;
-    EXPECT_EQ(input.HandleEvent(&event, 60), kQuit);
+    EXPECT_EQ(input.HandleEvent(&event, 60), kCloseRequest);
 }
 
 } // namespace

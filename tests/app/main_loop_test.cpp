@@ -205,4 +205,14 @@ TEST_F(MainLoop, QuitEndsTheLoopAfterTheHandlers)
     EXPECT_TRUE(dispatch_action(loop_, host_, kQuit));
 }
 
+TEST_F(MainLoop, CloseRequestEndsTheLoopEvenInHoldMode)
+{
+    for (const bool hold : {false, true}) {
+        loop_.hold = hold;
+        log_.clear();
+        EXPECT_FALSE(dispatch_action(loop_, host_, kCloseRequest)) << hold;
+        EXPECT_TRUE(log_.empty()) << hold;
+    }
+}
+
 } // namespace

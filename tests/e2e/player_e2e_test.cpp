@@ -26,7 +26,9 @@
 namespace {
 
 const std::string kRunDir = VELMORA_BUILD_DIR "/run";
-const std::string kWork = "e2e_work";
+// The working folder of the running case, named after it: CTest runs the
+// cases side by side.
+std::string work_dir;
 
 std::string read_file(const std::string& path)
 {
@@ -113,23 +115,26 @@ class PlayerSession : public ::testing::Test {
   protected:
     void SetUp() override
     {
-        ASSERT_EQ(run("rm -rf " + kWork + " && mkdir -p " + kWork + "/music"), 0);
+        work_dir =
+            std::string("e2e_") + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        ASSERT_EQ(run("rm -rf " + work_dir + " && mkdir -p " + work_dir + "/music"), 0);
         ASSERT_EQ(run("cp -r " + kRunDir + "/default.cfg " + kRunDir + "/keymappings.cfg " +
-                      kRunDir + "/formats.db " + kRunDir + "/theme " + kWork + "/"),
+                      kRunDir + "/formats.db " + kRunDir + "/theme " + work_dir + "/"),
                   0);
         // Two songs; the second one is played. The volume starts above the
         // software-scaled steps so the sound stays bit-exact.
-        ASSERT_EQ(run("sox -R -D -n -r 44100 -c 1 -b 16 " + kWork +
-                      "/a.wav synth 2 sine 300 vol 0.5 && lame --quiet " + kWork + "/a.wav " +
-                      kWork + "/music/Alpha.mp3"),
+        ASSERT_EQ(run("sox -R -D -n -r 44100 -c 1 -b 16 " + work_dir +
+                      "/a.wav synth 2 sine 300 vol 0.5 && lame --quiet " + work_dir + "/a.wav " +
+                      work_dir + "/music/Alpha.mp3"),
                   0);
-        ASSERT_EQ(run("sox -R -D -n -r 44100 -c 2 -b 16 " + kWork +
+        ASSERT_EQ(run("sox -R -D -n -r 44100 -c 2 -b 16 " + work_dir +
                       "/b.wav synth 12 sine 440 sine 660-1200 vol 0.5 && lame --quiet --tt Beta " +
-                      kWork + "/b.wav " + kWork + "/music/Beta.mp3"),
+                      work_dir + "/b.wav " + work_dir + "/music/Beta.mp3"),
                   0);
-        std::ofstream(kWork + "/.settings") << "VOLUME=30\n";
-        ASSERT_EQ(run("mpg123 -q -s " + kWork + "/music/Beta.mp3 > " + kWork + "/reference.raw"),
-                  0);
+        std::ofstream(work_dir + "/.settings") << "VOLUME=30\n";
+        ASSERT_EQ(
+            run("mpg123 -q -s " + work_dir + "/music/Beta.mp3 > " + work_dir + "/reference.raw"),
+            0);
 
         // The server picks a free display and writes its number to the pipe.
         int fds[2];
@@ -161,7 +166,7 @@ class PlayerSession : public ::testing::Test {
 
     void StartPlayer()
     {
-        player_ = spawn({kRunDir + "/velmora"}, kWork,
+        player_ = spawn({kRunDir + "/velmora"}, work_dir,
                         {{"DISPLAY", display_},
                          {"SDL_VIDEODRIVER", "x11"},
                          {"SDL_AUDIODRIVER", "disk"},
@@ -208,9 +213,9 @@ TEST_F(PlayerSession, PlayPauseListSaveScreenshotQuit)
     EXPECT_EQ(wait_exit(player_, 10000), 0);
 
     // The sound: what was played is the start of the song, as mpg123 decodes it.
-    const std::vector<int16_t> played = samples_without_zeros(read_file(kWork + "/audio.raw"));
+    const std::vector<int16_t> played = samples_without_zeros(read_file(work_dir + "/audio.raw"));
     const std::vector<int16_t> reference =
-        samples_without_zeros(read_file(kWork + "/reference.raw"));
+        samples_without_zeros(read_file(work_dir + "/reference.raw"));
     ASSERT_GT(played.size(), 44100u) << "less than half a second was played";
     ASSERT_LE(played.size(), reference.size());
     size_t first_difference = 0;
@@ -220,18 +225,18 @@ TEST_F(PlayerSession, PlayPauseListSaveScreenshotQuit)
     EXPECT_EQ(first_difference, played.size()) << "the sound differs from mpg123's";
 
     // What was done is kept.
-    const std::string settings = read_file(kWork + "/.settings");
+    const std::string settings = read_file(work_dir + "/.settings");
     EXPECT_EQ(settings, "CPUSCALE=200\nREPEAT=0\nSHUFFLE=0\nVOLUME=31\n");
-    M3uPlayList saved(kWork + "/music/playlist1.vpl");
+    M3uPlayList saved(work_dir + "/music/playlist1.vpl");
     ASSERT_EQ(saved.GetCount(), 1);
     char cwd[4096];
     ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-    EXPECT_EQ(saved.paths[0], std::string(cwd) + "/" + kWork + "/music/Beta.mp3");
+    EXPECT_EQ(saved.paths[0], std::string(cwd) + "/" + work_dir + "/music/Beta.mp3");
     EXPECT_EQ(saved.titles[0], "Beta.mp3");
     EXPECT_EQ(saved.archive_indices[0], -1);
 
     // The screenshot: 320x240 with the panes where the layout puts them.
-    SDL_Surface* shot = SDL_LoadBMP((kWork + "/screenshot.bmp").c_str());
+    SDL_Surface* shot = SDL_LoadBMP((work_dir + "/screenshot.bmp").c_str());
     ASSERT_NE(shot, nullptr);
     EXPECT_EQ(shot->w, 320);
     EXPECT_EQ(shot->h, 240);
@@ -240,14 +245,14 @@ TEST_F(PlayerSession, PlayPauseListSaveScreenshotQuit)
     SDL_BlitSurface(shot, nullptr, screen, nullptr);
 
     Config config;
-    config.SetFilename(kWork + "/default.cfg");
+    config.SetFilename(work_dir + "/default.cfg");
     store_theme_defaults(config);
     config.Load();
     const Theme theme = read_theme(config);
-    BitmapFont* font = font_load((kWork + "/" + theme.screen.prop_font_path).c_str());
+    BitmapFont* font = font_load((work_dir + "/" + theme.screen.prop_font_path).c_str());
     if (!font)
         font = font_builtin();
-    SDL_Surface* leds = SDL_LoadBMP((kWork + "/" + theme.led_bitmap_path).c_str());
+    SDL_Surface* leds = SDL_LoadBMP((work_dir + "/" + theme.led_bitmap_path).c_str());
     LayoutInput in;
     in.hmargin = theme.hmargin;
     in.vmargin = theme.vmargin;
@@ -281,7 +286,17 @@ TEST_F(PlayerSession, PlayPauseListSaveScreenshotQuit)
     SDL_FreeSurface(shot);
     if (leds)
         SDL_FreeSurface(leds);
-    run("convert " + kWork + "/screenshot.bmp " + kWork + "/screenshot.png 2>/dev/null");
+    run("convert " + work_dir + "/screenshot.bmp " + work_dir + "/screenshot.png 2>/dev/null");
+}
+
+TEST_F(PlayerSession, EndsOnSigtermAlsoInHoldMode)
+{
+    StartPlayer();
+    Press("Tab+Escape"); // L+SELECT: hold mode, every key is ignored
+    Press("Down");
+    ASSERT_EQ(kill(player_, SIGTERM), 0);
+    EXPECT_EQ(wait_exit(player_, 10000), 0);
+    EXPECT_EQ(read_file(work_dir + "/.settings"), "CPUSCALE=200\nREPEAT=0\nSHUFFLE=0\nVOLUME=30\n");
 }
 
 } // namespace
