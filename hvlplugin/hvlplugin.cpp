@@ -127,9 +127,8 @@ int set_position(int ms, int subtune)
 
 int can_handle(const char* name)
 {
-    const char* slash = strrchr(name, '/');
-    const char* last = slash ? slash + 1 : name;
-    return has_extension(name, ".ahx") || has_extension(name, ".hvl") || strncasecmp(last, "ahx.", 4) == 0;
+    return has_extension(name, ".ahx") || has_extension(name, ".hvl") ||
+           strncasecmp(after_last_slash(name), "ahx.", 4) == 0;
 }
 
 }  // namespace

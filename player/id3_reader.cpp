@@ -6,6 +6,8 @@
 #include <cstring>
 #include <memory>
 
+#include "player/plugin_helpers.h"
+
 namespace {
 
 std::string latin1(const id3_ucs4_t* ucs4)
@@ -64,8 +66,7 @@ int read_id3_info(const char* path, std::string* keys, std::string* values, int 
         const std::string track = id3_frame_text(tag, "TRCK");
         add("Title", track.empty() ? title : track + ". " + title);
     } else {
-        const char* slash = strrchr(path, '/');
-        add("File", slash ? slash + 1 : path);
+        add("File", after_last_slash(path));
     }
     if (n < max) {
         const std::string album = id3_frame_text(tag, "TALB");

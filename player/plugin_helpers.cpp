@@ -42,6 +42,12 @@ bool is_archive(const char* name)
     return has_any_extension(name, kArchiveExtensions);
 }
 
+const char* after_last_slash(const char* path)
+{
+    const char* slash = strrchr(path, '/');
+    return slash ? slash + 1 : path;
+}
+
 int compare_names(const char* a, const char* b)
 {
     return strcasecmp(a, b);

@@ -16,6 +16,8 @@ int compare_names(const char* a, const char* b);
 // The text behind the last '/', ':' or '\\'; position 0 never counts as a
 // separator. Points into path.
 const char* get_basename(const char* path);
+// The text behind the last '/' (the whole path when it has none). Points into path.
+const char* after_last_slash(const char* path);
 
 // Empties the five label and value strings (each array only when set) and
 // sets info_count to 0: the song-information part of a close_song.

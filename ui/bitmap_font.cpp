@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "player/plugin_helpers.h"
 #include "ui/device.h"
 #include "ui/draw.h"
 
@@ -273,8 +274,7 @@ BitmapFont* font_load(const char* path) {
             got += n;
         }
         if (got == size) {
-            const char* slash = strrchr(path, '/');
-            font = font_create(bytes.data(), bytes.size(), slash ? slash + 1 : path);
+            font = font_create(bytes.data(), bytes.size(), after_last_slash(path));
         }
     }
     dev_close(fd);

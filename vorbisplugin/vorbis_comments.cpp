@@ -4,6 +4,8 @@
 #include <strings.h>
 #include <utility>
 
+#include "player/plugin_helpers.h"
+
 namespace vorbis_comments {
 
 namespace {
@@ -29,12 +31,6 @@ const FieldSlot kFields[] = {
     {"version=", &CommentSlots::version},
     {"location=", &CommentSlots::location},
 };
-
-const char* after_last_slash(const char* path)
-{
-    const char* slash = strrchr(path, '/');
-    return slash ? slash + 1 : path;
-}
 
 }  // namespace
 

@@ -113,12 +113,6 @@ void convert_samples(uint8_t* destination, const int32_t* source, int count)
     }
 }
 
-const char* after_last_slash(const char* path)
-{
-    const char* slash = strrchr(path, '/');
-    return slash ? slash + 1 : path;
-}
-
 void close_song()
 {
     context.reset();

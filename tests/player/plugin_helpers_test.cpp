@@ -88,3 +88,11 @@ TEST(PluginHelpers, ClearSongInfoEmptiesEveryPairAndTheCount)
     clear_song_info(bare);
     EXPECT_EQ(bare.info_count, 0);
 }
+
+TEST(PluginHelpers, AfterLastSlash)
+{
+    EXPECT_STREQ(after_last_slash("dir/sub/song.mp3"), "song.mp3");
+    EXPECT_STREQ(after_last_slash("/song"), "song");
+    EXPECT_STREQ(after_last_slash("disk:a\\b"), "disk:a\\b");  // only '/' separates
+    EXPECT_STREQ(after_last_slash("dir/"), "");
+}
