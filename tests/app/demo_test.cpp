@@ -1,5 +1,5 @@
-// The demo folder that `make run` browses: every song in it is taken by a
-// plug-in and every archive opens.
+// The demo folder that `make run` browses: every song in it starts and every
+// archive opens.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -26,7 +26,7 @@ TEST(DemoFolder, SongsPlayableAndArchivesOpen)
     ASSERT_EQ(chdir(dir.c_str()), 0);
     MusicPlayer player(false);
     int archives = 0, songs = 0;
-    for (const char* sub : {"music", "music/Tones"}) {
+    for (const char* sub : {"music", "music/Tones", "music/Chip"}) {
         FileList list(sub, browser_filter, &player);
         for (int i = 0; i < list.GetCount(); ++i) {
             const char* name = list.GetName(i);
@@ -38,13 +38,13 @@ TEST(DemoFolder, SongsPlayableAndArchivesOpen)
                 EXPECT_EQ(archive.GetCount(), 2) << name;
                 ++archives;
             } else {
-                EXPECT_TRUE(player.CanHandle(name)) << name;
+                EXPECT_TRUE(player.PlaySong(list.GetPath(i), nullptr, -1, -1, -1)) << name;
                 ++songs;
             }
         }
     }
     EXPECT_EQ(archives, 3);
-    EXPECT_EQ(songs, 5);
+    EXPECT_EQ(songs, 8);
     ASSERT_EQ(chdir(".."), 0);
     system(("rm -rf " + dir).c_str());
 }
