@@ -16,6 +16,10 @@ build: setup
 
 run: build
 	bash tools/demo/make_demo.sh $(RELEASE)/run/music
+	@if [ -z "$$DISPLAY" ] && [ -z "$$SDL_VIDEODRIVER" ]; then \
+		echo "make run: no X display (DISPLAY is not set); start it from a desktop session or under xvfb-run." >&2; \
+		exit 1; \
+	fi
 	cd $(RELEASE)/run && exec ./velmora
 
 test: setup
