@@ -67,6 +67,11 @@ if [ -f "$chip" ]; then
     done
 fi
 
+# AHX and HivelyTracker tunes made by the replayer tests' own writer.
+for f in busy.ahx busy.hvl; do
+    cp "$root/tests/hvlplugin/$f" "$out/Chip/"
+done
+
 cat > "$out/Demo.m3u" <<'M3U'
 #EXTM3U
 #EXTINF:4,Velmora Demo - Sine A440
