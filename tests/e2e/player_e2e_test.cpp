@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -164,16 +165,24 @@ class PlayerSession : public ::testing::Test {
         }
     }
 
-    void StartPlayer()
+    // sanitizer_log, when given, is where the sanitizers write their reports.
+    void StartPlayer(const std::string& sanitizer_log = "")
     {
+        // Panes and lists live until the process ends, by design.
+        std::string asan = "detect_leaks=0";
+        std::string ubsan = "print_stacktrace=1";
+        if (!sanitizer_log.empty()) {
+            asan += ":log_path=" + sanitizer_log;
+            ubsan += ":log_path=" + sanitizer_log;
+        }
         player_ = spawn({kRunDir + "/velmora"}, work_dir,
                         {{"DISPLAY", display_},
                          {"SDL_VIDEODRIVER", "x11"},
                          {"SDL_AUDIODRIVER", "disk"},
                          {"SDL_DISKAUDIOFILE", "audio.raw"},
                          {"SDL_DISKAUDIODELAY", "46"},
-                         // Panes and lists live until the process ends, by design.
-                         {"ASAN_OPTIONS", "detect_leaks=0"}});
+                         {"ASAN_OPTIONS", asan},
+                         {"UBSAN_OPTIONS", ubsan}});
         ASSERT_EQ(Xdotool("search --sync --classname velmora"), 0);
         ASSERT_EQ(Xdotool("mousemove 100 100"), 0); // pointer focus on the window
         pause_ms(800);
@@ -182,6 +191,14 @@ class PlayerSession : public ::testing::Test {
     int Xdotool(const std::string& args)
     {
         return run("DISPLAY=" + display_ + " timeout 10 xdotool " + args + " > /dev/null");
+    }
+
+    // Holds keys down for ms, so that the held action repeats.
+    void Hold(const std::string& keys, int ms)
+    {
+        ASSERT_EQ(Xdotool("keydown --delay 80 " + keys), 0) << keys;
+        pause_ms(ms);
+        ASSERT_EQ(Xdotool("keyup --delay 80 " + keys), 0) << keys;
     }
 
     // One key or chord, then time for the player's passes to take it.
@@ -297,6 +314,88 @@ TEST_F(PlayerSession, EndsOnSigtermAlsoInHoldMode)
     ASSERT_EQ(kill(player_, SIGTERM), 0);
     EXPECT_EQ(wait_exit(player_, 10000), 0);
     EXPECT_EQ(read_file(work_dir + "/.settings"), "CPUSCALE=200\nREPEAT=0\nSHUFFLE=0\nVOLUME=30\n");
+}
+
+// One step of a random session: a key or chord pressed, or held for hold_ms.
+struct RandomStep {
+    std::string keys;
+    int hold_ms;
+    int wait_ms;
+};
+
+// A session of steps drawn from seed: every button alone, with L (Tab), with
+// R (Backspace) and with both, and some held. Never a quit (R+START) nor
+// hold mode (L+SELECT), which would end the session early; never a blank
+// screen (L+R+START), which a lost shoulder press would turn into a quit.
+std::vector<RandomStep> random_steps(unsigned seed, int count)
+{
+    const char* const buttons[] = {"Up",    "Down",  "Left",    "Right",  "Control_L",
+                                   "Alt_L", "space", "Shift_L", "Return", "Escape"};
+    const char* const held[] = {"Up", "Down", "Left", "Right", "Shift_L"};
+    const char* const shoulders[] = {"", "Tab+", "BackSpace+", "Tab+BackSpace+"};
+    std::mt19937 random(seed);
+    std::vector<RandomStep> steps;
+    while (static_cast<int>(steps.size()) < count) {
+        RandomStep step;
+        step.wait_ms = 120 + static_cast<int>(random() % 200);
+        const int roll = static_cast<int>(random() % 100);
+        if (roll < 8) {
+            step.keys = std::string(shoulders[random() % 3]) + held[random() % 5];
+            step.hold_ms = 300 + static_cast<int>(random() % 600);
+        } else {
+            // Moving, entering, adding and going back come most often, so the
+            // session goes places.
+            const char* const moves[] = {"Down", "Alt_L", "Shift_L", "Down", "Alt_L", "space"};
+            const std::string button = roll < 50 ? moves[random() % 6] : buttons[random() % 10];
+            const std::string shoulder = roll < 70 ? "" : shoulders[1 + random() % 3];
+            if (button == "Return" && shoulder.find("BackSpace") != std::string::npos)
+                continue;
+            if (button == "Escape" && shoulder == "Tab+")
+                continue;
+            step.keys = shoulder + button;
+            step.hold_ms = 0;
+        }
+        steps.push_back(step);
+    }
+    return steps;
+}
+
+// Keys pressed at random, from a fixed seed, for a while: the player answers
+// to the end, quits cleanly and no sanitizer speaks up. The songs sit in a
+// chain of folders deeper than the session has steps back (X), so it never
+// browses out of its working folder.
+TEST_F(PlayerSession, RandomKeysFromAFixedSeed)
+{
+    const std::vector<RandomStep> steps = random_steps(26, 50);
+    int backs = 0;
+    for (const RandomStep& step : steps)
+        backs += step.keys.find("space") != std::string::npos;
+    std::string chain;
+    for (int i = 0; i < backs; ++i)
+        chain += "up/";
+    ASSERT_LT(chain.size() + 10, 80u) << "a settings line holds 79 characters";
+    ASSERT_EQ(run("bash " VELMORA_SOURCE_DIR "/tools/demo/make_demo.sh " + work_dir +
+                  "/music > /dev/null && mkdir -p " + work_dir + "/" + chain + " && mv " +
+                  work_dir + "/music " + work_dir + "/" + chain),
+              0);
+    std::ofstream(work_dir + "/default.cfg", std::ios::app) << "DIR=" << chain << "music\n";
+
+    const std::string sanitizer_log = "sanitizer";
+    StartPlayer(sanitizer_log);
+    for (const RandomStep& step : steps) {
+        if (step.hold_ms > 0) {
+            Hold(step.keys, step.hold_ms);
+            pause_ms(step.wait_ms);
+        } else {
+            Press(step.keys, step.wait_ms);
+        }
+        ASSERT_EQ(wait_exit(player_, 0), -1) << "the player ended after " << step.keys;
+    }
+    Press("BackSpace+Return", 0);
+    // Keys still queued are taken first: give them time under load.
+    EXPECT_EQ(wait_exit(player_, 30000), 0);
+    run("cat " + work_dir + "/" + sanitizer_log + ".* > " + work_dir + "/reports.txt 2>/dev/null");
+    EXPECT_EQ(read_file(work_dir + "/reports.txt"), "");
 }
 
 } // namespace
