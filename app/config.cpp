@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -51,8 +52,10 @@ bool Config::Load()
     FILE* file = fopen(filename_.c_str(), "rb");
     if (!file)
         return false;
-    char line[80];
-    while (fgets(line, sizeof line, file)) {
+    // Lines are read whole: a long DIR path must not split into two entries.
+    char* line = nullptr;
+    size_t capacity = 0;
+    while (getline(&line, &capacity, file) != -1) {
         const char* equals = strchr(line, '=');
         if (!equals)
             continue;
@@ -60,6 +63,7 @@ bool Config::Load()
         const char* value = equals + 1;
         Get(key) = std::string(value, strcspn(value, "\r\n"));
     }
+    free(line);
     fclose(file);
     return true;
 }

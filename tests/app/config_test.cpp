@@ -103,9 +103,9 @@ TEST_F(ConfigFile, LoadParsesLinesAsTheyStand)
     EXPECT_STREQ(config_.GetText("X"), "Y=Z");
     EXPECT_STREQ(config_.GetText("TWICE"), "2");
     EXPECT_STREQ(config_.GetText("TAIL"), "end");
-    // 79 characters are read at a time: the key and '=' fill the first piece,
-    // the rest of the line is a line of its own without '=' and is skipped.
-    EXPECT_STREQ(config_.GetText("L" + std::string(76, 'a')), "b");
+    // Long lines are read whole, value and all.
+    EXPECT_EQ(std::string(config_.GetText("L" + std::string(76, 'a'))), std::string(21, 'b'));
+    EXPECT_STREQ(config_.GetText("b" + std::string(20, 'b')), nullptr);
 }
 
 TEST_F(ConfigFile, LoadOfMissingFileLeavesStore)
