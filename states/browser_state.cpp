@@ -23,11 +23,6 @@ namespace {
 
 constexpr int kLengthStepMs = 5000;
 
-bool has_row(const IFileList* list, int i)
-{
-    return i >= 0 && i < list->GetCount();
-}
-
 // The size of the plain file at path, or -1 when it does not open.
 int64_t file_size(const std::string& path)
 {

@@ -1,7 +1,13 @@
 #include "states/list_view.h"
 
 #include "app/player_app.h"
+#include "lists/file_list.h"
 #include "ui/list_pane.h"
+
+bool has_row(const IFileList* list, int i)
+{
+    return i >= 0 && i < list->GetCount();
+}
 
 void show_list(IFileList* list)
 {

@@ -30,7 +30,7 @@ int PlayListState::HandleKey(int action)
         pane->MoveCursor(action);
         break;
     case kEnter:
-        if (i >= 0) {
+        if (has_row(list, i)) {
             the_app->PlaySong(list, i);
             if (the_app->song_loaded)
                 list->SetCurrent(i);
@@ -45,7 +45,7 @@ int PlayListState::HandleKey(int action)
     case kLengthDown:
     case kIncSubtune:
     case kDecSubtune:
-        if (i >= 0) {
+        if (has_row(list, i)) {
             edit_row(list, i, action);
             pane->MoveCursor(kCursorTo, i);
         }
@@ -57,7 +57,7 @@ int PlayListState::HandleKey(int action)
         }
         break;
     case kDelete:
-        if (i >= 0) {
+        if (has_row(list, i)) {
             list->Remove(i);
             pane->dirty |= kDirtyContent;
         }

@@ -46,7 +46,7 @@ int SaveState::HandleKey(int action)
         pane->MoveCursor(action);
         break;
     case kEnter:
-        if (i < 0 || i >= list->GetCount())
+        if (!has_row(list, i))
             break;
         if (list->GetSize(i) == -1) {
             list->Enter(i);
