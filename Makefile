@@ -1,11 +1,14 @@
 # make run   set up, build and start the player on the demo folder
 # make test  set up, build with sanitizers and run the whole suite
 # make bench build and run the benchmarks
+# make fuzz  build the fuzz targets with clang and run each (FUZZ_SECONDS, default 60)
 JOBS ?= $(shell nproc)
 RELEASE := build/release
 ASAN := build/asan
+FUZZ := build/fuzz
+FUZZ_SECONDS ?= 60
 
-.PHONY: setup build run test bench clean
+.PHONY: setup build run test bench fuzz clean
 
 setup:
 	bash scripts/setup
@@ -29,6 +32,11 @@ test: setup
 
 bench: build
 	bash bench/run
+
+fuzz: setup
+	CC=clang CXX=clang++ cmake -S . -B $(FUZZ) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELMORA_FUZZ=ON -DVELMORA_TESTS=OFF
+	cmake --build $(FUZZ) -j $(JOBS)
+	FUZZ_SECONDS=$(FUZZ_SECONDS) bash fuzz/run $(FUZZ)
 
 clean:
 	rm -rf build

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "gmeplugin/gmeplugin.h"
-#include "sidplugin/sidplugin.h"
-#include "sidplugin/song_lengths.h"
+#include "plugins/gmeplugin/gmeplugin.h"
+#include "plugins/sidplugin/sidplugin.h"
+#include "plugins/sidplugin/song_lengths.h"
 
 namespace {
 
@@ -44,7 +44,7 @@ void render(benchmark::State& state, Plugin* plugin, const std::function<bool()>
 void game_music(benchmark::State& state, const char* fixture)
 {
     Plugin* plugin = gmeplugin::get_plugin();
-    const std::string path = kTests + "gmeplugin/fixtures/" + fixture;
+    const std::string path = kTests + "plugins/gmeplugin/fixtures/" + fixture;
     render(state, plugin, [&] { return plugin->init_file(path.c_str()) == 0; });
     plugin->close_song();
 }
@@ -52,7 +52,7 @@ void game_music(benchmark::State& state, const char* fixture)
 void sid(benchmark::State& state, const char* fixture)
 {
     Plugin* plugin = sidplugin::get_plugin();
-    std::ifstream in(kTests + "sidplugin/fixtures/" + fixture, std::ios::binary);
+    std::ifstream in(kTests + "plugins/sidplugin/fixtures/" + fixture, std::ios::binary);
     const std::vector<uint8_t> file(std::istreambuf_iterator<char>(in), {});
     render(state, plugin, [&] { return plugin->init_data(fixture, file.data(), int(file.size())) == 0; });
 }

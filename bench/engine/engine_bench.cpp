@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "mpg123plugin/mpg123plugin.h"
+#include "plugins/mpg123plugin/mpg123plugin.h"
 #include "player/music_player.h"
 
 namespace {

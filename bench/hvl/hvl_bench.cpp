@@ -4,10 +4,10 @@
 
 #include <vector>
 
-#include "hvlplugin/hvl_loader.h"
-#include "hvlplugin/hvl_replay.h"
-#include "hvlplugin/hvl_tables.h"
-#include "hvlplugin/hvl_writer.h"
+#include "plugins/hvlplugin/hvl_loader.h"
+#include "plugins/hvlplugin/hvl_replay.h"
+#include "plugins/hvlplugin/hvl_tables.h"
+#include "plugins/hvlplugin/hvl_writer.h"
 
 namespace {
 

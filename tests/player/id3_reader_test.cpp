@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "tests/mpg123plugin/mp3_fixtures.h"
+#include "tests/plugins/mpg123plugin/mp3_fixtures.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
 
 namespace codec_test {
 
-// A file under tests/ of the source tree, e.g. "flacplugin/fixtures/x.flac".
+// A file under tests/ of the source tree, e.g. "plugins/flacplugin/fixtures/x.flac".
 inline std::string fixture(const std::string& relative)
 {
     return std::string(VELMORA_SOURCE_DIR) + "/tests/" + relative;

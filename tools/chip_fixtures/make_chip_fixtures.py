@@ -3,7 +3,7 @@
 
 Usage: make_chip_fixtures.py [output-root]   (default: tests/ of this tree)
 
-Game music (tests/gmeplugin/fixtures/):
+Game music (tests/plugins/gmeplugin/fixtures/):
   tone.vgm        3 s PSG tone, no loop, with a GD3 tag (game, song, author)
   intro_loop.vgm  20 s intro then a 45 s loop, no tag
   intro_loop.vgz  the same, gzip-compressed
@@ -12,7 +12,7 @@ Game music (tests/gmeplugin/fixtures/):
   listed.nsf      the same tune, with listed.m3u beside it naming four tracks
   blank.spc       an SPC700 image of silence (for the clock wish by type)
   blank.gym       one second of GYM frames (likewise)
-SID (tests/sidplugin/fixtures/):
+SID (tests/plugins/sidplugin/fixtures/):
   tones_v1.sid       PSID v1, load address in the header, 3 songs, start song 2
   tones_v2_pal.sid   PSID v2, load address 0 (taken from the data), PAL
   tones_v2_ntsc.sid  the same flagged NTSC, song 2 timed by the CIA
@@ -243,7 +243,7 @@ def write(path, data):
 
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
-    root = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, "..", "..", "tests")
+    root = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, "..", "..", "tests", "plugins")
     gme = os.path.join(root, "gmeplugin", "fixtures")
     sid = os.path.join(root, "sidplugin", "fixtures")
 

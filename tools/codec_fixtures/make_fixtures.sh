@@ -1,16 +1,16 @@
 #!/usr/bin/env bash
 # Makes the codec test fixtures from sox signals with Debian's encoders.
 #   tests/plugins/fixtures/      raw PCM sources (little-endian, signed)
-#   tests/vorbisplugin/fixtures/ oggenc results
-#   tests/flacplugin/fixtures/   flac results
-#   tests/wavpackplugin/fixtures/ wavpack results
+#   tests/plugins/vorbisplugin/fixtures/ oggenc results
+#   tests/plugins/flacplugin/fixtures/   flac results
+#   tests/plugins/wavpackplugin/fixtures/ wavpack results
 # Run from anywhere; needs sox, oggenc, flac, wavpack. The results are committed.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 pcm="$root/tests/plugins/fixtures"
-ogg="$root/tests/vorbisplugin/fixtures"
-fla="$root/tests/flacplugin/fixtures"
-wv="$root/tests/wavpackplugin/fixtures"
+ogg="$root/tests/plugins/vorbisplugin/fixtures"
+fla="$root/tests/plugins/flacplugin/fixtures"
+wv="$root/tests/plugins/wavpackplugin/fixtures"
 mkdir -p "$pcm" "$ogg" "$fla" "$wv"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT

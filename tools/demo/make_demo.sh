@@ -69,7 +69,7 @@ fi
 
 # AHX and HivelyTracker tunes made by the replayer tests' own writer.
 for f in busy.ahx busy.hvl; do
-    cp "$root/tests/hvlplugin/$f" "$out/Chip/"
+    cp "$root/tests/plugins/hvlplugin/$f" "$out/Chip/"
 done
 
 cat > "$out/Demo.m3u" <<'M3U'

@@ -1,0 +1,191 @@
+// MPEG audio layer 1, 2 and 3 through libmpg123, decoded to signed 16 bits.
+#include "plugins/mpg123plugin/mpg123plugin.h"
+
+#include <mpg123.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "player/id3_reader.h"
+#include "player/plugin_helpers.h"
+
+namespace mpg123plugin {
+
+namespace {
+
+constexpr size_t kScratchSize = 1024;
+constexpr int kClockMhz = 300;
+
+struct HandleDeleter {
+    void operator()(mpg123_handle* handle) const
+    {
+        mpg123_close(handle);
+        mpg123_delete(handle);
+    }
+};
+using Decoder = std::unique_ptr<mpg123_handle, HandleDeleter>;
+
+Plugin plugin;
+std::string info_keys[kMaxInfo];
+std::string info_values[kMaxInfo];
+
+Decoder decoder;
+bool song_open = false;
+
+// Every rate, mono or stereo, signed 16 bits only.
+bool allow_only_s16(mpg123_handle* handle)
+{
+    if (mpg123_format_none(handle) != MPG123_OK)
+        return false;
+    const long* rates = nullptr;
+    size_t count = 0;
+    mpg123_rates(&rates, &count);
+    for (size_t i = 0; i < count; ++i)
+        if (mpg123_format(handle, rates[i], MPG123_MONO | MPG123_STEREO, MPG123_ENC_SIGNED_16) !=
+            MPG123_OK)
+            return false;
+    return true;
+}
+
+// Decodes until the stream announces its format; false when it has none.
+bool find_format(mpg123_handle* handle, long* rate, int* channels)
+{
+    int encoding = 0;
+    if (mpg123_getformat(handle, rate, channels, &encoding) == MPG123_OK)
+        return true;
+    unsigned char scratch[kScratchSize];
+    for (;;) {
+        size_t done = 0;
+        const int rc = mpg123_read(handle, scratch, sizeof scratch, &done);
+        if (rc == MPG123_NEW_FORMAT)
+            return mpg123_getformat(handle, rate, channels, &encoding) == MPG123_OK;
+        if (rc == MPG123_DONE || rc == MPG123_ERR || rc > 0)
+            return false;
+    }
+}
+
+const char* format_label(const char* path)
+{
+    if (has_extension(path, ".mp3"))
+        return "MP3";
+    if (has_extension(path, ".mp2"))
+        return "MP2";
+    return "MP1";
+}
+
+int can_handle(const char* name)
+{
+    return has_extension(name, ".mp3") || has_extension(name, ".mp2") ||
+           has_extension(name, ".mp1");
+}
+
+void close_song()
+{
+    decoder.reset();
+    clear_song_info(plugin);
+    plugin.subtune = 0;
+    plugin.length = 0;
+    plugin.subtunes = 0;
+    song_open = false;
+}
+
+int init_file(const char* path)
+{
+    plugin.length = -1;
+    plugin.subtunes = 1;
+    plugin.subtune = 0;
+    fprintf(stderr, "mpg123plugin:init_file - Decoder Init\n");
+
+    decoder.reset(mpg123_new(nullptr, nullptr));
+    if (!decoder || !allow_only_s16(decoder.get())) {
+        decoder.reset();
+        return -1;
+    }
+
+    const int n = read_id3_info(path, info_keys, info_values, kMaxInfo - 1);
+    info_keys[n] = "Format";
+    info_values[n] = format_label(path);
+    plugin.info_count = n + 1;
+    plugin.info_keys = info_keys;
+    plugin.info_values = info_values;
+
+    if (mpg123_open(decoder.get(), path) != MPG123_OK) {
+        decoder.reset();
+        return -2;
+    }
+    long rate = 0;
+    int channels = 0;
+    if (!find_format(decoder.get(), &rate, &channels) || rate <= 0) {
+        decoder.reset();
+        return -3;
+    }
+    plugin.frequency = static_cast<int>(rate);
+    plugin.channels = channels;
+    // Samples per millisecond truncated, as the length was always shown.
+    const off_t samples = mpg123_length(decoder.get());
+    const long per_ms = rate / 1000;
+    plugin.length = (samples > 0 && per_ms > 0)
+                        ? static_cast<int>(std::min<off_t>(samples / per_ms, INT_MAX))
+                        : 0;
+    song_open = true;
+    return 0;
+}
+
+int fill_buffer(uint8_t* buf, int bytes)
+{
+    if (!song_open)
+        return 0;
+    // Straight into the caller's buffer: a copy less than going through one
+    // of our own. The last piece comes together with MPG123_DONE.
+    int written = 0;
+    while (written < bytes) {
+        size_t done = 0;
+        mpg123_read(decoder.get(), buf + written, static_cast<size_t>(bytes - written), &done);
+        if (done == 0)
+            break;
+        written += static_cast<int>(done);
+    }
+    return written;
+}
+
+int set_position(int ms, int)
+{
+    if (!song_open || ms == 0)
+        return 0;
+    mpg123_frameinfo info;
+    if (mpg123_info(decoder.get(), &info) != MPG123_OK)
+        return 0;
+    const off_t delta = static_cast<off_t>(ms) * info.rate / 1000;
+    const off_t here = mpg123_tell(decoder.get());
+    const off_t target = std::max<off_t>(0, here + delta);
+    if (mpg123_seek(decoder.get(), target, SEEK_SET) < 0)
+        return 0;
+    return ms;
+}
+
+} // namespace
+
+Plugin* get_plugin()
+{
+    if (mpg123_init() != MPG123_OK) {
+        fprintf(stderr, "mpg123plugin - Init failed.\n");
+        exit(-1);
+    }
+    plugin = Plugin{};
+    plugin.name = "mpg123";
+    plugin.init_file = init_file;
+    plugin.set_position = set_position;
+    plugin.fill_buffer = fill_buffer;
+    plugin.can_handle = can_handle;
+    plugin.close_song = close_song;
+    plugin.subtunes = 1;
+    plugin.clockfreq = kClockMhz;
+    return &plugin;
+}
+
+} // namespace mpg123plugin

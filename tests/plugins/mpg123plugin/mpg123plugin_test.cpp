@@ -1,0 +1,157 @@
+// The MPEG plug-in on its own: names, song information, length, seeking.
+#include "plugins/mpg123plugin/mpg123plugin.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "tests/plugins/mpg123plugin/mp3_fixtures.h"
+
+namespace {
+
+Plugin* Record()
+{
+    static Plugin* record = mpg123plugin::get_plugin();
+    return record;
+}
+
+// Everything fill_buffer gives, in requests of `request` bytes.
+std::vector<uint8_t> DecodeAll(Plugin* p, int request = 32768)
+{
+    std::vector<uint8_t> out;
+    std::vector<uint8_t> buf(static_cast<size_t>(request));
+    for (int got; (got = p->fill_buffer(buf.data(), request)) > 0;)
+        out.insert(out.end(), buf.begin(), buf.begin() + got);
+    return out;
+}
+
+} // namespace
+
+TEST(Mpg123Plugin, TakesMpegNamesOnly)
+{
+    Plugin* p = Record();
+    ASSERT_NE(p, nullptr);
+    EXPECT_STREQ(p->name, "mpg123");
+    EXPECT_EQ(p->clockfreq, 300);
+    EXPECT_EQ(p->init_data, nullptr);
+    for (const char* name : {"a.mp3", "B.MP3", "c.mp2", "d.Mp1", "dir.mp3/e.mp3"})
+        EXPECT_TRUE(p->can_handle(name)) << name;
+    for (const char* name : {"a.mp3.txt", "mp3", "a.mp4", "dir.mp3/e"})
+        EXPECT_FALSE(p->can_handle(name)) << name;
+}
+
+TEST(Mpg123Plugin, DecodesLikeTheReferenceDecoder)
+{
+    const std::string mp3 =
+        mp3_fixtures::MakeMp3("plugin_tagged", 1.5, 44100, 2,
+                              "--id3v2-only --tt 'Song' --tl 'Album' --ta 'Artist' --tg 'Rock'");
+    Plugin* p = Record();
+    ASSERT_EQ(p->init_file(mp3.c_str()), 0);
+    EXPECT_EQ(p->frequency, 44100);
+    EXPECT_EQ(p->channels, 2);
+    EXPECT_EQ(p->subtunes, 1);
+    ASSERT_EQ(p->info_count, 5);
+    const std::string keys[] = {"Title", "Album", "Artist", "Genre", "Format"};
+    const std::string values[] = {"Song", "Album", "Artist", "Rock", "MP3"};
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(p->info_keys[i], keys[i]);
+        EXPECT_EQ(p->info_values[i], values[i]);
+    }
+    const std::vector<uint8_t> reference = mp3_fixtures::ReferencePcm(mp3);
+    // Samples per millisecond truncated: 44 per ms at 44100 Hz.
+    EXPECT_EQ(p->length, static_cast<int>(reference.size() / 4 / 44));
+    // Odd request sizes end in the middle of a frame at every step.
+    EXPECT_EQ(DecodeAll(p, 8192 + 12), reference);
+    EXPECT_EQ(p->fill_buffer(std::vector<uint8_t>(8192).data(), 8192), 0);
+    p->close_song();
+    p->close_song();
+    EXPECT_EQ(p->info_count, 0);
+    EXPECT_EQ(p->fill_buffer(std::vector<uint8_t>(8192).data(), 8192), 0);
+    EXPECT_EQ(p->set_position(1000, 0), 0);
+}
+
+TEST(Mpg123Plugin, MonoLayer2AndNoTag)
+{
+    ASSERT_TRUE(mp3_fixtures::Run("sox -n -r 32000 -c 1 -b 16 plugin_mono.wav synth 0.5 sine 300"));
+    ASSERT_TRUE(mp3_fixtures::Run(
+        "ffmpeg -y -loglevel error -i plugin_mono.wav -c:a mp2 -b:a 64k plugin_mono.mp2"));
+    Plugin* p = Record();
+    ASSERT_EQ(p->init_file("plugin_mono.mp2"), 0);
+    EXPECT_EQ(p->frequency, 32000);
+    EXPECT_EQ(p->channels, 1);
+    ASSERT_EQ(p->info_count, 2);
+    EXPECT_EQ(p->info_keys[0], "File");
+    EXPECT_EQ(p->info_values[0], "plugin_mono.mp2");
+    EXPECT_EQ(p->info_values[1], "MP2");
+    EXPECT_EQ(DecodeAll(p), mp3_fixtures::ReferencePcm("plugin_mono.mp2"));
+    p->close_song();
+}
+
+TEST(Mpg123Plugin, SeeksBySamplesAndStopsAtTheStart)
+{
+    const std::string mp3 = mp3_fixtures::MakeMp3("plugin_seek", 3.0);
+    const std::vector<uint8_t> reference = mp3_fixtures::ReferencePcm(mp3);
+    Plugin* p = Record();
+    ASSERT_EQ(p->init_file(mp3.c_str()), 0);
+    std::vector<uint8_t> buf(32768);
+    ASSERT_EQ(p->fill_buffer(buf.data(), 32768), 32768); // 8192 frames in
+    EXPECT_EQ(p->set_position(1000, 0), 1000);
+    std::vector<uint8_t> after = DecodeAll(p);
+    const size_t offset = (8192 + 44100) * 4;
+    ASSERT_EQ(after.size(), reference.size() - offset);
+    EXPECT_TRUE(std::equal(after.begin(), after.end(), reference.begin() + offset));
+
+    ASSERT_EQ(p->init_file(mp3.c_str()), 0);
+    ASSERT_EQ(p->fill_buffer(buf.data(), 8192), 8192);
+    EXPECT_EQ(p->set_position(-4000, 0), -4000); // clamped at sample 0
+    EXPECT_EQ(DecodeAll(p), reference);
+    EXPECT_EQ(p->set_position(0, 3), 0);
+    p->close_song();
+}
+
+TEST(Mpg123Plugin, BadFilesFailTheirStart)
+{
+    Plugin* p = Record();
+    mp3_fixtures::WriteFile("plugin_empty.mp3", {});
+    std::vector<uint8_t> text;
+    for (int i = 0; i < 400; ++i)
+        for (char c : std::string("this is not an mp3 file\n"))
+            text.push_back(static_cast<uint8_t>(c));
+    mp3_fixtures::WriteFile("plugin_text.mp3", text);
+    EXPECT_EQ(p->init_file("plugin_empty.mp3"), -3);
+    EXPECT_EQ(p->fill_buffer(std::vector<uint8_t>(8192).data(), 8192), 0);
+    EXPECT_EQ(p->init_file("plugin_text.mp3"), -3);
+    EXPECT_EQ(p->init_file("plugin_missing.mp3"), -2);
+    p->close_song();
+    p->close_song();
+}
+
+TEST(RenderTool, WritesWhatTheReferenceDecodes)
+{
+    const std::string mp3 = mp3_fixtures::MakeMp3("plugin_render", 3.0);
+    const std::vector<uint8_t> reference = mp3_fixtures::ReferencePcm(mp3);
+    const std::string tool = std::string(VELMORA_BUILD_DIR) + "/tools/render/velmora-render";
+    struct Case {
+        std::string options;
+        size_t from, bytes; // of the reference
+    };
+    const Case cases[] = {
+        {"", 0, reference.size()},
+        {"--seek 1000 --seconds 1", 44100 * 4, 44100 * 4},
+        {"--seconds 60", 0, reference.size()},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(mp3_fixtures::Run(tool + " " + mp3 + " plugin_render.wav " + c.options))
+            << c.options;
+        const std::vector<uint8_t> wav = mp3_fixtures::ReadFile("plugin_render.wav");
+        ASSERT_EQ(wav.size(), 44 + c.bytes) << c.options;
+        EXPECT_EQ(std::string(wav.begin(), wav.begin() + 4), "RIFF");
+        EXPECT_TRUE(
+            std::equal(wav.begin() + 44, wav.end(), reference.begin() + static_cast<long>(c.from)))
+            << c.options;
+    }
+    EXPECT_FALSE(mp3_fixtures::Run(tool + " nothing.xyz out.wav"));
+    EXPECT_FALSE(mp3_fixtures::Run(tool + " " + mp3));
+}

@@ -1,0 +1,280 @@
+#include "plugins/sidplugin/sidplugin.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "plugins/sidplugin/md5.h"
+#include "plugins/sidplugin/psid_fixtures.h"
+#include "plugins/sidplugin/sid_fingerprint.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+constexpr int kChunkBytes = 8192;
+
+std::string fingerprint_hex(const std::vector<uint8_t>& file)
+{
+    uint8_t digest[16];
+    if (!sidplugin::sid_fingerprint(file.data(), file.size(), digest))
+        return "";
+    std::string text;
+    char byte[3];
+    for (uint8_t b : digest) {
+        std::snprintf(byte, sizeof byte, "%02X", b);
+        text += byte;
+    }
+    return text;
+}
+
+void write_text(const std::string& path, const std::string& text)
+{
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+// Each test runs in a folder of its own, where it may put a song-length
+// database before the plug-in registers.
+class SidPluginTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        home_ = fs::current_path();
+        const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+        work_ = home_ / (std::string("sid_") + test->name());
+        fs::remove_all(work_);
+        fs::create_directories(work_);
+        fs::current_path(work_);
+    }
+    void TearDown() override
+    {
+        fs::current_path(home_);
+        fs::remove_all(work_);
+    }
+
+    Plugin* Register()
+    {
+        Plugin* plugin = sidplugin::get_plugin();
+        EXPECT_NE(plugin, nullptr);
+        return plugin;
+    }
+
+    int Start(Plugin* plugin, const std::string& fixture)
+    {
+        file_ = read_fixture(fixture);
+        EXPECT_FALSE(file_.empty()) << fixture;
+        return plugin->init_data(("music/" + fixture).c_str(), file_.data(), int(file_.size()));
+    }
+
+    static std::vector<uint8_t> Render(Plugin* plugin, size_t bytes)
+    {
+        std::vector<uint8_t> out;
+        std::vector<uint8_t> chunk(kChunkBytes);
+        while (out.size() < bytes) {
+            const int got = plugin->fill_buffer(chunk.data(), kChunkBytes);
+            EXPECT_EQ(got, kChunkBytes);
+            if (got != kChunkBytes)
+                break;
+            out.insert(out.end(), chunk.begin(), chunk.end());
+        }
+        out.resize(std::min(out.size(), bytes));
+        return out;
+    }
+
+    fs::path home_, work_;
+    std::vector<uint8_t> file_;
+};
+
+std::vector<std::pair<std::string, std::string>> info_of(const Plugin* plugin)
+{
+    std::vector<std::pair<std::string, std::string>> rows;
+    for (int i = 0; i < plugin->info_count; i++)
+        rows.emplace_back(plugin->info_keys[i], plugin->info_values[i]);
+    return rows;
+}
+
+TEST_F(SidPluginTest, RecordAndNames)
+{
+    Plugin* plugin = Register();
+    EXPECT_STREQ(plugin->name, "sidplay");
+    EXPECT_EQ(plugin->frequency, 44100);
+    EXPECT_EQ(plugin->channels, 1);
+    EXPECT_EQ(plugin->clockfreq, 384);
+    EXPECT_EQ(plugin->init_file, nullptr);
+    EXPECT_EQ(plugin->close_song, nullptr);
+    EXPECT_NE(plugin->init_data, nullptr);
+    const struct {
+        const char* name;
+        bool taken;
+    } cases[] = {
+        {"tune.sid", true},       {"/c64/a.b.sid", true}, {"tune.SID", false}, {"tune.Sid", false},
+        {"sid", false},           {"tune.sid.gz", false}, {"x.sid/y.mp3", false}, {"", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(plugin->can_handle(c.name) != 0, c.taken) << c.name;
+}
+
+TEST_F(SidPluginTest, StartsAtTheStartSongWithInformationFromTheHeader)
+{
+    Plugin* plugin = Register();
+    ASSERT_EQ(Start(plugin, "tones_v1.sid"), 0);
+    EXPECT_EQ(plugin->subtunes, 3);
+    EXPECT_EQ(plugin->subtune, 1);  // start song 2
+    EXPECT_EQ(plugin->length, -1);  // no database
+    const auto rows = info_of(plugin);
+    ASSERT_EQ(rows.size(), 5u);
+    EXPECT_EQ(rows[0], std::make_pair(std::string("Name"), std::string("Three Tones")));
+    EXPECT_EQ(rows[1], std::make_pair(std::string("Author"), std::string("Velmora")));
+    EXPECT_EQ(rows[2], std::make_pair(std::string("Copyright"), std::string("2026 Velmora")));
+    // The speed as the library gives it before a song is initialised.
+    EXPECT_EQ(rows[3], std::make_pair(std::string("Speed"), std::string("N/A")));
+    EXPECT_EQ(rows[4], std::make_pair(std::string("Format"), std::string("PlaySID one-file format (PSID)")));
+
+    // No name in the header: the entry's base name; no copyright: no row.
+    ASSERT_EQ(Start(plugin, "tones_v2_ntsc.sid"), 0);
+    EXPECT_EQ(plugin->subtune, 0);
+    const auto unnamed = info_of(plugin);
+    ASSERT_EQ(unnamed.size(), 4u);
+    EXPECT_EQ(unnamed[0], std::make_pair(std::string("File"), std::string("tones_v2_ntsc.sid")));
+    EXPECT_EQ(unnamed[1].first, "Author");
+    EXPECT_EQ(unnamed[2].first, "Speed");
+    EXPECT_EQ(unnamed[3].first, "Format");
+}
+
+TEST_F(SidPluginTest, RejectedDataLeavesNoSong)
+{
+    Plugin* plugin = Register();
+    const std::vector<uint8_t> tune = read_fixture("tones_v1.sid");
+    const std::string text = "not a tune at all, just some text of a fair length to read";
+    const std::vector<std::vector<uint8_t>> bad = {
+        std::vector<uint8_t>(text.begin(), text.end()),
+        std::vector<uint8_t>(tune.begin(), tune.begin() + 60),
+        std::vector<uint8_t>(1, 'P'),
+    };
+    uint8_t chunk[kChunkBytes];
+    for (const auto& data : bad) {
+        EXPECT_EQ(plugin->init_data("bad.sid", data.data(), int(data.size())), -1);
+        EXPECT_EQ(plugin->fill_buffer(chunk, kChunkBytes), 0);
+        EXPECT_EQ(plugin->set_position(0, 1), 0);
+        EXPECT_EQ(plugin->fill_buffer(chunk, kChunkBytes), 0);
+    }
+    EXPECT_EQ(plugin->init_data("empty.sid", nullptr, 0), -1);
+
+    // Every cut of a tune either loads or is refused; neither crashes.
+    for (size_t size = 1; size < tune.size(); size++) {
+        const std::vector<uint8_t> cut(tune.begin(), tune.begin() + long(size));
+        const int result = plugin->init_data("cut.sid", cut.data(), int(size));
+        EXPECT_TRUE(result == 0 || result == -1) << size;
+        if (result == -1) {
+            EXPECT_EQ(plugin->fill_buffer(chunk, kChunkBytes), 0) << size;
+        }
+    }
+}
+
+TEST_F(SidPluginTest, SubtuneLengthsComeFromTheDatabase)
+{
+    const std::string v1 = fingerprint_hex(read_fixture("tones_v1.sid"));
+    const std::string ntsc = fingerprint_hex(read_fixture("tones_v2_ntsc.sid"));
+    ASSERT_FALSE(v1.empty());
+    write_text("Songlengths.txt", "[Database]\r\n; /tones_v1.sid\r\n" + v1 +
+                                      "=0:45 4:15(G)\r\n; /tones_v2_ntsc.sid\r\n" + ntsc +
+                                      "=0:01 0:02 0:03\r\n");
+    Plugin* plugin = Register();
+    ASSERT_EQ(Start(plugin, "tones_v1.sid"), 0);
+    EXPECT_EQ(plugin->length, 255000);
+    EXPECT_EQ(plugin->set_position(0, 0), 0);
+    EXPECT_EQ(plugin->subtune, 0);
+    EXPECT_EQ(plugin->length, 45000);
+    EXPECT_EQ(plugin->set_position(0, 2), 2);  // the line lists two times only
+    EXPECT_EQ(plugin->length, -1);
+
+    ASSERT_EQ(Start(plugin, "tones_v2_ntsc.sid"), 0);
+    EXPECT_EQ(plugin->length, 1000);
+    plugin->set_position(0, 2);
+    EXPECT_EQ(plugin->length, 3000);
+
+    // The same tune in a version 2 file flagged PAL has the version 1 key.
+    ASSERT_EQ(Start(plugin, "tones_v2_pal.sid"), 0);
+    EXPECT_EQ(plugin->length, 45000);
+
+    std::vector<uint8_t> unlisted = read_fixture("tones_v2_pal.sid");
+    set_be32(unlisted, psid::kSpeed, 1);
+    ASSERT_EQ(plugin->init_data("unlisted.sid", unlisted.data(), int(unlisted.size())), 0);
+    EXPECT_EQ(plugin->length, -1);
+}
+
+TEST_F(SidPluginTest, LowerCaseDatabaseNameOnlyWhenTheUsualOneIsMissing)
+{
+    const std::string v1 = fingerprint_hex(read_fixture("tones_v1.sid"));
+    write_text("songlengths.txt", "[Database]\n" + v1 + "=0:10 0:20 0:30\n");
+    Plugin* plugin = Register();
+    ASSERT_EQ(Start(plugin, "tones_v1.sid"), 0);
+    EXPECT_EQ(plugin->length, 20000);
+
+    write_text("Songlengths.txt", "[Database]\n" + v1 + "=0:11 0:21 0:31\n");
+    plugin = Register();
+    ASSERT_EQ(Start(plugin, "tones_v1.sid"), 0);
+    EXPECT_EQ(fs::exists("Songlengths.txt") && fs::exists("songlengths.txt"), true);
+    EXPECT_EQ(plugin->length, 21000);
+
+    write_text("Songlengths.txt", "not a database\n" + v1 + "=0:12 0:22 0:32\n");
+    plugin = Register();
+    ASSERT_EQ(Start(plugin, "tones_v1.sid"), 0);
+    EXPECT_EQ(plugin->length, -1);
+}
+
+TEST_F(SidPluginTest, NoSeekingInsideASong)
+{
+    Plugin* plugin = Register();
+    ASSERT_EQ(Start(plugin, "tones_v1.sid"), 0);
+    const std::vector<uint8_t> reference = Render(plugin, 4 * kChunkBytes);
+    ASSERT_EQ(Start(plugin, "tones_v1.sid"), 0);
+    const std::vector<uint8_t> first = Render(plugin, 2 * kChunkBytes);
+    EXPECT_EQ(plugin->set_position(1000, 0), 0);
+    EXPECT_EQ(plugin->set_position(-1000, 0), 0);
+    EXPECT_EQ(plugin->subtune, 1);
+    std::vector<uint8_t> played = first;
+    const std::vector<uint8_t> rest = Render(plugin, 2 * kChunkBytes);
+    played.insert(played.end(), rest.begin(), rest.end());
+    EXPECT_EQ(played, reference);
+}
+
+// sid2wav of Debian's sidplay-base runs the same library: with the same rate,
+// 16-bit mono, no fade and the library's other defaults its samples are the
+// plug-in's, bit for bit.
+TEST_F(SidPluginTest, AudioEqualsSid2wav)
+{
+    Plugin* plugin = Register();
+    constexpr int kSeconds = 2;
+    constexpr size_t kBytes = size_t(kSeconds) * 44100 * 2;
+    for (const char* fixture : {"tones_v1.sid", "tones_v2_pal.sid", "tones_v2_ntsc.sid"}) {
+        for (int song = 1; song <= 3; song++) {
+            const std::string wav = std::string("ref_") + fixture + std::to_string(song) + ".wav";
+            const std::string command = "sid2wav -f44100 -16 -fout0 -t" + std::to_string(kSeconds) +
+                                        " -o" + std::to_string(song) + " " + kFixtures + fixture +
+                                        " " + wav + " >/dev/null 2>&1";
+            ASSERT_EQ(std::system(command.c_str()), 0) << command;
+            std::ifstream in(wav, std::ios::binary);
+            const std::vector<uint8_t> file(std::istreambuf_iterator<char>(in), {});
+            // sid2wav's header size varies with the build; the samples end the file.
+            ASSERT_GE(file.size(), kBytes) << wav;
+            const std::vector<uint8_t> expected(file.end() - kBytes, file.end());
+
+            ASSERT_EQ(Start(plugin, fixture), 0);
+            EXPECT_EQ(plugin->set_position(0, song - 1), song - 1);
+            const std::vector<uint8_t> ours = Render(plugin, kBytes);
+            EXPECT_TRUE(ours == expected) << fixture << " song " << song;
+            bool sound = false;
+            for (size_t i = 0; i + 1 < ours.size() && !sound; i += 2)
+                sound = int16_t(ours[i] | ours[i + 1] << 8) > 1000;
+            EXPECT_TRUE(sound) << fixture << " song " << song;
+        }
+    }
+}
+
+}  // namespace
