@@ -24,6 +24,8 @@ velmora_pkg(AVFORMAT libavformat)
 velmora_pkg(AVCODEC libavcodec)
 velmora_pkg(AVUTIL libavutil)
 velmora_pkg(SWRESAMPLE libswresample)
+velmora_pkg(SIDPLAYFP libsidplayfp)
+velmora_pkg(MD libmd)
 
 # Packages without a pkg-config file.
 function(velmora_plain_lib name header library)
@@ -35,5 +37,4 @@ function(velmora_plain_lib name header library)
     INTERFACE_INCLUDE_DIRECTORIES ${${name}_INCLUDE})
 endfunction()
 
-velmora_plain_lib(SIDPLAY1 sidplay/player.h sidplay)
 velmora_plain_lib(WILDMIDI wildmidi_lib.h WildMidi)

@@ -19,7 +19,7 @@
 namespace {
 
 const std::string kTests = VELMORA_SOURCE_DIR "/tests/";
-constexpr int kSeconds = 30;
+constexpr int kSeconds = 60;
 constexpr int kChunkBytes = 8192;
 
 void render(benchmark::State& state, Plugin* plugin, const std::function<bool()>& start)
@@ -99,6 +99,7 @@ BENCHMARK(database_lookup)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(game_music, vgz_psg, "intro_loop.vgz")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(game_music, nsf_pulse, "tones.nsf")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(sid, psid_v1, "tones_v1.sid")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(sid, rsid, "rsid_tones.sid")->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -1,13 +1,19 @@
 #include "plugins/sidplugin/sidplugin.h"
 
-#include <sidplay/player.h>
+#include <sidplayfp/SidConfig.h>
+#include <sidplayfp/SidInfo.h>
+#include <sidplayfp/SidTune.h>
+#include <sidplayfp/SidTuneInfo.h>
+#include <sidplayfp/builders/resid.h>
+#include <sidplayfp/sidplayfp.h>
 
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "player/plugin_helpers.h"
+#include "plugins/sidplugin/psid_header.h"
 #include "plugins/sidplugin/sid_fingerprint.h"
 #include "plugins/sidplugin/song_lengths.h"
 
@@ -19,37 +25,48 @@ extern Plugin plugin;
 std::string info_keys[kMaxInfo];
 std::string info_values[kMaxInfo];
 
-// libsidplay 1 keeps its emulator in globals: one engine for the whole run.
-std::unique_ptr<emuEngine> engine;
-std::unique_ptr<sidTune> tune;
+// A song starts on an engine of its own, so nothing of the last song's
+// emulation (filters, resampler, timing) carries over. Init and play run
+// inside the emulation, a slice per fill, so a tune whose init never returns
+// only stays silent.
+struct Engine {
+    sidplayfp player;
+    ReSIDBuilder builder{"velmora"};
+};
+std::unique_ptr<Engine> engine;
+std::unique_ptr<SidTune> tune;
 bool song_ready = false;
-uint16_t song_number = 0;  // 1-based, as the library counts songs
+std::vector<short> samples;  // the library writes 16-bit words; the caller's buffer may be odd
 
 SongLengthDatabase database;
 const SongLengthEntry* length_list = nullptr;  // the current tune's, or NULL
 
-// Clears song_ready; creates and configures the engine on first use.
-void init_engine()
+// The configuration follows the tune: its header picks the SID model and the
+// C64's clock, PAL and the 6581 where it names neither.
+void configure(Engine& e)
 {
-    song_ready = false;
-    if (engine)
-        return;
-    engine = std::make_unique<emuEngine>();
-    if (!engine->verifyEndianess())
-        std::exit(1);
-    emuConfig config;
-    engine->getConfig(config);
-    config.frequency = uword(plugin.frequency);
-    config.bitsPerSample = SIDEMU_16BIT;
-    config.sampleFormat = SIDEMU_SIGNED_PCM;
-    config.channels = plugin.channels == 2 ? SIDEMU_STEREO : SIDEMU_MONO;
-    engine->setConfig(config);
+    e.builder.create(e.player.info().maxsids());
+    e.builder.filter(true);
+    SidConfig config = e.player.config();
+    config.frequency = uint_least32_t(plugin.frequency);
+    config.playback = plugin.channels == 2 ? SidConfig::STEREO : SidConfig::MONO;
+    config.sidEmulation = &e.builder;
+    config.defaultC64Model = SidConfig::PAL;
+    config.forceC64Model = false;
+    config.defaultSidModel = SidConfig::MOS6581;
+    config.forceSidModel = false;
+    config.samplingMethod = SidConfig::INTERPOLATE;
+    config.fastSampling = true;
+    config.powerOnDelay = 0;  // the same samples every time a song starts
+    e.player.config(config);
 }
 
 const SongLengthEntry* lookup_songlength(const uint8_t* data, int size)
 {
     uint8_t digest[16];
-    if (!sid_fingerprint(data, size_t(size), digest))
+    if (database.key() == SongLengthKey::WholeFile)
+        whole_file_md5(data, size_t(size), digest);
+    else if (!sid_fingerprint(data, size_t(size), digest))
         return nullptr;
     uint32_t words[4];
     digest_words(digest, words);
@@ -67,7 +84,14 @@ bool has_text(const char* text)
     return text && *text;
 }
 
-void fill_info(const char* name, const sidTuneInfo& info)
+const char* info_string(const SidTuneInfo& info, unsigned index)
+{
+    return index < info.numberOfInfoStrings() ? info.infoString(index) : "";
+}
+
+// Name, author and release line of the header, the speed the engine found for
+// the start song (when it started), and the file format.
+void fill_info(const char* name, const SidTuneInfo& info, const char* speed)
 {
     int row = 0;
     auto add = [&row](const char* key, const char* value) {
@@ -75,47 +99,55 @@ void fill_info(const char* name, const sidTuneInfo& info)
         info_values[row] = value;
         row++;
     };
-    if (has_text(info.nameString))
-        add("Name", info.nameString);
+    if (has_text(info_string(info, 0)))
+        add("Name", info_string(info, 0));
     else
         add("File", get_basename(name));
-    if (has_text(info.authorString))
-        add("Author", info.authorString);
-    if (has_text(info.copyrightString))
-        add("Copyright", info.copyrightString);
-    if (has_text(info.speedString))
-        add("Speed", info.speedString);
-    add("Format", has_text(info.formatString) ? info.formatString : "SID");
+    if (has_text(info_string(info, 1)))
+        add("Author", info_string(info, 1));
+    if (has_text(info_string(info, 2)))
+        add("Copyright", info_string(info, 2));
+    if (has_text(speed))
+        add("Speed", speed);
+    add("Format", has_text(info.formatString()) ? info.formatString() : "SID");
     plugin.info_keys = info_keys;
     plugin.info_values = info_values;
     plugin.info_count = row;
 }
 
+// Starts song (1-based) of the current tune on a new C64.
+bool start_song(unsigned song)
+{
+    engine = std::make_unique<Engine>();
+    configure(*engine);
+    tune->selectSong(song);
+    song_ready = engine->player.load(tune.get());
+    return song_ready;
+}
+
 int init_data(const char* name, const uint8_t* data, int size)
 {
-    init_engine();
+    song_ready = false;
+    engine.reset();
     tune.reset();
     length_list = nullptr;
-    if (!data || size <= 0)
+    PsidLayout layout;
+    if (size <= 0 || !check_psid_header(data, size_t(size), &layout))
         return -1;
-    auto loaded = std::make_unique<sidTune>(data, udword(size));
+    auto loaded = std::make_unique<SidTune>(data, uint_least32_t(size));
     if (!loaded->getStatus())
         return -1;
     tune = std::move(loaded);
 
-    sidTuneInfo info;
-    tune->getInfo(info);
-    fill_info(name ? name : "", info);
-    plugin.subtunes = info.songs;
-    plugin.subtune = info.startSong - 1;
+    const SidTuneInfo& info = *tune->getInfo();
+    const unsigned start = info.startSong();
+    const bool started = start_song(start);
+    fill_info(name ? name : "", info, started ? engine->player.info().speedString() : "");
+    plugin.subtunes = int(info.songs());
+    plugin.subtune = int(start) - 1;
     length_list = lookup_songlength(data, size);
     update_length();
-
-    song_number = info.startSong;
-    if (!sidEmuInitializeSong(*engine, *tune, song_number))
-        return -3;
-    song_ready = true;
-    return 0;
+    return started ? 0 : -3;
 }
 
 // No seeking; ms == 0 starts a song of the current tune.
@@ -123,9 +155,7 @@ int set_position(int ms, int subtune)
 {
     if (ms != 0 || !tune)
         return 0;
-    song_number = uint16_t(subtune + 1);
-    init_engine();
-    song_ready = sidEmuInitializeSong(*engine, *tune, song_number);
+    start_song(unsigned(subtune + 1));
     plugin.subtune = subtune;
     update_length();
     return subtune;
@@ -135,7 +165,22 @@ int fill_buffer(uint8_t* buffer, int bytes)
 {
     if (!song_ready || bytes <= 0)
         return 0;
-    sidEmuFillBuffer(*engine, *tune, buffer, udword(bytes));
+    const uint_least32_t count = uint_least32_t(bytes / 2);
+    samples.resize(count);
+    const uint_least32_t made = count ? engine->player.play(samples.data(), count) : 0;
+    if (count && made == 0) {
+        // The emulated CPU jammed: the song cannot go on.
+        song_ready = false;
+        return 0;
+    }
+    std::memset(samples.data() + made, 0, (count - made) * sizeof(short));
+    for (uint_least32_t i = 0; i < count; i++) {
+        const uint16_t word = uint16_t(samples[i]);
+        buffer[2 * i] = uint8_t(word);
+        buffer[2 * i + 1] = uint8_t(word >> 8);
+    }
+    if (bytes % 2)
+        buffer[bytes - 1] = 0;
     return bytes;
 }
 

@@ -1,7 +1,7 @@
-// Commodore 64 PSID tunes through libsidplay 1, started from memory, at
-// 44100 Hz mono. Every song is a subtune; its length comes from
-// "Songlengths.txt" (or "songlengths.txt") in the working directory, read when
-// the plug-in registers; without one the player's default length applies.
+// Commodore 64 PSID and RSID tunes through libsidplayfp (reSID), started from
+// memory, at 44100 Hz mono. Every song is a subtune; its length comes from the
+// song-length database in the working directory, read when the plug-in
+// registers; without one the player's default length applies.
 #pragma once
 
 #include "player/plugin.h"

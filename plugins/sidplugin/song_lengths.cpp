@@ -113,14 +113,24 @@ bool SongLengthDatabase::Load(std::istream& in)
 
 bool SongLengthDatabase::LoadFromWorkingDirectory()
 {
-    std::ifstream in("Songlengths.txt", std::ios::binary);
-    if (!in)
-        in.open("songlengths.txt", std::ios::binary);
-    if (!in) {
-        Clear();
-        return false;
+    static const struct {
+        const char* name;
+        SongLengthKey key;
+    } files[] = {
+        {"Songlengths.md5", SongLengthKey::WholeFile},
+        {"songlengths.md5", SongLengthKey::WholeFile},
+        {"Songlengths.txt", SongLengthKey::Fingerprint},
+        {"songlengths.txt", SongLengthKey::Fingerprint},
+    };
+    for (const auto& file : files) {
+        std::ifstream in(file.name, std::ios::binary);
+        if (in) {
+            key_ = file.key;
+            return Load(in);
+        }
     }
-    return Load(in);
+    Clear();
+    return false;
 }
 
 // Each time is minutes, ':', and seconds in the two characters after it; a

@@ -16,6 +16,8 @@ SID (tests/plugins/sidplugin/fixtures/):
   tones_v1.sid       PSID v1, load address in the header, 3 songs, start song 2
   tones_v2_pal.sid   PSID v2, load address 0 (taken from the data), PAL
   tones_v2_ntsc.sid  the same flagged NTSC, song 2 timed by the CIA
+  rsid_tones.sid     RSID v2: init sets the tone and returns, no play routine, 8580
+  init_loops.sid     PSID v2 whose init never returns (JMP to itself)
 Everything is deterministic, so rerunning leaves the committed files unchanged.
 """
 import gzip
@@ -216,13 +218,25 @@ def sid_player(origin):
     return bytes(asm.code), init, play
 
 
+def looping_init(origin):
+    """init jumps to itself for ever; play returns."""
+    asm = Asm6502(origin)
+    init = asm.here()
+    asm.op(0x4C, init & 0xFF, init >> 8)
+    play = asm.here()
+    asm.rts()
+    return bytes(asm.code), init, play
+
+
 def psid_file(version, header_load, songs, start_song, speed, flags,
-              name, author, released):
+              name, author, released, magic=b"PSID", player=sid_player):
     origin = 0x1000
-    code, init, play = sid_player(origin)
+    code, init, play = player(origin)
+    if magic == b"RSID":
+        play = 0  # a real C64 tune installs its own interrupt, if any
     header_size = 0x76 if version == 1 else 0x7C
     header = bytearray(header_size)
-    header[0:4] = b"PSID"
+    header[0:4] = magic
     struct.pack_into(">HHHHHHHI", header, 4, version, header_size,
                      origin if header_load else 0, init, play, songs,
                      start_song, speed)
@@ -272,6 +286,12 @@ def main():
           psid_file(2, False, 3, 1, 0, 0x0004, "Three Tones", "Velmora", ""))
     write(os.path.join(sid, "tones_v2_ntsc.sid"),
           psid_file(2, False, 3, 1, 0x2, 0x0008, "", "Velmora", ""))
+    write(os.path.join(sid, "rsid_tones.sid"),
+          psid_file(2, False, 3, 1, 0, 0x0024, "Real Tones", "Velmora", "2026 Velmora",
+                    magic=b"RSID"))
+    write(os.path.join(sid, "init_loops.sid"),
+          psid_file(2, False, 1, 1, 0, 0x0014, "Endless Init", "Velmora", "",
+                    player=looping_init))
 
 
 if __name__ == "__main__":

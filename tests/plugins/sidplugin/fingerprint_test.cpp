@@ -85,6 +85,17 @@ TEST(SidFingerprint, MatchesTheReferenceForOrdinaryAndUnusualHeaders)
         {"version 3, NTSC", "tones_v2_ntsc.sid", [](auto& f) { set_be16(f, psid::kVersion, 3); }},
         {"version 2 header on the version 1 data", "tones_v1.sid",
          [](auto& f) { f = as_version2(f, 0x0004); }},
+        {"version 4, NTSC", "tones_v2_ntsc.sid", [](auto& f) { set_be16(f, psid::kVersion, 4); }},
+        {"RSID: every song on the CIA", "rsid_tones.sid", nullptr},
+        {"RSID, NTSC", "rsid_tones.sid", [](auto& f) { set_be16(f, psid::kFlags, 0x0028); }},
+        {"RSID version 3", "rsid_tones.sid", [](auto& f) { set_be16(f, psid::kVersion, 3); }},
+        {"RSID needing BASIC keeps init 0", "rsid_tones.sid",
+         [](auto& f) {
+             set_be16(f, psid::kFlags, 0x0026);
+             set_be16(f, psid::kInit, 0);
+         }},
+        {"RSID with init 0: the load address", "rsid_tones.sid",
+         [](auto& f) { set_be16(f, psid::kInit, 0); }},
     };
     for (const Case& c : cases) {
         std::vector<uint8_t> file = read_fixture(c.fixture);
@@ -101,6 +112,11 @@ TEST(SidFingerprint, ClockFlagAloneChangesIt)
     EXPECT_EQ(ours(as_version2(v1, 0x0004)), ours(v1));  // PAL hashes like version 1
     EXPECT_NE(ours(as_version2(v1, 0x0008)), ours(v1));  // NTSC adds a byte
     EXPECT_NE(ours(read_fixture("tones_v2_pal.sid")), ours(read_fixture("tones_v2_ntsc.sid")));
+
+    // Sidplayer data plays at any clock (the library takes such files only
+    // from disk, so there is no reference here): its clock bits hash nothing.
+    EXPECT_EQ(ours(as_version2(v1, 0x0009)), ours(v1));
+    EXPECT_EQ(ours(as_version2(v1, 0x0009)), ours(as_version2(v1, 0x0005)));
 }
 
 TEST(SidFingerprint, FilesTooShortToHashHaveNone)

@@ -3,14 +3,17 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
-#include "plugins/sidplugin/md5.h"
 #include "plugins/sidplugin/psid_fixtures.h"
 #include "plugins/sidplugin/sid_fingerprint.h"
 
@@ -90,6 +93,30 @@ protected:
     std::vector<uint8_t> file_;
 };
 
+int16_t sample_at(const std::vector<uint8_t>& pcm, size_t i)
+{
+    return int16_t(pcm[2 * i] | pcm[2 * i + 1] << 8);
+}
+
+bool has_sound(const std::vector<uint8_t>& pcm)
+{
+    for (size_t i = 0; i < pcm.size() / 2; i++)
+        if (std::abs(sample_at(pcm, i)) > 1000)
+            return true;
+    return false;
+}
+
+// The largest difference of two equally long renders, or INT_MAX.
+int max_difference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b)
+{
+    if (a.size() != b.size())
+        return INT_MAX;
+    int most = 0;
+    for (size_t i = 0; i < a.size() / 2; i++)
+        most = std::max(most, std::abs(sample_at(a, i) - sample_at(b, i)));
+    return most;
+}
+
 std::vector<std::pair<std::string, std::string>> info_of(const Plugin* plugin)
 {
     std::vector<std::pair<std::string, std::string>> rows;
@@ -131,8 +158,8 @@ TEST_F(SidPluginTest, StartsAtTheStartSongWithInformationFromTheHeader)
     EXPECT_EQ(rows[0], std::make_pair(std::string("Name"), std::string("Three Tones")));
     EXPECT_EQ(rows[1], std::make_pair(std::string("Author"), std::string("Velmora")));
     EXPECT_EQ(rows[2], std::make_pair(std::string("Copyright"), std::string("2026 Velmora")));
-    // The speed as the library gives it before a song is initialised.
-    EXPECT_EQ(rows[3], std::make_pair(std::string("Speed"), std::string("N/A")));
+    // The speed the engine found for the start song.
+    EXPECT_EQ(rows[3], std::make_pair(std::string("Speed"), std::string("50 Hz VBI (PAL)")));
     EXPECT_EQ(rows[4], std::make_pair(std::string("Format"), std::string("PlaySID one-file format (PSID)")));
 
     // No name in the header: the entry's base name; no copyright: no row.
@@ -241,40 +268,150 @@ TEST_F(SidPluginTest, NoSeekingInsideASong)
     std::vector<uint8_t> played = first;
     const std::vector<uint8_t> rest = Render(plugin, 2 * kChunkBytes);
     played.insert(played.end(), rest.begin(), rest.end());
-    EXPECT_EQ(played, reference);
+    EXPECT_LE(max_difference(played, reference), 1);
 }
 
-// sid2wav of Debian's sidplay-base runs the same library: with the same rate,
-// 16-bit mono, no fade and the library's other defaults its samples are the
-// plug-in's, bit for bit.
-TEST_F(SidPluginTest, AudioEqualsSid2wav)
+// sidplayfp, the command-line player over the same library, with reSID,
+// fast interpolation, mono at 44100 Hz, no power-on delay and no configuration of
+// its own, renders the plug-in's samples: bit for bit on a process's first
+// start, within one step after it (the library dithers with the C library's
+// random numbers).
+std::vector<uint8_t> sidplayfp_render(const std::string& fixture, int song, int seconds)
 {
+    const std::string wav = "ref_" + fixture + std::to_string(song) + ".wav";
+    const std::string command = "HOME=" + fs::current_path().string() +
+                                " sidplayfp --delay=0 --resid -rif -m -f44100 -p16 -t" + std::to_string(seconds) +
+                                " -o" + std::to_string(song) + " -w" + wav + " " + kFixtures + fixture +
+                                " >/dev/null 2>&1";
+    if (std::system(command.c_str()) != 0)
+        return {};
+    std::ifstream in(wav, std::ios::binary);
+    const std::vector<uint8_t> file(std::istreambuf_iterator<char>(in), {});
+    const size_t bytes = size_t(seconds) * 44100 * 2;
+    if (file.size() < bytes)
+        return {};
+    // The samples end the file, behind the WAV header.
+    return std::vector<uint8_t>(file.end() - long(bytes), file.end());
+}
+
+
+TEST_F(SidPluginTest, AudioEqualsSidplayfp)
+{
+    if (std::system("command -v sidplayfp >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "sidplayfp is not installed";
     Plugin* plugin = Register();
     constexpr int kSeconds = 2;
-    constexpr size_t kBytes = size_t(kSeconds) * 44100 * 2;
-    for (const char* fixture : {"tones_v1.sid", "tones_v2_pal.sid", "tones_v2_ntsc.sid"}) {
-        for (int song = 1; song <= 3; song++) {
-            const std::string wav = std::string("ref_") + fixture + std::to_string(song) + ".wav";
-            const std::string command = "sid2wav -f44100 -16 -fout0 -t" + std::to_string(kSeconds) +
-                                        " -o" + std::to_string(song) + " " + kFixtures + fixture +
-                                        " " + wav + " >/dev/null 2>&1";
-            ASSERT_EQ(std::system(command.c_str()), 0) << command;
-            std::ifstream in(wav, std::ios::binary);
-            const std::vector<uint8_t> file(std::istreambuf_iterator<char>(in), {});
-            // sid2wav's header size varies with the build; the samples end the file.
-            ASSERT_GE(file.size(), kBytes) << wav;
-            const std::vector<uint8_t> expected(file.end() - kBytes, file.end());
-
-            ASSERT_EQ(Start(plugin, fixture), 0);
+    const struct {
+        const char* fixture;
+        int songs;
+    } tunes[] = {{"tones_v1.sid", 3}, {"tones_v2_pal.sid", 3}, {"tones_v2_ntsc.sid", 3}, {"rsid_tones.sid", 3}};
+    for (const auto& t : tunes) {
+        for (int song = 1; song <= t.songs; song++) {
+            const std::vector<uint8_t> expected = sidplayfp_render(t.fixture, song, kSeconds);
+            ASSERT_FALSE(expected.empty()) << t.fixture << " song " << song;
+            ASSERT_EQ(Start(plugin, t.fixture), 0);
             EXPECT_EQ(plugin->set_position(0, song - 1), song - 1);
-            const std::vector<uint8_t> ours = Render(plugin, kBytes);
-            EXPECT_TRUE(ours == expected) << fixture << " song " << song;
-            bool sound = false;
-            for (size_t i = 0; i + 1 < ours.size() && !sound; i += 2)
-                sound = int16_t(ours[i] | ours[i + 1] << 8) > 1000;
-            EXPECT_TRUE(sound) << fixture << " song " << song;
+            const std::vector<uint8_t> ours = Render(plugin, expected.size());
+            EXPECT_LE(max_difference(ours, expected), 1) << t.fixture << " song " << song;
+            EXPECT_TRUE(has_sound(ours)) << t.fixture << " song " << song;
         }
     }
+}
+
+// Init runs inside the emulation, so an init that never returns costs only
+// silence; the next tune plays normally.
+TEST_F(SidPluginTest, InitThatNeverReturnsDoesNotBlock)
+{
+    Plugin* plugin = Register();
+    const auto begin = std::chrono::steady_clock::now();
+    ASSERT_EQ(Start(plugin, "init_loops.sid"), 0);
+    // Past the thump of the output filter settling, nothing sounds.
+    const std::vector<uint8_t> played = Render(plugin, 8 * kChunkBytes);
+    EXPECT_FALSE(has_sound(std::vector<uint8_t>(played.end() - kChunkBytes, played.end())));
+    EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(2));
+
+    ASSERT_EQ(Start(plugin, "tones_v1.sid"), 0);
+    EXPECT_TRUE(has_sound(Render(plugin, 4 * kChunkBytes)));
+}
+
+TEST_F(SidPluginTest, RealC64TunesPlayAndShowTheirFormat)
+{
+    Plugin* plugin = Register();
+    ASSERT_EQ(Start(plugin, "rsid_tones.sid"), 0);
+    EXPECT_EQ(plugin->subtunes, 3);
+    const auto rows = info_of(plugin);
+    ASSERT_FALSE(rows.empty());
+    EXPECT_EQ(rows.front(), std::make_pair(std::string("Name"), std::string("Real Tones")));
+    EXPECT_EQ(rows.back().first, "Format");
+    EXPECT_NE(rows.back().second.find("RSID"), std::string::npos) << rows.back().second;
+    EXPECT_TRUE(has_sound(Render(plugin, 4 * kChunkBytes)));
+}
+
+// Headers that do not fit their file are refused before the library sees them.
+TEST_F(SidPluginTest, LyingHeadersAreRefused)
+{
+    Plugin* plugin = Register();
+    using Edit = void (*)(std::vector<uint8_t>&);
+    const struct {
+        const char* what;
+        Edit edit;
+    } cases[] = {
+        {"data offset past the end", [](auto& f) { set_be16(f, psid::kDataOffset, 0xFFFF); }},
+        {"data offset inside the header", [](auto& f) { set_be16(f, psid::kDataOffset, 0x10); }},
+        {"no song", [](auto& f) { set_be16(f, psid::kSongs, 0); }},
+        {"version 0", [](auto& f) { set_be16(f, psid::kVersion, 0); }},
+        {"version 5", [](auto& f) { set_be16(f, psid::kVersion, 5); }},
+        {"data past the C64's memory", [](auto& f) { set_be16(f, psid::kLoad, 0xFFF0); }},
+        {"no load address behind the header",
+         [](auto& f) {
+             set_be16(f, psid::kLoad, 0);
+             f.resize(0x77);
+         }},
+        {"magic", [](auto& f) { f[0] = 'X'; }},
+    };
+    uint8_t chunk[kChunkBytes];
+    for (const auto& c : cases) {
+        std::vector<uint8_t> file = read_fixture("tones_v1.sid");
+        c.edit(file);
+        EXPECT_EQ(plugin->init_data("bad.sid", file.data(), int(file.size())), -1) << c.what;
+        EXPECT_EQ(plugin->fill_buffer(chunk, kChunkBytes), 0) << c.what;
+    }
+    std::vector<uint8_t> rsid_v1 = read_fixture("rsid_tones.sid");
+    set_be16(rsid_v1, psid::kVersion, 1);
+    EXPECT_EQ(plugin->init_data("bad.sid", rsid_v1.data(), int(rsid_v1.size())), -1);
+}
+
+std::string md5sum_of(const std::string& path)
+{
+    const std::string command = "md5sum " + path;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe)
+        return "";
+    char text[33] = {};
+    const size_t got = std::fread(text, 1, 32, pipe);
+    pclose(pipe);
+    return got == 32 ? std::string(text) : "";
+}
+
+// Current collections key their lengths by the MD5 of the whole file, and
+// that file wins over the older one.
+TEST_F(SidPluginTest, WholeFileDatabaseIsPreferred)
+{
+    const std::string whole = md5sum_of(kFixtures + "rsid_tones.sid");
+    ASSERT_EQ(whole.size(), 32u);
+    const std::string fingerprint = fingerprint_hex(read_fixture("rsid_tones.sid"));
+    write_text("Songlengths.txt", "[Database]\n" + fingerprint + "=0:01 0:02 0:03\n");
+    Plugin* plugin = Register();
+    ASSERT_EQ(Start(plugin, "rsid_tones.sid"), 0);
+    EXPECT_EQ(plugin->length, 1000);
+
+    write_text("Songlengths.md5", "[Database]\n; /rsid_tones.sid\n" + whole + "=1:01.500 0:02 0:03\n");
+    plugin = Register();
+    ASSERT_EQ(Start(plugin, "rsid_tones.sid"), 0);
+    EXPECT_EQ(plugin->length, 61000);
+    // Keyed by the whole file, the fingerprint no longer finds it.
+    ASSERT_EQ(Start(plugin, "tones_v1.sid"), 0);
+    EXPECT_EQ(plugin->length, -1);
 }
 
 }  // namespace
