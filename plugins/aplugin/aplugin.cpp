@@ -1,11 +1,191 @@
 #include "plugins/aplugin/aplugin.h"
 
+#include <adplug/adplug.h>
+#include <adplug/database.h>
+#include <adplug/emuopl.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "player/plugin_helpers.h"
+#include "plugins/aplugin/player_factory.h"
+#include "plugins/aplugin/tick_span.h"
+
 namespace aplugin {
 
-// Not built yet: stays out of the registry.
+namespace {
+
+constexpr int kInfoRows = 4;
+constexpr int kClockMhz = 372;
+
+const char* const kExtensions[] = {
+    ".MID", ".MIDI", ".A2M", ".ADL", ".AMD", ".BAM", ".CFF", ".CMF", ".D00", ".DFM",
+    ".DMO", ".DRO",  ".DTM", ".HSC", ".HSP", ".JBM", ".IMF", ".KSM", ".LAA", ".LDS",
+    ".M",   ".MAD",  ".MKJ", ".MSC", ".MTK", ".RAD", ".RAW", ".RIX", ".ROL", ".S3M",
+    ".SA2", ".SAT",  ".SCI", ".SNG", ".WLF", ".XAD", ".XMS", ".XSM"};
+
+Plugin plugin;
+std::string info_keys[kInfoRows];
+std::string info_values[kInfoRows];
+
+// One emulator for every song: 16-bit mono at its own rate.
+CEmuopl emulator(kEmulatorRate, true, false);
+CAdPlugDatabase* database = nullptr;  // made on the first song, kept for the run
+std::unique_ptr<CPlayer> player;
+std::string file_name;
+int64_t until_tick = 0;  // emulator samples before the player's next tick
+int64_t played = 0;      // emulator samples since the song or subtune started
+
+void load_database_once()
+{
+    if (database)
+        return;
+    database = new CAdPlugDatabase;
+    database->load("adplug.db");  // without it the players just know less
+    CAdPlug::set_database(database);
+}
+
+// Title (or the file name), then author, description and type where set.
+// Returns the number of rows.
+int fill_info(const char* author_key)
+{
+    int row = 0;
+    auto add = [&row](const char* key, const std::string& value) {
+        info_keys[row] = key;
+        info_values[row] = value;
+        row++;
+    };
+    const std::string title = player->gettitle();
+    if (title.empty())
+        add("File", file_name);
+    else
+        add("Title", title);
+    for (const auto& [key, value] : {std::pair<const char*, std::string>{author_key, player->getauthor()},
+                                     {"Description", player->getdesc()},
+                                     {"Format", player->gettype()}})
+        if (!value.empty())
+            add(key, value);
+    return row;
+}
+
+// Plays the first tick of a (sub)song and times the next one.
+void start_ticking()
+{
+    player->update();
+    until_tick = tick_span(player->getrefresh());
+    played = 0;
+}
+
+void close_song()
+{
+    player.reset();
+    for (int i = 0; i < kInfoRows; i++) {
+        info_keys[i].clear();
+        info_values[i].clear();
+    }
+    plugin.info_count = 0;
+    plugin.subtune = 0;
+    plugin.length = 0;
+    plugin.subtunes = 0;
+}
+
+int init_file(const char* path)
+{
+    close_song();
+    load_database_once();
+    plugin.clockfreq = kClockMhz;
+
+    CProvider_Filesystem provider;
+    player.reset(create_player(path, &emulator, provider));
+    if (!player) {
+        fprintf(stderr, "aplugin::init_file - Couldn't load file!\n");
+        return -1;
+    }
+    file_name = after_last_slash(path);
+    plugin.info_keys = info_keys;
+    plugin.info_values = info_values;
+    plugin.info_count = fill_info("Artist");
+    plugin.length = static_cast<int>(player->songlength(-1));
+    plugin.subtunes = static_cast<int>(player->getsubsongs());
+    start_ticking();
+    return 0;
+}
+
+int start_subtune(int subtune)
+{
+    player->rewind(subtune);
+    fill_info("Author");
+    plugin.subtune = subtune;
+    plugin.length = static_cast<int>(player->songlength(-1));
+    start_ticking();
+    return subtune;
+}
+
+// Silent replay to the target; a target before the start stops at the start.
+// The replay ends within one tick of the target, so the next tick plays at
+// once (at the start that is exactly the first tick).
+int seek(int ms)
+{
+    const int64_t now_ms = played * 1000 / kEmulatorRate;
+    const int64_t target_ms = now_ms + ms < 0 ? 0 : now_ms + ms;
+    player->seek(static_cast<unsigned long>(target_ms));
+    until_tick = 0;
+    played = target_ms * kEmulatorRate / 1000;
+    return static_cast<int>(target_ms - now_ms);
+}
+
+int set_position(int ms, int subtune)
+{
+    if (!player)
+        return 0;
+    return ms != 0 ? seek(ms) : start_subtune(subtune);
+}
+
+// Renders up to each tick, plays the tick, and carries what is left of the
+// span over to the next call. The engine's buffers are aligned for 16 bits.
+int fill_buffer(uint8_t* buffer, int bytes)
+{
+    if (!player || bytes <= 0)
+        return 0;
+    short* out = reinterpret_cast<short*>(buffer);
+    int64_t due = bytes / 2;
+    played += due;
+    while (until_tick < due) {
+        emulator.update(out, static_cast<int>(until_tick));
+        out += until_tick;
+        due -= until_tick;
+        player->update();
+        until_tick = tick_span(player->getrefresh());
+    }
+    emulator.update(out, static_cast<int>(due));
+    until_tick -= due;
+    return bytes;
+}
+
+int can_handle(const char* name)
+{
+    for (const char* extension : kExtensions)
+        if (has_extension(name, extension))
+            return 1;
+    return 0;
+}
+
+}  // namespace
+
 Plugin* get_plugin()
 {
-    return nullptr;
+    plugin = Plugin{};
+    plugin.name = "adplug";
+    plugin.init_file = init_file;
+    plugin.set_position = set_position;
+    plugin.fill_buffer = fill_buffer;
+    plugin.can_handle = can_handle;
+    plugin.close_song = close_song;
+    plugin.frequency = 22050;
+    plugin.channels = 2;
+    return &plugin;
 }
 
 }  // namespace aplugin

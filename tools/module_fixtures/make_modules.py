@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Writes small tracker modules, one per format: MOD, S3M, XM and IT.
+"""Writes small tracker modules, one per format: MOD, S3M, XM and IT, and an
+S3M whose one instrument is an AdLib (OPL2) one.
 
 Each holds the same tune: one looped 8-bit sample, a few 16-row patterns
 (a pattern break ends each early), played in the order 0 1 2 0 at speed 6 and
@@ -64,7 +65,14 @@ def write_mod(path):
     write(path, out)
 
 
-def write_s3m(path):
+# Operator registers of an AdLib instrument: characteristics, levels,
+# attack/decay, sustain/release and waveforms of modulator and carrier, then
+# feedback/connection.
+ADLIB_VOICE = bytes([0x01, 0x01, 0x10, 0x00, 0xF0, 0xF0, 0x77, 0x77, 0, 0, 0, 0])
+
+
+def write_s3m(path, adlib=False):
+    """Sample-based, or with an AdLib instrument on AdLib melody channels."""
     patterns = tune()
     orders = ORDERS + [255]
     header_size = 0x60 + len(orders) + 2 * 1 + 2 * len(patterns)
@@ -89,24 +97,29 @@ def write_s3m(path):
         at += len(p)
     sample_at = (at + 15) // 16 * 16
 
-    out = bytearray(padded("Velmora S3M", 28)) + bytes([0x1A, 16, 0, 0])
+    out = bytearray(padded("Velmora AdLib S3M" if adlib else "Velmora S3M", 28)) + bytes([0x1A, 16, 0, 0])
     out += struct.pack("<HHHHHH", len(orders), 1, len(patterns), 0, 0x1320, 2)
     out += b"SCRM" + bytes([64, SPEED, TEMPO, 0x80 | 48, 0, 0]) + bytes(8) + bytes(2)
     out = out[:0x40]
-    out += bytes([0, 8, 1, 9]) + bytes([255] * 28)
+    out += bytes([16, 17, 18, 19] if adlib else [0, 8, 1, 9]) + bytes([255] * 28)
     out += bytes(orders)
     out += struct.pack("<H", instrument_at // 16)
     for o in offsets:
         out += struct.pack("<H", o // 16)
     out = out.ljust(instrument_at, b"\0")
-    memseg = sample_at // 16
-    out += bytes([1]) + padded("sine.raw", 12) + bytes([memseg >> 16]) + struct.pack("<H", memseg & 0xFFFF)
-    out += struct.pack("<III", len(SAMPLE), 0, len(SAMPLE)) + bytes([64, 0, 0, 1])
-    out += struct.pack("<I", 8363) + bytes(12) + padded("sine", 28) + b"SCRS"
+    if adlib:
+        out += bytes([2]) + padded("organ", 12) + bytes(3) + ADLIB_VOICE + bytes([63, 0, 0, 0])
+        out += struct.pack("<I", 8363) + bytes(12) + padded("organ", 28) + b"SCRI"
+    else:
+        memseg = sample_at // 16
+        out += bytes([1]) + padded("sine.raw", 12) + bytes([memseg >> 16]) + struct.pack("<H", memseg & 0xFFFF)
+        out += struct.pack("<III", len(SAMPLE), 0, len(SAMPLE)) + bytes([64, 0, 0, 1])
+        out += struct.pack("<I", 8363) + bytes(12) + padded("sine", 28) + b"SCRS"
     for o, p in zip(offsets, packed):
         out = out.ljust(o, b"\0") + p
-    out = out.ljust(sample_at, b"\0")
-    out += bytes((b + 128) & 0xFF for b in SAMPLE)  # unsigned samples
+    if not adlib:
+        out = out.ljust(sample_at, b"\0")
+        out += bytes((b + 128) & 0xFF for b in SAMPLE)  # unsigned samples
     write(path, out)
 
 
@@ -190,6 +203,7 @@ def main():
     write_s3m(os.path.join(folder, "tune.s3m"))
     write_xm(os.path.join(folder, "tune.xm"))
     write_it(os.path.join(folder, "tune.it"))
+    write_s3m(os.path.join(folder, "adlib.s3m"), adlib=True)
 
 
 if __name__ == "__main__":
