@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
 # Makes the demo music folder that `make run` browses: short songs made with
 # sox and Debian's encoders (MP3, FLAC, Ogg Vorbis, WavPack), a folder, zip,
-# RAR and 7z archives, an M3U playlist, and chip music from our own generators.
+# RAR and 7z archives, an M3U playlist, and chip, tracker and AdLib music from
+# our own generators.
 #   usage: make_demo.sh <music-folder>
 # Does nothing when the folder was already made by this version of the script.
 set -euo pipefail
 out="${1:?usage: make_demo.sh <music-folder>}"
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 stamp="$out/.demo-version"
-version="2"
+version="3"
 if [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$version" ]; then
     exit 0
 fi
@@ -71,6 +72,10 @@ fi
 for f in busy.ahx busy.hvl; do
     cp "$root/tests/plugins/hvlplugin/$f" "$out/Chip/"
 done
+
+# A tracker module and an AdLib capture from our own generators.
+cp "$root/tests/plugins/modplugin/fixtures/tune.xm" "$out/Chip/Velmora.xm"
+cp "$root/tests/plugins/aplugin/fixtures/tune.imf" "$out/Chip/Velmora.imf"
 
 cat > "$out/Demo.m3u" <<'M3U'
 #EXTM3U
