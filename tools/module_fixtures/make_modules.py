@@ -5,8 +5,9 @@ S3M whose one instrument is an AdLib (OPL2) one.
 Each holds the same tune: one looped 8-bit sample, a few 16-row patterns
 (a pattern break ends each early), played in the order 0 1 2 0 at speed 6 and
 tempo 125, so 4 x 16 rows x 0.12 s = 7.68 s. The files are written from the
-formats' public descriptions.
-  usage: make_modules.py <output-folder>
+formats' public descriptions. A repeat count plays the order list that many
+times over (8 gives about a minute, for the benchmarks).
+  usage: make_modules.py <output-folder> [repeats]
 """
 import math
 import os
@@ -15,8 +16,7 @@ import sys
 
 SPEED, TEMPO = 6, 125
 ROWS = 16
-ORDERS = [0, 1, 2, 0]
-LENGTH_MS = len(ORDERS) * ROWS * SPEED * 2500 // TEMPO
+ORDERS = [0, 1, 2, 0] * (int(sys.argv[2]) if len(sys.argv) > 2 else 1)
 
 # One period of a sine, 64 signed 8-bit values, looped whole.
 SAMPLE = bytes((int(round(100 * math.sin(2 * math.pi * i / 64))) & 0xFF) for i in range(64))

@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# Render speed of the module and AdLib plug-ins: 60 s of output into memory
+# as a fraction of real time (0.01 = 1 % of one core), and for modules the
+# time against openmpt123 --render of the same file (to a WAV) as a ratio.
+#   bench/tracker/run.sh <release build dir>
+set -euo pipefail
+root="$(cd "$(dirname "$0")/../.." && pwd)"
+build="$(cd "${1:?usage: run.sh <release build dir>}" && pwd)"
+render="$build/bench/tracker/tracker_render"
+[ -x "$render" ] || { echo "build $render first (-DVELMORA_BENCH=ON)"; exit 1; }
+work="$build/bench-tracker"
+mkdir -p "$work"
+cp -r "$root/data/." "$work"
+cd "$work"  # plug-ins may read data files at registration
+
+# About a minute of each module; the AdLib songs loop inside their players.
+python3 "$root/tools/module_fixtures/make_modules.py" . 8 > /dev/null
+python3 "$root/tools/adlib_fixtures/make_adlib_fixtures.py" . > /dev/null
+
+best_ms() {  # best of three runs of a command, in ms
+    local best=""
+    for _ in 1 2 3; do
+        local begin end ms
+        begin=$(date +%s%N)
+        "$@" > /dev/null 2>&1
+        end=$(date +%s%N)
+        ms=$(( (end - begin) / 1000000 ))
+        if [ -z "$best" ] || [ "$ms" -lt "$best" ]; then best=$ms; fi
+    done
+    echo "$best"
+}
+
+printf "%-10s %10s %10s %14s %8s\n" file "60 s in ms" realtime "openmpt123 ms" ratio
+for file in tune.mod tune.s3m tune.xm tune.it adlib.s3m tune.imf tune.raw tune.dro; do
+    read -r ours fraction < <("$render" "$file" 60 3 2>/dev/null)
+    reference="-" ratio="-"
+    case "$file" in
+        adlib.s3m|*.imf|*.raw|*.dro) ;;
+        *)
+            if command -v openmpt123 > /dev/null; then
+                reference=$(best_ms openmpt123 --quiet --render --force "$file")
+                ratio=$(awk -v a="$ours" -v b="$reference" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }')
+            fi ;;
+    esac
+    printf "%-10s %10s %10s %14s %8s\n" "$file" "$ours" "$fraction" "$reference" "$ratio"
+done
+echo "realtime = render time / 60 s; ratio = plug-in time / openmpt123 time (below 1: the plug-in is faster)"
