@@ -15,15 +15,6 @@ const char* const kArchiveExtensions[] = {
 
 const char* const kPlaylistExtensions[] = {".m3u", ".pls", ".vpl"};
 
-template <size_t N>
-bool has_any_extension(const char* name, const char* const (&exts)[N])
-{
-    for (const char* ext : exts)
-        if (has_extension(name, ext))
-            return true;
-    return false;
-}
-
 }  // namespace
 
 bool has_extension(const char* name, const char* ext)

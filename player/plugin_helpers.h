@@ -2,11 +2,22 @@
 // song-information reset the plug-ins share.
 #pragma once
 
+#include <cstddef>
+
 struct Plugin;
 
 // True when name has a '.' and the text from its last '.' equals ext
 // (with its dot, e.g. ".mp3"), ignoring case.
 bool has_extension(const char* name, const char* ext);
+// has_extension for any of the extensions, tried in order.
+template <size_t N>
+bool has_any_extension(const char* name, const char* const (&extensions)[N])
+{
+    for (const char* extension : extensions)
+        if (has_extension(name, extension))
+            return true;
+    return false;
+}
 // ".m3u", ".pls" or ".vpl".
 bool is_playlist(const char* name);
 // One of the archive extensions the browser lists.

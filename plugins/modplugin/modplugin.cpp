@@ -102,10 +102,7 @@ int fill_buffer(uint8_t* buffer, int bytes)
 
 int can_handle(const char* name)
 {
-    for (const char* extension : kExtensions)
-        if (has_extension(name, extension))
-            return 1;
-    return 0;
+    return has_any_extension(name, kExtensions);
 }
 
 }  // namespace
