@@ -14,13 +14,9 @@
 
 #include "app/key_action.h"
 #include "app/player_app.h"
-#include "lists/file_list.h"
+#include "delete_app.h"
 #include "lists/play_list.h"
-#include "lists/save_list.h"
 #include "player/music_player.h"
-#include "ui/equalizer.h"
-#include "ui/led_control.h"
-#include "ui/list_pane.h"
 #include "ui/song_info_pane.h"
 
 namespace {
@@ -53,21 +49,9 @@ protected:
         the_app = new PlayerApp(nullptr);
         the_app->Layout();
     }
-    // main leaves the long-lived objects to the end of the process; the test
-    // frees them so that a leak of anything else shows.
     static void TearDownTestSuite()
     {
-        PlayerApp* app = the_app;
-        the_app = nullptr;
-        MusicPlayer* player = app->player;
-        Pane* panes[] = {app->list_pane, app->info_pane, app->led_pane, app->equalizer};
-        IFileList* lists[] = {app->playlist, app->file_list, app->save_list};
-        delete app;
-        delete player;
-        for (Pane* pane : panes)
-            delete pane;
-        for (IFileList* list : lists)
-            delete list;
+        app_test::delete_app();
         SDL_Quit();
         if (chdir("..") == 0)
             shell("rm -rf " + work_);

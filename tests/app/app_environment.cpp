@@ -12,6 +12,7 @@
 #include <cstring>
 #include <fstream>
 
+#include "delete_app.h"
 #include "lists/file_list.h"
 #include "lists/play_list.h"
 #include "lists/save_list.h"
@@ -124,21 +125,9 @@ class AppEnvironment : public ::testing::Environment {
         the_app = new PlayerApp(nullptr, {fake_get_plugin});
         the_app->Layout();
     }
-    // main leaves the long-lived objects to the end of the process; the
-    // tests free them so that a leak of anything else shows.
     void TearDown() override
     {
-        PlayerApp* app = the_app;
-        the_app = nullptr;
-        MusicPlayer* player = app->player;
-        Pane* panes[] = {app->list_pane, app->info_pane, app->led_pane, app->equalizer};
-        IFileList* lists[] = {app->playlist, app->file_list, app->save_list};
-        delete app;
-        delete player;
-        for (Pane* pane : panes)
-            delete pane;
-        for (IFileList* list : lists)
-            delete list;
+        delete_app();
         SDL_Quit();
         if (chdir("..") == 0)
             shell("rm -rf " + work_dir_);

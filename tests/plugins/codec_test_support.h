@@ -58,6 +58,15 @@ inline std::vector<int32_t> read_pcm(const std::string& path, int bytes_per_samp
     return values;
 }
 
+// True when every byte is 0 (silence).
+inline bool all_zero(const std::vector<uint8_t>& bytes)
+{
+    for (uint8_t b : bytes)
+        if (b != 0)
+            return false;
+    return true;
+}
+
 inline std::vector<int16_t> to_int16(const std::vector<uint8_t>& bytes)
 {
     std::vector<int16_t> values(bytes.size() / 2);

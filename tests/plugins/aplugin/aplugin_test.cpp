@@ -11,8 +11,11 @@
 #include <vector>
 
 #include "plugins/aplugin/tick_span.h"
+#include "plugins/codec_test_support.h"
 
 namespace {
+
+using codec_test::all_zero;
 
 const std::string kFixtures = VELMORA_TEST_DIR "/fixtures/";
 const std::string kModules = VELMORA_SOURCE_DIR "/tests/plugins/modplugin/fixtures/";
@@ -49,14 +52,6 @@ protected:
 
     Plugin* plugin = nullptr;
 };
-
-bool silent(const std::vector<uint8_t>& bytes)
-{
-    for (uint8_t b : bytes)
-        if (b != 0)
-            return false;
-    return true;
-}
 
 TEST(TickSpan, EmulatorSamplesBetweenTicks)
 {
@@ -117,7 +112,7 @@ TEST_F(APlugin, CapturesStartWithTheirInformationAndLength)
         EXPECT_EQ(plugin->subtunes, 1);
         EXPECT_EQ(plugin->subtune, 0);
         EXPECT_EQ(plugin->clockfreq, 372);
-        EXPECT_FALSE(silent(Render(4 * kChunk)));
+        EXPECT_FALSE(all_zero(Render(4 * kChunk)));
         plugin->close_song();
         EXPECT_EQ(plugin->info_count, 0);
         EXPECT_EQ(plugin->length, 0);
@@ -131,7 +126,7 @@ TEST_F(APlugin, SameMusicInThreeFormatsRendersTheSame)
     const int bytes = 2 * 44100 * 2;  // two seconds
     Open(kFixtures + "tune.imf");
     const std::vector<uint8_t> imf = Render(bytes, 4410);
-    ASSERT_FALSE(silent(imf));
+    ASSERT_FALSE(all_zero(imf));
     for (const char* file : {"tune.dro", "tune2.dro"}) {
         Open(kFixtures + file);
         EXPECT_EQ(Render(bytes, 4410), imf) << file;
@@ -158,7 +153,7 @@ TEST_F(APlugin, TicksFasterThanSamplesStillRender)
 {
     Open(kFixtures + "fast.raw");
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_FALSE(silent(Render(8 * kChunk, 4 * kChunk)));
+    EXPECT_FALSE(all_zero(Render(8 * kChunk, 4 * kChunk)));
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
 }
 
@@ -205,7 +200,7 @@ TEST_F(APlugin, AnS3mWithAdLibInstrumentsPlays)
     EXPECT_EQ(Info(), (std::vector<std::pair<std::string, std::string>>{
                           {"Title", "Velmora AdLib S3M"}, {"Format", "Scream Tracker 3.20"}}));
     EXPECT_NEAR(plugin->length, 7680, 2);
-    EXPECT_FALSE(silent(Render(4 * kChunk)));
+    EXPECT_FALSE(all_zero(Render(4 * kChunk)));
 }
 
 TEST_F(APlugin, FilesNoPlayerTakesFailTheirStart)

@@ -13,6 +13,7 @@
 
 namespace {
 
+using codec_test::all_zero;
 using codec_test::read_bytes;
 
 const std::string kFixtures = VELMORA_TEST_DIR "/fixtures/";
@@ -52,14 +53,6 @@ protected:
 
     Plugin* plugin = nullptr;
 };
-
-bool all_zero(const std::vector<uint8_t>& bytes)
-{
-    for (uint8_t b : bytes)
-        if (b != 0)
-            return false;
-    return true;
-}
 
 TEST(ModuleTypes, NamedByTheHighestBit)
 {
