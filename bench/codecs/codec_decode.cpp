@@ -1,10 +1,14 @@
-// codec_decode <file> [runs]: decodes the whole file into memory through
-// the first plug-in of the registry that plays it, `runs` times (default 3),
-// and prints the best wall time in milliseconds (start and decode; the
-// registration is not timed) and the bytes produced.
+// codec_decode <file> [runs] [seconds]: decodes the whole file (or its first
+// `seconds` of output) into memory through the first plug-in of the registry
+// that plays it, from the file or from its bytes as the plug-in takes it,
+// `runs` times (default 3), and prints the best wall time in milliseconds
+// (start and decode; the registration is not timed) and the bytes produced.
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <vector>
 
 #include "player/plugin.h"
@@ -25,24 +29,34 @@ const std::vector<Plugin*>& plugins()
     return records;
 }
 
-Plugin* start_song(const char* path)
+Plugin* start_song(const char* path, const std::vector<uint8_t>& bytes)
 {
-    for (Plugin* plugin : plugins())
-        if (plugin->can_handle(path) && plugin->init_file && plugin->init_file(path) >= 0)
+    for (Plugin* plugin : plugins()) {
+        if (!plugin->can_handle(path))
+            continue;
+        const int rc = plugin->init_file
+                           ? plugin->init_file(path)
+                           : plugin->init_data(path, bytes.data(), static_cast<int>(bytes.size()));
+        if (rc >= 0)
             return plugin;
+    }
     return nullptr;
 }
 
-// Milliseconds for one decode of the whole file; -1 when nothing plays it.
-double decode_once(const char* path, std::vector<uint8_t>& out)
+// Milliseconds for one decode of the file, or of its first `seconds` of
+// output when seconds > 0; -1 when nothing plays it.
+double decode_once(const char* path, const std::vector<uint8_t>& bytes, int seconds,
+                   std::vector<uint8_t>& out)
 {
     auto begin = std::chrono::steady_clock::now();
-    Plugin* plugin = start_song(path);
+    Plugin* plugin = start_song(path, bytes);
     if (!plugin)
         return -1;
+    const size_t limit =
+        seconds > 0 ? size_t(seconds) * plugin->frequency * plugin->channels * 2 : SIZE_MAX;
     out.clear();
     std::vector<uint8_t> buf(32768);
-    for (int got; (got = plugin->fill_buffer(buf.data(), 32768)) > 0;)
+    for (int got; out.size() < limit && (got = plugin->fill_buffer(buf.data(), 32768)) > 0;)
         out.insert(out.end(), buf.begin(), buf.begin() + got);
     if (plugin->close_song)
         plugin->close_song();
@@ -55,16 +69,19 @@ double decode_once(const char* path, std::vector<uint8_t>& out)
 int main(int argc, char** argv)
 {
     if (argc < 2) {
-        fprintf(stderr, "usage: codec_decode <file> [runs]\n");
+        fprintf(stderr, "usage: codec_decode <file> [runs] [seconds]\n");
         return 2;
     }
     int runs = argc > 2 ? atoi(argv[2]) : 3;
+    const int seconds = argc > 3 ? atoi(argv[3]) : 0;
+    std::ifstream in(argv[1], std::ios::binary);
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     plugins();
     std::vector<uint8_t> out;
     out.reserve(32u << 20);
     double best = -1;
     for (int i = 0; i < runs; ++i) {
-        double ms = decode_once(argv[1], out);
+        double ms = decode_once(argv[1], bytes, seconds, out);
         if (ms < 0) {
             fprintf(stderr, "codec_decode: nothing plays %s\n", argv[1]);
             return 1;

@@ -3,6 +3,7 @@
 # the reference decoders (to /dev/null) on 30-second files made here.
 #   bench/codecs/run.sh <release build dir>
 set -euo pipefail
+source "$(dirname "$0")/../timing.sh"
 build="$(cd "${1:?usage: run.sh <release build dir>}" && pwd)"
 decode="$build/bench/codecs/codec_decode"
 [ -x "$decode" ] || { echo "build $decode first (-DVELMORA_BENCH=ON)"; exit 1; }
@@ -16,19 +17,6 @@ if [ ! -e song.wv ]; then
     flac -s -f -o song.flac song.wav
     wavpack -q -y song.wav -o song.wv
 fi
-
-best_ms() {  # best of five runs of a command, in ms
-    local best=""
-    for _ in 1 2 3 4 5; do
-        local begin end ms
-        begin=$(date +%s%N)
-        "$@" > /dev/null 2>&1
-        end=$(date +%s%N)
-        ms=$(( (end - begin) / 1000000 ))
-        if [ -z "$best" ] || [ "$ms" -lt "$best" ]; then best=$ms; fi
-    done
-    echo "$best"
-}
 
 printf "%-8s %12s %14s %8s\n" format "plug-in ms" "reference ms" ratio
 run() {  # <format> <file> <reference command...>

@@ -4,10 +4,11 @@
 # time against openmpt123 --render of the same file (to a WAV) as a ratio.
 #   bench/tracker/run.sh <release build dir>
 set -euo pipefail
+source "$(dirname "$0")/../timing.sh"
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 build="$(cd "${1:?usage: run.sh <release build dir>}" && pwd)"
-render="$build/bench/tracker/tracker_render"
-[ -x "$render" ] || { echo "build $render first (-DVELMORA_BENCH=ON)"; exit 1; }
+decode="$build/bench/codecs/codec_decode"
+[ -x "$decode" ] || { echo "build $decode first (-DVELMORA_BENCH=ON)"; exit 1; }
 work="$build/bench-tracker"
 mkdir -p "$work"
 cp -r "$root/data/." "$work"
@@ -17,26 +18,13 @@ cd "$work"  # plug-ins may read data files at registration
 python3 "$root/tools/module_fixtures/make_modules.py" . 8 > /dev/null
 python3 "$root/tools/adlib_fixtures/make_adlib_fixtures.py" . > /dev/null
 
-best_ms() {  # best of three runs of a command, in ms
-    local best=""
-    for _ in 1 2 3; do
-        local begin end ms
-        begin=$(date +%s%N)
-        "$@" > /dev/null 2>&1
-        end=$(date +%s%N)
-        ms=$(( (end - begin) / 1000000 ))
-        if [ -z "$best" ] || [ "$ms" -lt "$best" ]; then best=$ms; fi
-    done
-    echo "$best"
-}
-
 printf "%-10s %10s %10s %14s %8s\n" file "60 s in ms" realtime "openmpt123 ms" ratio
 for file in tune.mod tune.s3m tune.xm tune.it adlib.s3m tune.imf tune.raw tune.dro; do
-    read -r ours fraction < <("$render" "$file" 60 3 2>/dev/null)
+    ours=$("$decode" "$file" 3 60 2>/dev/null | tail -n 1 | cut -d" " -f1)
+    fraction=$(awk -v a="$ours" 'BEGIN { printf "%.4f", a / 60000 }')
     reference="-" ratio="-"
     case "$file" in
-        adlib.s3m|*.imf|*.raw|*.dro) ;;
-        *)
+        *.mod|*.xm|*.it|tune.s3m)
             if command -v openmpt123 > /dev/null; then
                 reference=$(best_ms openmpt123 --quiet --render --force "$file")
                 ratio=$(awk -v a="$ours" -v b="$reference" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }')
