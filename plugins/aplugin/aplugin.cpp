@@ -78,6 +78,7 @@ void start_ticking()
     played = 0;
 }
 
+// The rows are four, so not the shared five-row clear.
 void close_song()
 {
     player.reset();
