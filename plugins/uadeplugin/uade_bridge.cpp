@@ -62,18 +62,18 @@ int64_t uade_safe_load(uint32_t destination, FILE* file, int64_t limit)
     bool copying = true;
     size_t got;
     while ((got = std::fread(piece, 1, sizeof piece, file)) > 0) {
-        if (copying && total + int64_t(got) <= limit) {
+        const size_t room = size_t(std::min<int64_t>(int64_t(got), limit - total));
+        if (copying && room > 0) {
             const uint64_t at = uint64_t(destination) + uint64_t(total);
-            if (at + got <= UINT32_MAX && amiga_core::valid_address(uint32_t(at), uint32_t(got))) {
-                std::memcpy(amiga_core::real_address(uint32_t(at)), piece, got);
+            if (at + room <= UINT32_MAX && amiga_core::valid_address(uint32_t(at), uint32_t(room))) {
+                std::memcpy(amiga_core::real_address(uint32_t(at)), piece, room);
             } else {
                 std::fprintf(stderr, "uadecore: Invalid load range [%llx,%llx).\n", (unsigned long long)at,
-                             (unsigned long long)(at + got));
+                             (unsigned long long)(at + room));
                 copying = false;
             }
-        } else {
-            copying = false;
         }
+        copying = copying && room == got;
         total += int64_t(got);
     }
     return total;

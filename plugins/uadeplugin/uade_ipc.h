@@ -17,6 +17,15 @@ struct IpcQueue {
     uint8_t bytes[kCapacity];
     int used = 0;                  // queued bytes, oldest at bytes[0]
     SDL_mutex* mutex = nullptr;    // created on first lock
+
+    IpcQueue() = default;
+    IpcQueue(const IpcQueue&) = delete;
+    IpcQueue& operator=(const IpcQueue&) = delete;
+    ~IpcQueue()
+    {
+        if (mutex)
+            SDL_DestroyMutex(mutex);
+    }
 };
 
 // "server" or "client" (exact names), creating both queues on first use;

@@ -1,0 +1,3 @@
+velmora_fuzz_target(uade_detection_fuzz SOURCES uade_detection_fuzz.cpp LIBS uadeplugin)
+velmora_fuzz_target(eagleplayer_fuzz SOURCES eagleplayer_fuzz.cpp LIBS uadeplugin
+  SEEDS ${CMAKE_SOURCE_DIR}/data)
