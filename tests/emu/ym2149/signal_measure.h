@@ -7,11 +7,12 @@
 
 namespace signal_measure {
 
-// Frequency in Hz from the rising zero crossings of samples[from..] (with a
-// little hysteresis), interpolated between samples; 0 when fewer than two.
-inline double frequency(const std::vector<int16_t>& samples, int rate, size_t from = 0)
+// Frequency in Hz from the rising zero crossings of samples[from..],
+// interpolated between samples; a crossing counts only after the signal was
+// below -hysteresis (larger for waveforms that ring near zero). 0 when
+// fewer than two crossings.
+inline double frequency(const std::vector<int16_t>& samples, int rate, size_t from = 0, int hysteresis = 64)
 {
-    const int hysteresis = 64;
     bool low = false;
     double first = -1, last = -1;
     int crossings = 0;
@@ -41,6 +42,18 @@ inline double rms(const std::vector<int16_t>& samples, size_t from = 0)
     for (size_t i = from; i < samples.size(); ++i)
         sum += (samples[i] - mean) * (samples[i] - mean);
     return std::sqrt(sum / double(samples.size() - from));
+}
+
+// Mean size of the steps from sample to sample: large for noise and high
+// tones, near 0 for silence and the slow fade of the DC filter.
+inline double roughness(const std::vector<int16_t>& samples, size_t from = 0, size_t to = 0)
+{
+    if (to == 0 || to > samples.size())
+        to = samples.size();
+    double sum = 0;
+    for (size_t i = from + 1; i < to; ++i)
+        sum += std::abs(samples[i] - samples[i - 1]);
+    return to > from + 1 ? sum / double(to - from - 1) : 0;
 }
 
 }  // namespace signal_measure

@@ -155,11 +155,7 @@ TEST(Ym2149, NoiseOnAndOff)
         chip.write_register(7, mixer);
         for (int ch = 0; ch < 3; ++ch)
             chip.write_register(8 + ch, 15);
-        std::vector<int16_t> out = render(chip, kRate / 2);
-        double sum = 0;
-        for (size_t i = 1; i < out.size(); ++i)
-            sum += std::abs(out[i] - out[i - 1]);
-        return sum / double(out.size());
+        return signal_measure::roughness(render(chip, kRate / 2));
     };
     EXPECT_LT(roughness(0x3F, 1), 5.0);  // all off: only the DC fading
     for (uint8_t mixer : {0x37, 0x2F, 0x1F}) {
