@@ -110,6 +110,7 @@ void Chip::reset()
     envelope_.restart(0);
     output_ = 0;
     dc_ = 0;
+    refresh_amplitudes();
     steps_.clear();
 }
 
@@ -135,6 +136,7 @@ void Chip::catch_up()
         uint64_t steps = due_edges(envelope_.next, envelope_.period, now_);
         envelope_.advance(steps);
         envelope_.next += steps * envelope_.period;
+        refresh_amplitudes();
     }
 }
 
@@ -175,6 +177,7 @@ void Chip::write_register(int reg, uint8_t value)
     default:
         break;
     }
+    refresh_amplitudes();
     update_output();
 }
 
@@ -192,16 +195,19 @@ int Chip::channel_level(int ch) const
     return volume ? 2 * volume + 1 : 0;
 }
 
+void Chip::refresh_amplitudes()
+{
+    for (int ch = 0; ch < 3; ++ch)
+        amplitudes_[ch] = kAmplitudes[size_t(channel_level(ch))];
+}
+
 int Chip::output_value() const
 {
-    const int noise_bit = int(noise_.lfsr & 1);
-    int sum = 0;
-    for (int ch = 0; ch < 3; ++ch) {
-        bool open = (tones_[ch].bit || !tone_on(ch)) && (noise_bit || !noise_on(ch));
-        if (open)
-            sum += kAmplitudes[size_t(channel_level(ch))];
-    }
-    return sum;
+    // A channel is heard while its tone and its noise are high or switched off.
+    const int noise_open = (noise_.lfsr & 1) ? 7 : (regs_[7] >> 3) & 7;
+    const int tone_bits = tones_[0].bit | tones_[1].bit << 1 | tones_[2].bit << 2;
+    const int open = (tone_bits | regs_[7]) & noise_open;
+    return ((open & 1) ? amplitudes_[0] : 0) + ((open & 2) ? amplitudes_[1] : 0) + ((open & 4) ? amplitudes_[2] : 0);
 }
 
 void Chip::update_output()
@@ -245,6 +251,7 @@ void Chip::run_until(uint64_t end)
         if (envelope_used() && envelope_.next == t) {
             envelope_.advance(1);
             envelope_.next += envelope_.period;
+            refresh_amplitudes();
         }
         update_output();
     }

@@ -87,6 +87,7 @@ private:
     void catch_up();             // brings idle generators to the current time
     void run_until(uint64_t end);
     uint64_t next_event() const;
+    void refresh_amplitudes();
     void update_output();
     int output_value() const;
     void set_tone_period(int ch);
@@ -98,6 +99,7 @@ private:
     Tone tones_[3];
     Noise noise_;
     Envelope envelope_;
+    int amplitudes_[3] = {};  // of each channel while its gate is open
     int output_ = 0;       // unipolar level now in the step buffer
     int32_t dc_ = 0;       // running DC estimate, 16.16
     StepBuffer steps_;

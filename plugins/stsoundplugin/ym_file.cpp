@@ -12,6 +12,9 @@ namespace {
 // A packed file never unpacks to more than this; real songs are far smaller.
 constexpr size_t kMaxUnpacked = 32u << 20;
 constexpr int kOldRegisters = 14;
+// Far above any machine's YM2149 clock (1 to 2 MHz); a faster one is a lie
+// that would only make rendering slow.
+constexpr uint32_t kMaxClock = 16000000;
 
 // Reads the file front to back; every read checks what is left.
 class Reader {
@@ -138,8 +141,8 @@ bool parse_new(const uint8_t* data, size_t size, Format format, Song& song, std:
         if (!in.big_endian(2, drums) || !in.big_endian(4, clock) || !in.big_endian(2, rate) ||
             !in.big_endian(4, loop) || !in.big_endian(2, extra) || !in.skip(extra))
             return fail(error, "header past the end of the file");
-        if (clock == 0 || rate == 0)
-            return fail(error, "zero clock or frame rate");
+        if (clock == 0 || clock > kMaxClock || rate == 0)
+            return fail(error, "clock or frame rate out of range");
         song.clock = clock;
         song.frame_rate = rate;
     }

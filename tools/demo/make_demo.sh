@@ -8,7 +8,7 @@ set -euo pipefail
 out="${1:?usage: make_demo.sh <music-folder>}"
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 stamp="$out/.demo-version"
-version="2"
+version="3"
 if [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$version" ]; then
     exit 0
 fi
@@ -71,6 +71,9 @@ fi
 for f in busy.ahx busy.hvl; do
     cp "$root/tests/plugins/hvlplugin/$f" "$out/Chip/"
 done
+
+# A YM tune made by the YM tests' own writer, LH5-packed like most YM files.
+cp "$root/tests/plugins/stsoundplugin/fixtures/melody_lh5.ym" "$out/Chip/Arpeggios.ym"
 
 cat > "$out/Demo.m3u" <<'M3U'
 #EXTM3U

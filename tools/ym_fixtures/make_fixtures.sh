@@ -9,7 +9,7 @@ mkdir -p "$out"
 "$1/tools/ym_fixtures/make_ym_fixtures" "$out"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-for name in tone drums loop; do
+for name in tone drums loop melody; do
   cp "$out/$name.ym" "$work/$name.ym"
   touch -d '2000-01-01 00:00:00 UTC' "$work/$name.ym"  # the member's time stamp: same bytes on every run
   (cd "$work" && jlha ao5 "$name.lzh" "$name.ym" >/dev/null)

@@ -130,7 +130,7 @@ TEST(YmFile, CommittedFixturesAreTheWritersTunes)
 
 TEST(YmFile, PackedCopiesLoadTheSame)
 {
-    for (const char* name : {"tone", "drums", "loop"}) {
+    for (const char* name : {"tone", "drums", "loop", "melody"}) {
         std::vector<uint8_t> plain = read_bytes(fixture(std::string(name) + ".ym"));
         std::vector<uint8_t> packed = read_bytes(fixture(std::string(name) + "_lh5.ym"));
         ASSERT_TRUE(ymfile::is_lha(packed.data(), packed.size())) << name;
@@ -196,6 +196,7 @@ TEST(YmFile, LyingHeadersAreRefused)
     for (const Lie& lie : {Lie{"frame count", 12, {0, 0, 0, 5}}, Lie{"huge frame count", 12, {0xFF, 0xFF, 0xFF, 0xFF}},
                            Lie{"drum count", 20, {0, 2}}, Lie{"drum size", 34, {0, 0, 0x10, 0}},
                            Lie{"huge drum size", 34, {0xFF, 0xFF, 0xFF, 0xF0}}, Lie{"clock", 22, {0, 0, 0, 0}},
+                           Lie{"fast clock", 22, {0x01, 0, 0, 0}},
                            Lie{"rate", 26, {0, 0}}, Lie{"loop frame", 28, {0, 0, 0, 4}},
                            Lie{"extra size", 32, {0xFF, 0xFF}}, Lie{"check string", 4, {'l'}}}) {
         std::vector<uint8_t> bytes = good;
