@@ -26,6 +26,7 @@ velmora_pkg(AVUTIL libavutil)
 velmora_pkg(SWRESAMPLE libswresample)
 velmora_pkg(SIDPLAYFP libsidplayfp)
 velmora_pkg(MD libmd)
+velmora_pkg(LHASA liblhasa)
 
 # Packages without a pkg-config file.
 function(velmora_plain_lib name header library)

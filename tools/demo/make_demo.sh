@@ -77,6 +77,9 @@ done
 cp "$root/tests/plugins/modplugin/fixtures/tune.xm" "$out/Chip/Velmora.xm"
 cp "$root/tests/plugins/aplugin/fixtures/tune.imf" "$out/Chip/Velmora.imf"
 
+# A YM tune made by the YM tests' own writer, LH5-packed like most YM files.
+cp "$root/tests/plugins/stsoundplugin/fixtures/melody_lh5.ym" "$out/Chip/Arpeggios.ym"
+
 cat > "$out/Demo.m3u" <<'M3U'
 #EXTM3U
 #EXTINF:4,Velmora Demo - Sine A440

@@ -1,0 +1,108 @@
+// The YM2149 programmable sound generator (AY-3-8910 family).
+//
+// Three square-wave tone channels, one 17-bit noise generator, the envelope
+// generator with its 16 shapes (32 steps per cycle), the mixer register and
+// the logarithmic volume steps (4-bit fixed, 5-bit from the envelope).
+// The chip is driven by register writes at its current time and advanced in
+// master-clock cycles (2 MHz on the Atari ST); its mono output leaves through
+// a band-limited resampler at the output rate, with the DC of the unipolar
+// chip output removed as by the coupling capacitor of a real machine.
+// Integer arithmetic only while it runs. Not thread-safe: one caller.
+#pragma once
+
+#include <cstdint>
+
+#include "emu/ym2149/step_buffer.h"
+
+namespace ym2149 {
+
+constexpr uint32_t kAtariStClock = 2000000;
+constexpr int kRegisters = 16;
+
+class Chip {
+public:
+    // master_clock in Hz (non-zero); output_rate in samples per second.
+    explicit Chip(uint32_t master_clock = kAtariStClock, uint32_t output_rate = 44100);
+
+    // Power-on state: all registers 0, time 0, no samples pending.
+    void reset();
+
+    // Writes register reg (0..15; others are ignored) at the chip's current
+    // time. Writing register 13 restarts the envelope, even with the same value.
+    void write_register(int reg, uint8_t value);
+    // The value last written, masked to the bits the register has.
+    uint8_t read_register(int reg) const;
+
+    // Advances the chip by `cycles` master-clock cycles.
+    void run(uint32_t cycles);
+    // Output samples complete at the current time and not read yet.
+    int samples_ready() const;
+    // Moves up to max ready samples to out; returns how many.
+    int read_samples(int16_t* out, int max);
+    // Advances the chip just far enough for `count` more samples and writes
+    // them to out (samples already ready come first).
+    void render(int16_t* out, int count);
+
+    // Cycles since reset.
+    uint64_t time() const { return now_; }
+    uint32_t master_clock() const { return clock_; }
+    // The 5-bit level (0..31) channel ch (0..2) would output with its gate
+    // open: its fixed volume mapped to 5 bits, or the envelope's level.
+    int channel_level(int ch) const;
+    // The envelope generator's current 5-bit level.
+    int envelope_level() const { return envelope_.level(); }
+
+    // Output amplitude of a 5-bit level for one channel (0 for level 0).
+    static int amplitude(int level);
+
+private:
+    struct Tone {
+        uint32_t half = 8;   // cycles between edges
+        uint64_t next = 8;   // time of the next edge
+        int bit = 0;
+    };
+    struct Noise {
+        uint32_t period = 16;
+        uint64_t next = 16;
+        uint32_t lfsr = 1;
+    };
+    struct Envelope {
+        uint32_t period = 8;  // cycles per step
+        uint64_t next = 8;
+        int step = 0;         // 0..31 within the current cycle
+        int invert = 0;       // 31 while falling, 0 while rising
+        bool holding = false;
+        int held = 0;         // the level while holding
+        uint8_t shape = 0;
+        int level() const { return holding ? held : step ^ invert; }
+        void restart(uint8_t new_shape);
+        void advance(uint64_t steps);
+    };
+
+    bool tone_on(int ch) const { return !(regs_[7] & (1 << ch)); }
+    bool noise_on(int ch) const { return !(regs_[7] & (8 << ch)); }
+    bool noise_used() const { return (regs_[7] & 0x38) != 0x38; }
+    bool envelope_used() const;
+
+    void catch_up();             // brings idle generators to the current time
+    void run_until(uint64_t end);
+    uint64_t next_event() const;
+    void refresh_amplitudes();
+    void update_output();
+    int output_value() const;
+    void set_tone_period(int ch);
+
+    uint32_t clock_;
+    uint32_t output_rate_;
+    uint8_t regs_[kRegisters] = {};
+    uint64_t now_ = 0;
+    Tone tones_[3];
+    Noise noise_;
+    Envelope envelope_;
+    int amplitudes_[3] = {};  // of each channel while its gate is open
+    int output_ = 0;       // unipolar level now in the step buffer
+    int32_t dc_ = 0;       // running DC estimate, 16.16
+    StepBuffer steps_;
+};
+
+}  // namespace ym2149

@@ -1,0 +1,67 @@
+// Plays a YM song on the YM2149: one frame of registers at the song's frame
+// rate, and the timer-driven effects of YM4/YM5/YM6 files (SID voice,
+// DigiDrum, Sinus-SID, Sync-Buzzer) between the frame writes, timed as the
+// Atari ST's MFP timers (2457600 Hz with their predivisors) would.
+#pragma once
+
+#include <cstdint>
+
+#include "emu/ym2149/ym2149.h"
+#include "plugins/stsoundplugin/ym_file.h"
+
+namespace ymfile {
+
+class Player {
+public:
+    Player(Song song, uint32_t output_rate);
+
+    const Song& song() const { return song_; }
+    // With looping on, play goes on from the loop frame after the last one;
+    // off, the song ends there and silence follows.
+    void set_loop(bool loop) { loop_ = loop; }
+    // Back to the first frame, with the chip reset.
+    void restart() { seek(0); }
+    // Writes count mono samples; false once the song has ended.
+    bool compute(int16_t* out, int count);
+    // Moves play to ms from the start; a time at or past the end goes to
+    // the start.
+    void seek(uint32_t ms);
+    // Milliseconds from the start to the next sample compute writes, rounded.
+    uint32_t position_ms() const;
+    uint32_t length_ms() const;
+    bool ended() const { return ended_; }
+
+private:
+    enum class Effect { None, Sid, Drum, SinusSid, SyncBuzzer };
+    struct Slot {
+        Effect effect = Effect::None;
+        int voice = 0;            // 0..2
+        uint8_t code = 0;         // the frame's effect bits, to see a new trigger
+        uint8_t value = 0;        // volume, drum number or envelope shape
+        uint64_t period = 0;      // in master cycles x 2457600
+        uint64_t next = 0;        // until the next tick, same unit
+        uint32_t step = 0;        // SID phase, sine step or drum position
+    };
+
+    void play_frame();
+    void write_frame(const uint8_t* regs);
+    void decode_effects(const uint8_t* regs);
+    void set_slot(Slot& slot, Effect effect, int voice, uint8_t code, uint8_t value, int predivisor, int count);
+    void run_frame(uint32_t cycles);
+    void tick(Slot& slot);
+    void apply(const Slot& slot);
+    uint32_t next_frame_cycles();
+
+    Song song_;
+    uint32_t output_rate_;
+    ym2149::Chip chip_;
+    bool loop_ = false;
+    bool ended_ = false;
+    uint32_t frame_ = 0;          // next frame to play
+    uint32_t cycle_rest_ = 0;     // clock % rate carried between frames
+    uint64_t position_ = 0;       // in output samples from the start
+    uint8_t last_shape_ = 0;
+    Slot slots_[2];
+};
+
+}  // namespace ymfile

@@ -1,0 +1,273 @@
+#include "emu/ym2149/ym2149.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "emu/ym2149/signal_measure.h"
+
+namespace {
+
+using ym2149::Chip;
+
+constexpr int kRate = 44100;
+
+std::vector<int16_t> render(Chip& chip, int count)
+{
+    std::vector<int16_t> out(static_cast<size_t>(count));
+    chip.render(out.data(), count);
+    return out;
+}
+
+// Channel ch alone, tone only, at fixed volume 15.
+void play_tone(Chip& chip, int ch, int period)
+{
+    chip.write_register(2 * ch, uint8_t(period & 0xFF));
+    chip.write_register(2 * ch + 1, uint8_t(period >> 8));
+    chip.write_register(7, uint8_t(0x3F & ~(1 << ch)));
+    chip.write_register(8 + ch, 15);
+}
+
+TEST(Ym2149, ToneComesOutAtClockOverSixteenPeriods)
+{
+    struct Case {
+        uint32_t clock;
+        int channel;
+        int period;
+    };
+    for (Case c : {Case{2000000, 0, 284}, Case{2000000, 1, 1000}, Case{2000000, 2, 50},
+                   Case{2000000, 0, 4095}, Case{1773400, 1, 252}, Case{2000000, 2, 9}}) {
+        Chip chip(c.clock, kRate);
+        play_tone(chip, c.channel, c.period);
+        std::vector<int16_t> out = render(chip, kRate);
+        double expected = double(c.clock) / (16.0 * c.period);
+        EXPECT_NEAR(signal_measure::frequency(out, kRate, 2000), expected, expected * 0.001)
+            << "clock " << c.clock << " channel " << c.channel << " period " << c.period;
+    }
+}
+
+TEST(Ym2149, TonesAboveHalfTheRateDoNotFoldBack)
+{
+    Chip audible;
+    play_tone(audible, 0, 142);  // 880 Hz
+    // Measured once the DC of the switch-on has faded.
+    double loud = signal_measure::rms(render(audible, kRate + kRate / 4), kRate);
+    // 31250, 41667 and 62500 Hz would alias to 12850, 2433 and 18400 Hz.
+    for (int period : {4, 3, 2}) {
+        Chip chip;
+        play_tone(chip, 0, period);
+        double folded = signal_measure::rms(render(chip, kRate + kRate / 4), kRate);
+        EXPECT_LT(folded, loud * 0.01) << "period " << period;
+    }
+}
+
+TEST(Ym2149, FixedVolumeStepsAreLogarithmic)
+{
+    auto loudness = [](int volume) {
+        Chip chip;
+        play_tone(chip, 0, 100);
+        chip.write_register(8, uint8_t(volume));
+        return signal_measure::rms(render(chip, kRate / 4), 4000);
+    };
+    double full = loudness(15);
+    // Each 4-bit step is two 5-bit steps of about 1.5 dB.
+    EXPECT_NEAR(full / loudness(13), 2.0, 0.1);
+    EXPECT_NEAR(full / loudness(9), 8.0, 0.5);
+    EXPECT_LT(loudness(1), full / 100);
+    EXPECT_EQ(loudness(0), 0.0);
+    for (int level = 1; level < 32; ++level)
+        EXPECT_LT(Chip::amplitude(level - 1), Chip::amplitude(level)) << level;
+}
+
+// The first three cycles of each shape, one letter per cycle: D falls from
+// 31 to 0, U rises from 0 to 31, L stays at 0, H stays at 31.
+TEST(Ym2149, EnvelopeShapes)
+{
+    const char* cycles[16] = {"DLL", "DLL", "DLL", "DLL", "ULL", "ULL", "ULL", "ULL",
+                              "DDD", "DLL", "DUD", "DHH", "UUU", "UHH", "UDU", "ULL"};
+    for (int shape = 0; shape < 16; ++shape) {
+        Chip chip;
+        chip.write_register(8, 0x10);
+        chip.write_register(11, 3);  // 24 cycles a step
+        chip.write_register(12, 0);
+        chip.write_register(13, uint8_t(shape));
+        chip.run(12);  // sample each step in its middle
+        std::string seen;
+        for (int cycle = 0; cycle < 3; ++cycle) {
+            int levels[32];
+            for (int step = 0; step < 32; ++step) {
+                levels[step] = chip.channel_level(0);
+                EXPECT_EQ(levels[step], chip.envelope_level());
+                chip.run(24);
+            }
+            char kind = '?';
+            bool down = true, up = true, low = true, high = true;
+            for (int step = 0; step < 32; ++step) {
+                down &= levels[step] == 31 - step;
+                up &= levels[step] == step;
+                low &= levels[step] == 0;
+                high &= levels[step] == 31;
+            }
+            kind = down ? 'D' : up ? 'U' : low ? 'L' : high ? 'H' : '?';
+            seen += kind;
+        }
+        EXPECT_EQ(seen, cycles[shape]) << "shape " << shape;
+    }
+}
+
+TEST(Ym2149, EnvelopeRestartsOnEveryShapeWrite)
+{
+    Chip chip;
+    chip.write_register(8, 0x10);
+    chip.write_register(11, 10);
+    chip.write_register(13, 0x0D);
+    chip.run(80 * 20 + 40);
+    EXPECT_EQ(chip.envelope_level(), 20);
+    chip.write_register(13, 0x0D);
+    EXPECT_EQ(chip.envelope_level(), 0);
+    chip.run(80 * 40 + 40);
+    EXPECT_EQ(chip.envelope_level(), 31);
+    // An envelope nobody listens to keeps time all the same.
+    chip.write_register(8, 0x0F);
+    chip.write_register(13, 0x0C);
+    chip.run(80 * 37 + 40);
+    chip.write_register(8, 0x10);
+    EXPECT_EQ(chip.envelope_level(), 5);
+}
+
+TEST(Ym2149, EnvelopeAsWaveform)
+{
+    Chip chip;
+    chip.write_register(7, 0x3F);  // tone and noise off: the gate stays open
+    chip.write_register(8, 0x10);
+    chip.write_register(11, 10);
+    chip.write_register(13, 0x0C);  // saw at 2 MHz / (256 x 10)
+    std::vector<int16_t> out = render(chip, kRate);
+    EXPECT_NEAR(signal_measure::frequency(out, kRate, 20000), 781.25, 0.8);
+}
+
+TEST(Ym2149, NoiseOnAndOff)
+{
+    auto roughness = [](uint8_t mixer, int noise_period) {
+        Chip chip;
+        chip.write_register(6, uint8_t(noise_period));
+        chip.write_register(7, mixer);
+        for (int ch = 0; ch < 3; ++ch)
+            chip.write_register(8 + ch, 15);
+        return signal_measure::roughness(render(chip, kRate / 2));
+    };
+    EXPECT_LT(roughness(0x3F, 1), 5.0);  // all off: only the DC fading
+    for (uint8_t mixer : {0x37, 0x2F, 0x1F}) {
+        EXPECT_GT(roughness(mixer, 1), 500.0) << int(mixer);
+        EXPECT_GT(roughness(mixer, 1), 2 * roughness(mixer, 31)) << int(mixer);
+    }
+}
+
+TEST(Ym2149, NoiseIsNotShortPeriodic)
+{
+    Chip chip;
+    chip.write_register(6, 31);
+    chip.write_register(7, 0x37);
+    chip.write_register(8, 15);
+    std::vector<int16_t> out = render(chip, kRate);
+    for (size_t lag : {size_t(1) << 7, size_t(1) << 10, size_t(441), size_t(882)}) {
+        double same = 0, energy = 0;
+        for (size_t i = 4000; i + lag < out.size(); ++i) {
+            same += double(out[i]) * out[i + lag];
+            energy += double(out[i]) * out[i];
+        }
+        EXPECT_LT(std::abs(same / energy), 0.2) << "lag " << lag;
+    }
+}
+
+TEST(Ym2149, ToneAndNoiseGateTogether)
+{
+    Chip chip;
+    chip.write_register(0, 0);
+    chip.write_register(1, 0x0F);  // 30.5 Hz: long half periods
+    chip.write_register(6, 1);
+    chip.write_register(7, 0x36);  // tone and noise on channel A
+    chip.write_register(8, 15);
+    std::vector<int16_t> out = render(chip, kRate);
+    // While the tone is low the channel is silent, whatever the noise does.
+    int quiet = 0, rough = 0;
+    for (size_t i = 4000; i + 1 < out.size(); ++i) {
+        int step = std::abs(out[i + 1] - out[i]);
+        quiet += step < 20;
+        rough += step > 500;
+    }
+    EXPECT_GT(quiet, 15000);
+    EXPECT_GT(rough, 5000);
+}
+
+TEST(Ym2149, RenderingInPiecesGivesTheSameSamples)
+{
+    auto program = [](Chip& chip) {
+        play_tone(chip, 0, 300);
+        play_tone(chip, 1, 77);
+        chip.write_register(7, 0x34);
+        chip.write_register(10, 0x10);
+        chip.write_register(11, 40);
+        chip.write_register(13, 0x0E);
+    };
+    Chip whole;
+    program(whole);
+    std::vector<int16_t> reference = render(whole, 20000);
+
+    Chip pieces;
+    program(pieces);
+    std::vector<int16_t> joined;
+    for (int count : {1, 882, 7, 4096, 3000, 12014}) {
+        std::vector<int16_t> part = render(pieces, count);
+        joined.insert(joined.end(), part.begin(), part.end());
+    }
+    EXPECT_EQ(joined, reference);
+
+    // Driven by cycles, as a machine does it, the chip gives the same samples.
+    Chip cycles;
+    program(cycles);
+    std::vector<int16_t> read(20000);
+    int got = 0;
+    while (got < 20000) {
+        cycles.run(1003);
+        got += cycles.read_samples(read.data() + got, 20000 - got);
+    }
+    EXPECT_EQ(read, reference);
+}
+
+TEST(Ym2149, RegistersKeepTheirBitsAndResetClears)
+{
+    Chip chip;
+    for (int reg = 0; reg < 16; ++reg)
+        chip.write_register(reg, 0xFF);
+    const uint8_t expected[16] = {0xFF, 0x0F, 0xFF, 0x0F, 0xFF, 0x0F, 0x1F, 0xFF,
+                                  0x1F, 0x1F, 0x1F, 0xFF, 0xFF, 0x0F, 0xFF, 0xFF};
+    for (int reg = 0; reg < 16; ++reg)
+        EXPECT_EQ(chip.read_register(reg), expected[reg]) << reg;
+    chip.write_register(16, 1);
+    chip.write_register(-1, 1);
+    EXPECT_EQ(chip.read_register(16), 0);
+    chip.run(100000);
+    chip.reset();
+    EXPECT_EQ(chip.time(), 0u);
+    EXPECT_EQ(chip.samples_ready(), 0);
+    for (int reg = 0; reg < 16; ++reg)
+        EXPECT_EQ(chip.read_register(reg), 0) << reg;
+}
+
+TEST(Ym2149, LongSilenceAndLongRuns)
+{
+    Chip chip;
+    chip.run(2000000u * 30);
+    EXPECT_EQ(chip.samples_ready(), kRate * 30);
+    std::vector<int16_t> out(size_t(kRate) * 30, 1);
+    EXPECT_EQ(chip.read_samples(out.data(), int(out.size())), kRate * 30);
+    for (int16_t s : out)
+        ASSERT_EQ(s, 0);
+    play_tone(chip, 0, 284);
+    std::vector<int16_t> tone = render(chip, kRate);
+    EXPECT_NEAR(signal_measure::frequency(tone, kRate, 2000), 440.14, 0.5);
+}
+
+}  // namespace

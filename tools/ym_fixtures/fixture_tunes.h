@@ -1,0 +1,100 @@
+// The tunes of the committed YM fixtures: make_ym_fixtures writes them, the
+// tests check the committed files against them.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "tools/ym_fixtures/ym_writer.h"
+
+namespace ymwriter {
+
+struct NamedTune {
+    std::string file;
+    Tune tune;
+};
+
+// tone.ym: YM5, frame after frame, 2 s of 440 Hz on channel A with a name
+// and an author. drums.ym: YM6, interleaved, a digidrum (an 8-bit ramp)
+// started on channel B at 8 kHz in frame 10. loop.ym: YM3b, 60 frames of a
+// rising tone on channel C, looping from frame 20. melody.ym: YM6, 8 s of
+// an arpeggio with a SID voice, a buzzer bass and a digidrum, for the demo.
+inline Tune melody()
+{
+    // Tone periods at 2 MHz of A minor, C major, D minor and E major arpeggios.
+    const int chords[4][3] = {{568, 451, 379}, {478, 379, 319}, {426, 338, 284}, {379, 301, 253}};
+    const int bass[4] = {72, 60, 54, 48};  // buzzer envelope periods
+    Tune t;
+    t.id = "YM6!";
+    t.name = "Arpeggios";
+    t.author = "Velmora";
+    std::vector<uint8_t> kick;
+    for (int i = 0; i < 1200; ++i)
+        kick.push_back(uint8_t(128 + (127 * (1200 - i) / 1200) * (((i * (40 - i / 40)) / 64) % 2 ? 1 : -1)));
+    t.drums = {kick};
+    for (int f = 0; f < 400; ++f) {
+        int bar = (f / 100) % 4, step = (f / 5) % 3;
+        Frame r = silent_frame();
+        int period = chords[bar][step];
+        r[0] = uint8_t(period & 0xFF);
+        r[1] = uint8_t(period >> 8 | 0x10);          // slot 1: SID voice on A
+        r[6] = uint8_t(1 << 5);                      // SID timer predivisor 4
+        r[14] = uint8_t(f % 10 < 5 ? 160 : 200);     // its rate
+        r[8] = 13;
+        r[2] = uint8_t(period * 2 & 0xFF);           // B: the buzzer bass
+        r[3] = uint8_t(period * 2 >> 8);
+        r[9] = 0x10;
+        r[11] = uint8_t(bass[bar]);
+        r[13] = f == 0 ? 0x0A : 0xFF;
+        r[7] = 0x3C;                                 // tones on A and B
+        if (f % 25 == 0) {
+            r[3] |= 0x70;                            // slot 2: digidrum on C
+            r[10] = 0;                               // drum 0
+            r[8] |= uint8_t(1 << 5);                 // drum timer predivisor 4
+            r[15] = 100;                             // at 6144 Hz
+        }
+        t.frames.push_back(r);
+    }
+    return t;
+}
+
+inline std::vector<NamedTune> fixture_tunes()
+{
+    std::vector<NamedTune> tunes;
+
+    Tune tone;
+    tone.id = "YM5!";
+    tone.interleaved = false;
+    tone.name = "Tone";
+    tone.author = "Velmora";
+    tone.comment = "440 Hz";
+    tone.frames.assign(100, tone_frame(0, 284, 15));
+    tunes.push_back({"tone.ym", tone});
+
+    Tune drums;
+    drums.id = "YM6!";
+    drums.name = "Drums";
+    std::vector<uint8_t> ramp;
+    for (int i = 0; i < 800; ++i)
+        ramp.push_back(uint8_t((i * 8) & 0xFF));
+    drums.drums.push_back(ramp);
+    drums.frames.assign(50, silent_frame());
+    Frame hit = silent_frame();
+    hit[3] = 0x20 | 0x40;        // slot 2: digidrum on channel B
+    hit[8] = uint8_t(1 << 5);    // predivisor 4
+    hit[15] = 77;                // 2457600 / (4 x 77) = 7979 Hz
+    hit[9] = 0;                  // drum number 0
+    drums.frames[10] = hit;
+    tunes.push_back({"drums.ym", drums});
+
+    Tune loop;
+    loop.id = "YM3b";
+    loop.loop_frame = 20;
+    for (int i = 0; i < 60; ++i)
+        loop.frames.push_back(tone_frame(2, 400 - 5 * i, 12));
+    tunes.push_back({"loop.ym", loop});
+    tunes.push_back({"melody.ym", melody()});
+    return tunes;
+}
+
+}  // namespace ymwriter
