@@ -399,12 +399,17 @@ struct Core {
         privilege(c);
         return false;
     }
+    // An opcode the host takes costs what a NOP does.
     static void line_a(Cpu& c, uint16_t op) {
+        c.cycles_ += 4;
         if (c.line_a_hook && c.line_a_hook(c, op)) return;
+        c.cycles_ -= 4;
         exception(c, kLineA, c.instruction_pc_);
     }
     static void line_f(Cpu& c, uint16_t op) {
+        c.cycles_ += 4;
         if (c.line_f_hook && c.line_f_hook(c, op)) return;
+        c.cycles_ -= 4;
         exception(c, kLineF, c.instruction_pc_);
     }
 
@@ -430,8 +435,8 @@ struct Core {
         // Destination times: as the source table, with -(An) costing no more than (An).
         c.cycles_ += 4 + (kind == PREDEC ? kEaCycles[S == 4][IND] : kEaCycles[S == 4][kind]);
         Operand dst{kind, reg, kind >= IND ? address_of<S>(c, kind, reg) : 0};
-        logic_flags<S>(c, v);
         put<S>(c, dst, v);
+        logic_flags<S>(c, v);
     }
     template <int S> static void movea(Cpu& c, uint16_t op) {
         A(c, (op >> 9) & 7) = uint32_t(sign_extend<S>(source<S>(c, op)));
@@ -443,13 +448,18 @@ struct Core {
         logic_flags<4>(c, v);
         c.cycles_ += 4;
     }
+    // LEA times by kind; PEA takes 8 more, JSR 8 more than JMP.
+    static int lea_cycles(uint16_t op) {
+        static constexpr uint8_t table[12] = {0, 0, 4, 0, 0, 8, 12, 8, 12, 8, 12, 0};
+        return table[kind_of((op >> 3) & 7, op & 7)];
+    }
     static void lea(Cpu& c, uint16_t op) {
         A(c, (op >> 9) & 7) = control_address(c, op);
-        c.cycles_ += 4;
+        c.cycles_ += lea_cycles(op);
     }
     static void pea(Cpu& c, uint16_t op) {
         push32(c, control_address(c, op));
-        c.cycles_ += 12;
+        c.cycles_ += 8 + lea_cycles(op);
     }
     static void exg(Cpu& c, uint16_t op) {
         int x = (op >> 9) & 7, y = op & 7;
@@ -780,10 +790,11 @@ struct Core {
     template <int S> static void chk(Cpu& c, uint16_t op) {
         int32_t bound = sign_extend<S>(source<S>(c, op));
         int32_t v = sign_extend<S>(D(c, (op >> 9) & 7));
-        c.cycles_ += 10;
         if (v < 0 || v > bound) {
             c.flag_n_ = v < 0;
             exception(c, kChk, c.pc_, true);
+        } else {
+            c.cycles_ += 10;
         }
     }
 
@@ -921,8 +932,8 @@ struct Core {
     static void trapcc(Cpu& c, uint16_t op) {
         if ((op & 7) == 2) fetch16(c);
         else if ((op & 7) == 3) fetch32(c);
-        c.cycles_ += 4;
         if (condition(c, (op >> 8) & 15)) exception(c, kTrapV, c.pc_, true);
+        else c.cycles_ += 4;
     }
     static int jump_cycles(int kind, bool jsr) {
         static constexpr uint8_t jmp[12] = {0, 0, 8, 0, 0, 10, 14, 10, 12, 10, 14, 0};
@@ -993,8 +1004,8 @@ struct Core {
     }
     static void trap(Cpu& c, uint16_t op) { exception(c, kTrap0 + (op & 15), c.pc_); }
     static void trapv(Cpu& c, uint16_t) {
-        c.cycles_ += 4;
         if (c.flag_v_) exception(c, kTrapV, c.pc_, true);
+        else c.cycles_ += 4;
     }
     static void nop(Cpu& c, uint16_t) { c.cycles_ += 4; }
     static void reset_instruction(Cpu& c, uint16_t) {
