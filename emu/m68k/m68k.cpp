@@ -423,6 +423,7 @@ struct Core {
         bool trace = c.system_byte_ & 0x8000;
         c.instruction_pc_ = c.pc_;
         c.opcode_ = fetch16(c);
+        ++c.total_instructions_;
         table[c.opcode_](c, c.opcode_);
         if (trace && !c.stop_requested_) exception(c, kTrace, c.pc_, true);
     }

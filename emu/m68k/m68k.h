@@ -76,6 +76,7 @@ class Cpu {
     Fault fault() const { return fault_; }     // Halted after a double fault / hook refusal
     uint32_t fault_address() const { return fault_address_; }
     uint64_t total_cycles() const { return total_cycles_; }
+    uint64_t total_instructions() const { return total_instructions_; }
     Model model() const { return model_; }
 
   private:
@@ -95,6 +96,7 @@ class Cpu {
     Fault fault_ = Fault::None;
     uint32_t fault_address_ = 0;
     uint64_t total_cycles_ = 0;
+    uint64_t total_instructions_ = 0;
     int cycles_ = 0;         // cycles of the current run so far
     uint16_t opcode_ = 0;
     uint32_t instruction_pc_ = 0;
