@@ -46,16 +46,18 @@ class Cpu {
     Cpu(Bus& bus, Model model = Model::M68000);
     void add_ram(const RamRegion& region);
     void reset();  // reads SSP from 0 and PC from 4 (through the bus)
-    // Runs at least `cycles` (ends after the instruction that crosses it, or early when stopped/halted or
-    // stop_run() called); returns the cycles used.
+    // Runs at least `cycles` (ends after the instruction that crosses it, or early when STOP executes, the
+    // CPU halts or stop_run() is called); returns the cycles used. A CPU already stopped with no interrupt
+    // to take, or halted, lets the whole slice pass and returns `cycles`.
     int run(int cycles);
     void stop_run();                      // callable from a bus callback: ends run() after this instruction
     void set_interrupt_level(int level);  // 0 = none, 1..7 (level 7 non-maskable, edge)
     // Line-A (0xAxxx) / line-F (0xFxxx) opcodes: when a hook is set and returns true, the host handled the
     // opcode (the core has already advanced PC past the opcode word); otherwise the normal exception is taken.
     std::function<bool(Cpu&, uint16_t opcode)> line_a_hook, line_f_hook;
-    // Called for every exception the core takes (vector number), before it is taken; return false to halt
-    // instead of taking it.
+    // Called for every exception the core takes (vector number, interrupts too), before it is taken; return
+    // false to halt instead of taking it (fault() then says which kind: AddressError, IllegalInstruction for
+    // vectors 4, 10 and 11, Halted for the others; fault_address() the access or the instruction).
     std::function<bool(Cpu&, int vector)> exception_hook;
 
     uint32_t d(int n) const { return regs_[n & 7]; }

@@ -454,7 +454,34 @@ def gen_memory_indirect(c):
     return 'move.%s ([%d,%%a%d],%d),%%d%d' % (size, bd, reg, od, r.randrange(8))
 
 
-GENERATORS_020 = GENERATORS_000 + [gen_mul_long, gen_div_long] + [gen_bitfield] * 3 + [gen_020_misc] * 3
+def holds(cc, ccr):
+    n, z, v, c = ccr >> 3 & 1, ccr >> 2 & 1, ccr >> 1 & 1, ccr & 1
+    return [True, False, not c and not z, c or z, not c, c, not z, z, not v, v, not n, n, n == v, n != v,
+            not z and n == v, z or n != v][CONDITIONS.index(cc)]
+
+
+def gen_020_control(c):
+    """Long branches, TRAPcc and CHK.L that do not trap, LINK.L."""
+    r = c.rng
+    kind = r.randrange(4)
+    if kind == 0:
+        return 'b%s.l 7f\n\taddq.l #1,%%d7\n7:' % r.choice(CONDITIONS[2:])
+    if kind == 1:
+        cc = r.choice([x for x in CONDITIONS if not holds(x, c.ccr)])
+        operand = r.choice(['', '.w #0x1234', '.l #0x12345678'])
+        return 'trap%s%s' % (cc, operand)
+    if kind == 2:
+        c.mask = 0x10
+        reg, bound = c.data_reg(), c.data_reg()
+        c.d[bound] = r.randrange(0, 0x7fffffff)
+        c.d[reg] = r.randrange(0, c.d[bound] + 1)
+        return 'chk.l %%d%d,%%d%d' % (bound, reg)
+    reg = c.free_register('a', 0, 6)
+    return 'link.l %%a%d,#%d' % (reg, -c.offset(0, 40))
+
+
+GENERATORS_020 = GENERATORS_000 + [gen_mul_long, gen_div_long, gen_020_control] + [gen_bitfield] * 3 + \
+    [gen_020_misc] * 3
 
 
 def words(values):
