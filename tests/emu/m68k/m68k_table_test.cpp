@@ -224,6 +224,16 @@ TEST(M68kResults, ByteAccessThroughA7KeepsTheStackEven) {
     EXPECT_EQ(m.bus.read8(0x6000), 0x5a);
 }
 
+TEST(M68kResults, The68000DrivesTwentyFourAddressBits) {
+    for (Model model : {Model::M68000, Model::M68020}) {
+        Machine m(model);
+        m.bus.put_long(0x2000, 0x11223344);
+        m.code({0x2039, 0xff00, 0x2000});  // MOVE.L $FF002000,D0
+        m.step();
+        EXPECT_EQ(m.cpu.d(0), model == Model::M68000 ? 0x11223344u : 0xffffffffu);
+    }
+}
+
 TEST(M68kResults, MappedRamAndTheBusGiveTheSameResults) {
     // A word copy loop run once through the bus and once through the mapped fast path.
     const uint16_t loop[] = {0x41f8, 0x2000, 0x43f8, 0x3000, 0x7007, 0x32d8, 0x51c8, 0xfffc, 0x4e71};
