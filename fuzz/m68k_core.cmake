@@ -1,0 +1,1 @@
+velmora_fuzz_target(m68k_core_fuzz SOURCES m68k_core_fuzz.cpp LIBS velmora_m68k)

@@ -1,0 +1,361 @@
+// Every trap, exception and interrupt path of the core, and its stack frames, per the user's manual.
+#include <gtest/gtest.h>
+
+#include "emu/m68k/m68k_test_support.h"
+
+namespace {
+
+using m68k::Fault;
+using m68k::Model;
+using m68k_test::kCode;
+using m68k_test::kStack;
+using m68k_test::kUserStack;
+using m68k_test::Machine;
+
+TEST(M68kReset, LoadsStackAndPcAndMasksInterrupts) {
+    Machine m;
+    EXPECT_EQ(m.cpu.a(7), kStack);
+    EXPECT_EQ(m.cpu.pc(), kCode);
+    EXPECT_EQ(m.cpu.sr(), 0x2700);
+    EXPECT_EQ(m.cpu.fault(), Fault::None);
+}
+
+// The 68000's group-0 frame: status word, access address, instruction register, SR, PC.
+struct AddressErrorCase {
+    const char* name;
+    std::initializer_list<uint16_t> code;
+    uint32_t a0;
+    uint16_t status;
+};
+
+TEST(M68kAddressError, StacksTheGroupZeroFrame) {
+    const AddressErrorCase cases[] = {
+        {"word read", {0x3010}, 0x2001, 0x10 | 0x08 | 5},   // MOVE.W (A0),D0: read, data, supervisor data
+        {"word write", {0x3080}, 0x2001, 0x08 | 5},        // MOVE.W D0,(A0): write
+        {"long read", {0x2010}, 0x2003, 0x10 | 0x08 | 5},  // MOVE.L (A0),D0
+        {"fetch", {0x4ed0}, 0x2001, 0x10 | 6},             // JMP (A0): instruction fetch, supervisor program
+    };
+    for (const AddressErrorCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Machine m;
+        m.code(c.code);
+        m.cpu.set_a(0, c.a0);
+        uint16_t sr = m.cpu.sr();
+        m.step();
+        if (c.code.begin()[0] == 0x4ed0) m.step();  // the fault comes with the fetch at the target
+        EXPECT_EQ(m.cpu.pc(), m.handler(3));
+        uint32_t sp = m.cpu.a(7);
+        EXPECT_EQ(sp, kStack - 14);
+        EXPECT_EQ(m.bus.word(sp), c.status);
+        EXPECT_EQ(m.bus.long_at(sp + 2), c.a0);
+        EXPECT_EQ(m.bus.word(sp + 8), sr);
+        if (c.code.begin()[0] != 0x4ed0) {
+            EXPECT_EQ(m.bus.word(sp + 6), c.code.begin()[0]);
+        }
+    }
+}
+
+TEST(M68kAddressError, InUserModeSwitchesToTheSupervisorStack) {
+    Machine m;
+    m.code({0x3010});
+    m.user_mode();
+    m.cpu.set_a(0, 0x2001);
+    m.step();
+    EXPECT_EQ(m.cpu.pc(), m.handler(3));
+    EXPECT_EQ(m.cpu.sr() & 0x2000, 0x2000);
+    EXPECT_EQ(m.cpu.usp(), kUserStack);
+    EXPECT_EQ(m.bus.word(m.cpu.a(7)), 0x10 | 0x08 | 1);  // user data
+}
+
+TEST(M68kAddressError, DuringItsOwnFrameHaltsWithADoubleFault) {
+    Machine m;
+    m.code({0x3010});
+    m.cpu.set_a(0, 0x2001);
+    m.cpu.set_a(7, 0x6001);  // the frame cannot be written
+    m.cpu.run(100);
+    EXPECT_EQ(m.cpu.fault(), Fault::DoubleFault);
+    EXPECT_EQ(m.cpu.run(100), 100);  // a halted CPU lets time pass and does nothing
+    EXPECT_EQ(m.cpu.fault(), Fault::DoubleFault);
+}
+
+TEST(M68kAddressError, The68020ReadsOddWordsAndLongs) {
+    Machine m(Model::M68020);
+    m.bus.put_long(0x2001, 0x11223344);
+    m.code({0x2010});  // MOVE.L (A0),D0
+    m.cpu.set_a(0, 0x2001);
+    m.step();
+    EXPECT_EQ(m.cpu.d(0), 0x11223344u);
+    EXPECT_EQ(m.cpu.pc(), kCode + 2);
+}
+
+// Group 1 and 2 exceptions: vector, stacked PC and the cycles the manual gives for each.
+struct TrapCase {
+    const char* name;
+    std::initializer_list<uint16_t> code;
+    int vector;
+    bool pc_after;  // the stacked PC is the next instruction (else the faulting one)
+    int cycles;
+    bool user = false;
+};
+
+TEST(M68kTraps, TakeTheirVectorWithTheRightFrame) {
+    const TrapCase cases[] = {
+        {"ILLEGAL", {0x4afc}, 4, false, 34},
+        {"undefined opcode", {0x4e7a, 0x0801}, 4, false, 34},  // MOVEC is not a 68000 instruction
+        {"line A", {0xa123}, 10, false, 34},
+        {"line F", {0xf123}, 11, false, 34},
+        {"TRAP #5", {0x4e45}, 37, true, 34},
+        {"TRAP #15", {0x4e4f}, 47, true, 34},
+        {"TRAPV", {0x003c, 0x0002, 0x4e76}, 7, true, 34},  // ORI #2,CCR sets V first
+        {"CHK above", {0x7010, 0x7205, 0x4181}, 6, true, 40},
+        {"CHK negative", {0x70ff, 0x7205, 0x4181}, 6, true, 40},
+        {"divide by zero", {0x7000, 0x7200, 0x80c1}, 5, true, 38},
+        {"DIVS by zero", {0x7000, 0x7200, 0x81c1}, 5, true, 38},
+        {"MOVE to SR in user mode", {0x46fc, 0x2700}, 8, false, 34, true},
+        {"STOP in user mode", {0x4e72, 0x2000}, 8, false, 34, true},
+        {"RESET in user mode", {0x4e70}, 8, false, 34, true},
+        {"RTE in user mode", {0x4e73}, 8, false, 34, true},
+        {"MOVE USP in user mode", {0x4e68}, 8, false, 34, true},
+        {"ANDI to SR in user mode", {0x027c, 0x2000}, 8, false, 34, true},
+    };
+    for (const TrapCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Machine m;
+        m.code(c.code);
+        if (c.user) m.user_mode();
+        uint32_t last = kCode + 2 * uint32_t(c.code.size());
+        uint32_t faulting = kCode;
+        int cycles = 0;
+        for (int guard = 0; guard < 4 && m.cpu.pc() < last && m.cpu.pc() >= kCode; ++guard) {
+            faulting = m.cpu.pc();
+            cycles = m.step();
+        }
+        EXPECT_EQ(m.cpu.pc(), m.handler(c.vector));
+        EXPECT_EQ(m.cpu.sr() & 0xa000, 0x2000);  // supervisor, trace off
+        uint32_t sp = m.cpu.a(7);
+        EXPECT_EQ(sp, kStack - 6);
+        EXPECT_EQ(m.bus.word(sp) & 0x2000, c.user ? 0 : 0x2000);
+        EXPECT_EQ(m.bus.long_at(sp + 2), c.pc_after ? last : faulting);
+        EXPECT_EQ(cycles, c.cycles);
+    }
+}
+
+TEST(M68kTraps, NoTrapWhenTheConditionDoesNotHold) {
+    Machine m;
+    m.code({0x4e76, 0x7003, 0x7205, 0x4181});  // TRAPV with V clear; CHK 3 within 0..5
+    m.cpu.run(1);
+    m.cpu.run(1);
+    m.cpu.run(1);
+    EXPECT_EQ(m.cpu.run(1), 10);
+    EXPECT_EQ(m.cpu.pc(), kCode + 8);
+}
+
+TEST(M68kTraps, LineHooksTakeTheOpcodeInstead) {
+    Machine m;
+    uint16_t seen = 0;
+    m.cpu.line_a_hook = [&](m68k::Cpu& cpu, uint16_t op) {
+        seen = op;
+        EXPECT_EQ(cpu.pc(), kCode + 2);  // already past the opcode
+        cpu.set_d(0, 42);
+        return true;
+    };
+    m.cpu.line_f_hook = [](m68k::Cpu&, uint16_t) { return false; };
+    m.code({0xa00b, 0xf200});
+    m.step();
+    EXPECT_EQ(seen, 0xa00b);
+    EXPECT_EQ(m.cpu.d(0), 42u);
+    EXPECT_EQ(m.cpu.pc(), kCode + 2);
+    m.step();
+    EXPECT_EQ(m.cpu.pc(), m.handler(11));  // refused: the normal exception
+}
+
+TEST(M68kTraps, ARefusingExceptionHookHaltsTheCpu) {
+    Machine m;
+    int seen = -1;
+    m.cpu.exception_hook = [&](m68k::Cpu&, int vector) {
+        seen = vector;
+        return false;
+    };
+    m.code({0x4e71, 0x4afc, 0x4e71});
+    int used = m.cpu.run(1000);
+    EXPECT_EQ(seen, 4);
+    EXPECT_EQ(m.cpu.fault(), Fault::IllegalInstruction);
+    EXPECT_EQ(m.cpu.fault_address(), kCode + 2);
+    EXPECT_LT(used, 1000);
+    EXPECT_EQ(m.cpu.a(7), kStack);  // nothing stacked
+}
+
+TEST(M68kTraps, TraceRunsOneInstructionThenTraps) {
+    Machine m;
+    m.code({0x7001, 0x7002});
+    m.cpu.set_sr(0xa700);
+    m.step();
+    EXPECT_EQ(m.cpu.d(0), 1u);
+    EXPECT_EQ(m.cpu.pc(), m.handler(9));
+    EXPECT_EQ(m.bus.long_at(m.cpu.a(7) + 2), kCode + 2);
+    EXPECT_EQ(m.cpu.sr() & 0x8000, 0);
+}
+
+TEST(M68kReturns, RteRtrRtsRestoreTheirState) {
+    Machine m;
+    // RTE to user mode: frame SR=0x0015, PC=0x1100.
+    m.cpu.set_usp(kUserStack);
+    m.cpu.set_a(7, kStack - 6);
+    m.bus.write16(kStack - 6, 0x0015);
+    m.bus.put_long(kStack - 4, 0x1100);
+    m.code({0x4e73});
+    EXPECT_EQ(m.step(), 20);
+    EXPECT_EQ(m.cpu.pc(), 0x1100u);
+    EXPECT_EQ(m.cpu.sr(), 0x0015);
+    EXPECT_EQ(m.cpu.a(7), kUserStack);
+    EXPECT_EQ(m.cpu.ssp(), kStack);
+    // RTR keeps the system byte.
+    m.cpu.set_a(7, 0x6000);
+    m.bus.write16(0x6000, 0xff0a);
+    m.bus.put_long(0x6002, 0x1200);
+    m.code({0x4e77}, 0x1100);
+    EXPECT_EQ(m.step(), 20);
+    EXPECT_EQ(m.cpu.pc(), 0x1200u);
+    EXPECT_EQ(m.cpu.sr(), 0x000a);
+    EXPECT_EQ(m.cpu.a(7), 0x6006u);
+}
+
+TEST(M68kReturns, The68020ReadsTheFrameFormat) {
+    Machine m(Model::M68020);
+    m.code({0x4e45});  // TRAP #5: format 0 frame
+    m.step();
+    uint32_t sp = m.cpu.a(7);
+    EXPECT_EQ(sp, kStack - 8);
+    EXPECT_EQ(m.bus.word(sp + 6), 37 * 4);
+    m.code({0x4e73}, m.handler(37));
+    m.step();
+    EXPECT_EQ(m.cpu.pc(), kCode + 2);
+    EXPECT_EQ(m.cpu.a(7), kStack);
+    // Divide by zero: format 2 with the instruction address.
+    m.code({0x7000, 0x7200, 0x80c1}, kCode + 2);
+    m.cpu.run(1);
+    m.cpu.run(1);
+    m.cpu.run(1);
+    sp = m.cpu.a(7);
+    EXPECT_EQ(sp, kStack - 12);
+    EXPECT_EQ(m.bus.word(sp + 6), 0x2000 | 5 * 4);
+    EXPECT_EQ(m.bus.long_at(sp + 8), kCode + 6);
+    m.code({0x4e73}, m.handler(5));
+    m.step();
+    EXPECT_EQ(m.cpu.a(7), kStack);
+    // An unknown format is a format error.
+    m.cpu.set_a(7, 0x6000);
+    m.bus.write16(0x6000, 0x2000);
+    m.bus.put_long(0x6002, 0x1100);
+    m.bus.write16(0x6006, 0x7000);
+    m.code({0x4e73}, m.cpu.pc());
+    m.step();
+    EXPECT_EQ(m.cpu.pc(), m.handler(14));
+}
+
+TEST(M68kReturns, RtdAndVbrOnThe68020) {
+    Machine m(Model::M68020);
+    m.cpu.set_a(7, 0x6000);
+    m.bus.put_long(0x6000, 0x1100);
+    m.code({0x4e74, 0x0008});  // RTD #8
+    m.step();
+    EXPECT_EQ(m.cpu.pc(), 0x1100u);
+    EXPECT_EQ(m.cpu.a(7), 0x600cu);
+    // MOVEC A0,VBR then MOVEC VBR,D1; a trap then uses the moved table.
+    m.bus.put_long(0x3000 + 37 * 4, 0x1300);
+    m.code({0x41f8, 0x3000, 0x4e7b, 0x8801, 0x4e7a, 0x1801, 0x4e45}, 0x1100);
+    for (int i = 0; i < 4; ++i) m.step();
+    EXPECT_EQ(m.cpu.vbr(), 0x3000u);
+    EXPECT_EQ(m.cpu.d(1), 0x3000u);
+    EXPECT_EQ(m.cpu.pc(), 0x1300u);
+}
+
+TEST(M68kInterrupts, TakenAboveTheMaskWithTheAutovector) {
+    Machine m;
+    m.code({0x4e71, 0x4e71, 0x4e71});
+    m.cpu.set_sr(0x2200);
+    m.cpu.set_interrupt_level(2);  // not above the mask
+    m.step();
+    EXPECT_EQ(m.cpu.pc(), kCode + 2);
+    m.cpu.set_interrupt_level(3);
+    EXPECT_EQ(m.step(), 44);
+    EXPECT_EQ(m.cpu.pc(), m.handler(24 + 3));
+    EXPECT_EQ(m.cpu.sr() & 0x0700, 0x0300);
+    EXPECT_EQ(m.bus.word(m.cpu.a(7)), 0x2200);
+    EXPECT_EQ(m.bus.long_at(m.cpu.a(7) + 2), kCode + 2);
+    m.step();  // the handler runs at level 3: no second interrupt
+    EXPECT_EQ(m.cpu.pc(), m.handler(27) + 2);
+}
+
+TEST(M68kInterrupts, AVectoredAcknowledgeChoosesTheVector) {
+    Machine m;
+    m.bus.vector_for_level[5] = 0x40;
+    m.code({0x4e71});
+    m.cpu.set_sr(0x2000);
+    m.cpu.set_interrupt_level(5);
+    m.step();
+    EXPECT_EQ(m.cpu.pc(), m.handler(0x40));
+}
+
+TEST(M68kInterrupts, LevelSevenIsTakenOncePerEdgeEvenMasked) {
+    Machine m;
+    m.code({0x4e71});
+    m.cpu.set_interrupt_level(7);  // SR mask is 7 after reset
+    m.step();
+    EXPECT_EQ(m.cpu.pc(), m.handler(31));
+    m.step();
+    m.step();
+    EXPECT_EQ(m.cpu.pc(), m.handler(31) + 2);  // the handler runs; the level stays 7 but is not new
+    m.cpu.set_interrupt_level(0);
+    m.cpu.set_interrupt_level(7);
+    m.step();
+    EXPECT_EQ(m.cpu.pc(), m.handler(31));
+    EXPECT_EQ(m.cpu.a(7), kStack - 12);
+}
+
+TEST(M68kInterrupts, StopWaitsForAnInterrupt) {
+    Machine m;
+    m.code({0x4e72, 0x2000, 0x7001});
+    int used = m.cpu.run(1000);
+    EXPECT_TRUE(m.cpu.stopped());
+    EXPECT_LT(used, 1000);  // ends the run early
+    EXPECT_EQ(m.cpu.sr(), 0x2000);
+    EXPECT_EQ(m.cpu.run(500), 500);  // idle time passes
+    EXPECT_TRUE(m.cpu.stopped());
+    m.cpu.set_interrupt_level(4);
+    m.step();
+    EXPECT_FALSE(m.cpu.stopped());
+    EXPECT_EQ(m.cpu.pc(), m.handler(28));
+    EXPECT_EQ(m.bus.long_at(m.cpu.a(7) + 2), kCode + 4);
+}
+
+TEST(M68kInterrupts, ResetInstructionResetsTheDevicesOnly) {
+    Machine m;
+    m.code({0x4e70});
+    EXPECT_EQ(m.step(), 132);
+    EXPECT_EQ(m.bus.resets, 1);
+    EXPECT_EQ(m.cpu.pc(), kCode + 2);
+}
+
+TEST(M68kRun, StopRunFromABusCallbackEndsTheSlice) {
+    struct StoppingBus : m68k_test::RamBus {
+        m68k::Cpu* cpu = nullptr;
+        void write8(uint32_t a, uint8_t v) override {
+            RamBus::write8(a, v);
+            if (a == 0x2000 && cpu) cpu->stop_run();
+        }
+    } bus;
+    bus.put_long(0, kStack);
+    bus.put_long(4, kCode);
+    m68k::Cpu cpu(bus);
+    bus.cpu = &cpu;
+    cpu.reset();
+    const uint16_t loop[] = {0x4e71, 0x13c0, 0x0000, 0x2000, 0x4e71, 0x60f6};  // NOP; MOVE.B D0,$2000; NOP; BRA
+    for (int i = 0; i < 6; ++i) bus.write16(kCode + 2 * i, loop[i]);
+    int used = cpu.run(100000);
+    EXPECT_EQ(used, 4 + 16);
+    EXPECT_EQ(cpu.pc(), kCode + 8);
+    EXPECT_EQ(cpu.total_cycles(), uint64_t(used));
+}
+
+}  // namespace
