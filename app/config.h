@@ -31,10 +31,9 @@ class Config {
     // The value of key, or NULL when it has none (creates the slot like Get).
     const char* GetText(const std::string& key);
 
-    // Reads KEY=VALUE lines (split at the first '=', nothing trimmed; the
-    // value ends at CR or LF; lines without '=' are skipped). A line longer
-    // than 79 characters is read in pieces of 79, each parsed as a line.
-    // Later lines win. False when the file cannot be opened (store unchanged).
+    // Reads KEY=VALUE lines whole, whatever their length (split at the first
+    // '=', nothing trimmed; the value ends at the first CR or LF; lines
+    // without '=' are skipped). Later lines win. False when the file cannot be opened (store unchanged).
     bool Load();
     // Writes the valued keys sorted by key into a temporary file beside the
     // target and renames it over the target, so a failed write leaves the old

@@ -64,6 +64,7 @@ PlayerApp::PlayerApp(const char* theme_path, const std::vector<PluginRegistratio
     file_list = new FileList(directory_.c_str(), browser_filter, player);
     save_list = new SaveList(directory_.c_str(), is_saved_playlist, player);
     playlist = new PlayList(browser_filter, player);
+    playlist->shuffle = shuffle;
     fprintf(stderr, "PlayerApp::PlayerApp - Constructed\n");
 }
 

@@ -72,9 +72,9 @@ Theme read_theme(Config& theme)
     t.led_bitmap_path = text_of(theme, "LEDBMP");
     const char* dir = theme.GetText("DIR");
     t.directory = dir ? dir : kDefaultDirectory;
-    t.hmargin = parse_clamped(theme.GetText("HMARGIN"), 10, 0, kMaxMargin);
-    t.vmargin = parse_clamped(theme.GetText("VMARGIN"), 10, 0, kMaxMargin);
-    t.spacing = parse_clamped(theme.GetText("SPACING"), 10, 0, kMaxMargin);
+    t.hmargin = parse_clamped(theme.GetText("HMARGIN"), 10, 0, kMaxHMargin);
+    t.vmargin = parse_clamped(theme.GetText("VMARGIN"), 10, 0, kMaxVMargin);
+    t.spacing = parse_clamped(theme.GetText("SPACING"), 10, 0, kMaxSpacing);
     t.default_length =
         parse_clamped(theme.GetText("DEFLENGTH"), 10, kMinDefaultLength, kMaxDefaultLength);
     const char* scaling = theme.GetText("CPUSCALING");

@@ -17,8 +17,12 @@ constexpr const char* kDefaultDirectory = "/usr/local";
 // Bounds of DEFLENGTH, the length in seconds given to songs that state none.
 constexpr int kMinDefaultLength = 1;
 constexpr int kMaxDefaultLength = 24 * 60 * 60;
-// Bounds of HMARGIN, VMARGIN and SPACING, in pixels.
-constexpr int kMaxMargin = 32;
+// Bounds of HMARGIN, VMARGIN and SPACING, in pixels: the two margins of a side
+// (or one spacing) still fit on the 320x240 screen. Within them the layout
+// shrinks the panes to keep them on the screen.
+constexpr int kMaxHMargin = 320 / 2;
+constexpr int kMaxVMargin = 240 / 2;
+constexpr int kMaxSpacing = 240;
 
 struct Theme {
     ScreenSettings screen; // 320x240, the colours, fonts and background
@@ -36,7 +40,7 @@ void store_theme_defaults(Config& theme);
 
 // The values of a loaded store. Colours are hexadecimal with an optional
 // "0x" and masked to 24 bits (no digits: black); margins and spacing are
-// decimal, clamped to 0..kMaxMargin; DEFLENGTH is clamped to its bounds.
+// decimal, clamped to their bounds above; DEFLENGTH is clamped to its bounds.
 Theme read_theme(Config& theme);
 
 // Parses a hexadecimal colour text into 0xRRGGBB.

@@ -85,8 +85,16 @@ void PlayList::Add(const std::string& name, int64_t size, const std::string& pat
     row.length = length;
     row.subtune = subtune;
     entries.push_back(std::move(row));
-    // A new row is played last in shuffle order.
-    shuffle_order.push_back(static_cast<uint32_t>(entries.size() - 1));
+    const uint32_t added = static_cast<uint32_t>(entries.size() - 1);
+    if (!shuffle) {
+        shuffle_order.push_back(added);
+    } else {
+        // A row added while shuffle is on takes a random place among the
+        // entries still to come, so a list built in shuffle mode plays shuffled.
+        const int first_free = play_pos + 1;
+        const int places = static_cast<int>(shuffle_order.size()) - first_free + 1;
+        shuffle_order.insert(shuffle_order.begin() + first_free + rand() % places, added);
+    }
     ++change_count;
 }
 

@@ -20,6 +20,8 @@ class PlayList : public IFileList {
     bool IsFlagged(int i) const override;      // i is GetCurrent ()
     int GetChangeCount() const override;
 
+    // With shuffle on, the row takes a random place after the play position
+    // in the shuffle order; otherwise it comes last.
     void Add(const std::string& name, int64_t size, const std::string& path, int archive_index,
              int length, int subtune);
     // Out-of-range rows are ignored. Removing the playing row leaves nothing

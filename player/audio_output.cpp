@@ -235,7 +235,8 @@ void MusicPlayer::fill_audio(int max_chunks)
     }
     got = std::min(got, wanted);
     const int values = got / 2;
-    if (const int b = blend)
+    // Blending mixes the two sides of a frame; mono has one.
+    if (const int b = blend; b && plugin->channels == 2)
         apply_blend(decode_buffer_.data(), values, b);
     if (const int v = volume; v < kSoftVolumeSteps)
         apply_soft_volume(decode_buffer_.data(), values, v);

@@ -59,6 +59,7 @@ int PlayListState::HandleKey(int action)
     case kDelete:
         if (has_row(list, i)) {
             list->Remove(i);
+            pane->MoveCursor(0); // back inside the shorter list
             pane->dirty |= kDirtyContent;
         }
         break;

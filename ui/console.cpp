@@ -1,5 +1,6 @@
 #include "ui/console.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -168,7 +169,8 @@ void scroll(ConsoleWindow& w, int n) {
         for (int i = 0; i < kept; ++i) w.positions[i] -= static_cast<uint32_t>(n) << 16;
         w.count = static_cast<uint16_t>(kept);
     }
-    w.cy -= n;
+    // Scrolling past the cursor row leaves the cursor on the top row.
+    w.cy = std::max(w.cy - n, 0);
 }
 
 void new_line(ConsoleWindow& w) {

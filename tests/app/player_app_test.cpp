@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -11,7 +12,11 @@
 #include "hw/busy.h"
 #include "lists/play_list.h"
 #include "player/music_player.h"
+#include "lists/file_list.h"
+#include "lists/save_list.h"
+#include "ui/equalizer.h"
 #include "ui/led_control.h"
+#include "ui/list_pane.h"
 #include "ui/song_info_pane.h"
 
 namespace {
@@ -37,6 +42,40 @@ class PlayerAppKeys : public ::testing::Test {
         return fake_log().started.empty() ? "" : fake_log().started.back();
     }
 };
+
+// SHUFFLE=1 in ".settings" shuffles the play list the new application fills.
+TEST(PlayerAppSettings, RestoredShuffleShufflesThePlayList)
+{
+    write_file(".settings", "SHUFFLE=1\n");
+    PlayerApp* app = new PlayerApp(nullptr, {});
+    EXPECT_TRUE(app->shuffle);
+    EXPECT_TRUE(app->led_pane->IsLit(kLedShuffle));
+    PlayList* list = app->playlist;
+    EXPECT_TRUE(list->shuffle);
+    const int rows = 20;
+    for (int i = 0; i < rows; ++i)
+        list->Add("song.fake", 1, "music/song.fake", -1, -1, -1);
+    std::vector<int> played, in_order;
+    for (int i = 0; i < rows; ++i) {
+        list->Next(true);
+        played.push_back(list->GetCurrent());
+        in_order.push_back(i);
+    }
+    EXPECT_NE(played, in_order);
+    std::sort(played.begin(), played.end());
+    EXPECT_EQ(played, in_order);
+
+    MusicPlayer* player = app->player;
+    Pane* panes[] = {app->list_pane, app->info_pane, app->led_pane, app->equalizer};
+    IFileList* lists[] = {app->playlist, app->file_list, app->save_list};
+    delete app;
+    delete player;
+    for (Pane* pane : panes)
+        delete pane;
+    for (IFileList* other : lists)
+        delete other;
+    write_file(".settings", "SHUFFLE=0\n");
+}
 
 TEST_F(PlayerAppKeys, Volume)
 {

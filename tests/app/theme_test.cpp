@@ -76,7 +76,9 @@ TEST(Theme, KeysAndTheirBounds)
     };
     const Case cases[] = {
         {"HMARGIN=10\nVMARGIN=0\nSPACING=2\n", 10, 0, 2, 150, false},
-        {"HMARGIN=-5\nVMARGIN=x\nSPACING=99999999999\n", 0, 0, 32, 150, false},
+        {"HMARGIN=40\nVMARGIN=40\nSPACING=40\n", 40, 40, 40, 150, false},
+        {"HMARGIN=161\nVMARGIN=121\nSPACING=241\n", 160, 120, 240, 150, false},
+        {"HMARGIN=-5\nVMARGIN=x\nSPACING=99999999999\n", 0, 0, 240, 150, false},
         {"DEFLENGTH=300\nCPUSCALING=1\n", 4, 4, 5, 300, true},
         {"DEFLENGTH=0\nCPUSCALING=0\n", 4, 4, 5, 1, false},
         {"DEFLENGTH=-40\nCPUSCALING=abc\n", 4, 4, 5, 1, false},

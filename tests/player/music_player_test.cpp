@@ -233,6 +233,17 @@ TEST_F(EngineTest, SoftwareVolumeAndBlend)
     EXPECT_EQ(player_->blend, 128);
 }
 
+TEST_F(EngineTest, BlendLeavesMonoAlone)
+{
+    FakeConfig config;
+    config.channels = 1;
+    Start({make_fake<0>(config)}, 44100, 1);
+    player_->SetBlend(128);
+    ASSERT_TRUE(player_->PlaySong("a.fake", nullptr, 0, 0, -1));
+    EXPECT_EQ(FirstMismatch(Callback(), 0, 0), -1);
+    EXPECT_EQ(FirstMismatch(Callback(), 0, kValuesPerChunk), -1);
+}
+
 TEST_F(EngineTest, SubtunesAdvanceThenTheSongCloses)
 {
     FakeConfig config;

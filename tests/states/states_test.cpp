@@ -315,6 +315,30 @@ TEST_F(PlayListKeys, DeleteAndEdits)
     EXPECT_EQ(Names(the_app->playlist), (std::vector<std::string>{"song1.fake", "bad.fake"}));
 }
 
+TEST_F(PlayListKeys, DeletingTheTailKeepsCursorAndFirstRowOnRows)
+{
+    PlayList* list = the_app->playlist;
+    ListPane* pane = the_app->list_pane;
+    pane->Render(); // counts the rows that fit
+    ASSERT_GT(pane->rows, 2);
+    for (int i = 0; i < 3 * pane->rows; ++i)
+        list->Add("extra.fake", 1, work_path() + "/music/song1.fake", -1, -1, -1);
+    pane->MoveCursor(kCursorTo, list->GetCount() - 1);
+    while (list->GetCount() > 1) {
+        play_list_state.HandleKey(kDelete);
+        const int count = list->GetCount();
+        ASSERT_EQ(list->cursor, count - 1);
+        ASSERT_LE(list->first_row, list->cursor) << count;
+        ASSERT_LT(list->cursor, list->first_row + pane->rows) << count;
+        ASSERT_EQ(list->first_row, std::max(0, count - pane->rows)) << count;
+    }
+    play_list_state.HandleKey(kDelete);
+    EXPECT_EQ(list->first_row, 0);
+    EXPECT_EQ(list->cursor, -1);
+    play_list_state.HandleKey(kDelete); // nothing left: nothing happens
+    EXPECT_EQ(list->cursor, -1);
+}
+
 TEST_F(PlayListKeys, SaveWritesTheChosenFile)
 {
     save_state.Enter();

@@ -147,6 +147,22 @@ TEST_F(Console, PagerStopsEveryPageLessOneLine) {
     EXPECT_TRUE(fb.GuardIntact());
 }
 
+TEST_F(Console, ScrollingPastTheCursorKeepsItOnTheTopRow) {
+    for (int mode = 0; mode < 2; ++mode) {
+        ASSERT_EQ(Create(0, 0, 50, 40, mode), 0) << mode;
+        Write("a\nb");
+        Control(kConsoleScroll, 4);
+        EXPECT_EQ(Control(kConsoleCursorY), 0) << mode;
+        Write("cd\nef");
+        EXPECT_EQ(Control(kConsoleCursorY), 1) << mode;
+        Control(kConsoleScroll, 99);
+        EXPECT_EQ(Control(kConsoleCursorY), 0) << mode;
+        Write("g");
+        EXPECT_EQ(Control(kConsoleDelete, 0), 1);
+    }
+    EXPECT_TRUE(fb.GuardIntact());
+}
+
 TEST_F(Console, SlotsAndIndicesOutOfRangeAreRefused) {
     EXPECT_EQ(console_write(0, "x", 1), -1);
     EXPECT_EQ(Control(kConsoleRows), -1);
