@@ -1,5 +1,5 @@
-// Looking members of an archive up by number, for song starts and playlists.
-// Errors are logged by check_fex_error; nothing ends the process.
+// The member table of an archive, for song starts and playlists. Errors are
+// logged by check_fex_error; nothing ends the process.
 #pragma once
 
 #include <cstdint>
@@ -8,12 +8,9 @@
 
 struct ArchiveMember {
     std::string name; // path inside the archive, '/'-separated
-    int64_t size = 0; // bytes
+    int64_t size = 0; // bytes, as the archive states it
 };
 
-// Member number index (0 = first) of the archive at path; false when the
-// archive does not open or has no such member.
-bool find_archive_member(const std::string& path, int index, ArchiveMember* member);
-// The member names of the archive at path, in member order; empty when it
-// does not open.
-std::vector<std::string> archive_member_names(const std::string& path);
+// Every member of the archive at path, indexed by member number; the members
+// before a damaged entry when one is met, empty when the archive does not open.
+std::vector<ArchiveMember> archive_members(const std::string& path);

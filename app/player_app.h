@@ -78,8 +78,8 @@ class PlayerApp {
     void InitSettings(const char* theme_path);
     void ShowSubtune();
     void ReportFailedStart();
-    bool PlayArchiveMember(const std::string& name, const std::string& path, int64_t size,
-                           int archive_index, int length, int subtune);
+    bool PlayArchiveMember(const std::string& name, const std::string& path, int archive_index,
+                           int length, int subtune);
 
     static constexpr int kInfoSlots = 5;
     std::string led_bitmap_path_;

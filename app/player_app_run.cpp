@@ -4,7 +4,6 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
-#include <new>
 
 #include "app/archive_members.h"
 #include "app/key_action.h"
@@ -35,24 +34,16 @@ int shown_subtune(const SongStatus& status)
 // file's path, or "" when there is no companion or it cannot be written.
 std::string extract_companion(const std::string& path, int song_index, const std::string& song_name)
 {
-    const std::vector<std::string> names = archive_member_names(path);
+    const std::vector<ArchiveMember> members = archive_members(path);
     const std::string song_member =
-        song_index < static_cast<int>(names.size()) ? names[song_index] : song_name;
-    const auto found = std::find(names.begin(), names.end(), companion_member_name(song_member));
-    if (found == names.end())
+        song_index < static_cast<int>(members.size()) ? members[song_index].name : song_name;
+    const std::string wanted = companion_member_name(song_member);
+    const auto found = std::find_if(members.begin(), members.end(),
+                                    [&](const ArchiveMember& m) { return m.name == wanted; });
+    if (found == members.end())
         return "";
-    const int index = static_cast<int>(found - names.begin());
-    ArchiveMember companion;
-    if (!find_archive_member(path, index, &companion) || companion.size < 0)
-        return "";
-    const int64_t size = companion.size;
     std::vector<uint8_t> data;
-    try {
-        data.resize(static_cast<size_t>(size));
-    } catch (const std::bad_alloc&) {
-        return "";
-    }
-    if (read_zip(data.data(), path.c_str(), size, index) != size)
+    if (!read_zip_member(path.c_str(), static_cast<int>(found - members.begin()), &data))
         return "";
     const std::string temp = companion_temp_path(song_member);
     FILE* file = fopen(temp.c_str(), "wb");
@@ -90,27 +81,21 @@ bool wants_companion(const char* name)
     return has_extension(name, ".kss") || has_extension(name, ".ay") || has_extension(name, ".hes");
 }
 
-bool PlayerApp::PlayArchiveMember(const std::string& name, const std::string& path, int64_t size,
+bool PlayerApp::PlayArchiveMember(const std::string& name, const std::string& path,
                                   int archive_index, int length, int subtune)
 {
     fprintf(stderr, "PlayerApp::PlaySong - Loading (zipped) %s (%d) tune %d\n", path.c_str(),
             archive_index, subtune);
-    if (size <= 0 || size > INT32_MAX)
-        return false;
+    // The member is read as far as it really goes: the size the archive
+    // states is not trusted.
     std::vector<uint8_t> data;
-    try {
-        data.resize(static_cast<size_t>(size));
-    } catch (const std::bad_alloc&) {
-        fprintf(stderr, "PlayerApp::PlaySong - Out of memory for %s\n", name.c_str());
-        return false;
-    }
-    if (read_zip(data.data(), path.c_str(), size, archive_index) != size)
+    if (!read_zip_member(path.c_str(), archive_index, &data) || data.empty())
         return false;
     std::string companion;
     if (wants_companion(name.c_str()))
         companion = extract_companion(path, archive_index, name);
-    const bool ok =
-        player->PlaySong(name.c_str(), data.data(), static_cast<int>(size), length, subtune);
+    const bool ok = player->PlaySong(name.c_str(), data.data(), static_cast<int>(data.size()),
+                                     length, subtune);
     if (!companion.empty())
         remove(companion.c_str());
     return ok;
@@ -120,7 +105,6 @@ bool PlayerApp::PlaySong(IFileList* list, int i)
 {
     const std::string name = list->GetName(i);
     const std::string path = list->GetPath(i);
-    const int64_t size = list->GetSize(i);
     const int length = list->GetLength(i);
     const int archive_index = list->GetArchiveIndex(i);
     const int subtune = list->GetSubtune(i);
@@ -131,7 +115,7 @@ bool PlayerApp::PlaySong(IFileList* list, int i)
         fprintf(stderr, "PlayerApp::PlaySong - Loading (through init_file) %s\n", path.c_str());
         ok = player->PlaySong(path.c_str(), nullptr, -1, length, subtune);
     } else {
-        ok = PlayArchiveMember(name, path, size, archive_index, length, subtune);
+        ok = PlayArchiveMember(name, path, archive_index, length, subtune);
     }
     song_loaded = ok;
     if (ok) {

@@ -170,7 +170,8 @@ struct fex_t {
 
 namespace {
 
-// Moves to the next regular file; errors end the walk.
+// Moves to the next member: a regular file or a directory entry (its name
+// ends in '/'); links and other entries take no number. Errors end the walk.
 fex_err_t advance(fex_t* archive)
 {
     Utf8Names names;
@@ -184,7 +185,8 @@ fex_err_t advance(fex_t* archive)
             return result == ARCHIVE_EOF ? nullptr
                                          : reader_error(archive->reader.get(), "Damaged archive");
         }
-        if (archive_entry_filetype(entry) != AE_IFREG)
+        const mode_t type = archive_entry_filetype(entry);
+        if (type != AE_IFREG && type != AE_IFDIR)
             continue;
         ++archive->number;
         if (archive->kind == Kind::Gzip) {
@@ -194,6 +196,8 @@ fex_err_t advance(fex_t* archive)
             if (!name)
                 name = archive_entry_pathname_utf8(entry);
             archive->name = name ? name : "";
+            if (type == AE_IFDIR && !archive->name.empty() && archive->name.back() != '/')
+                archive->name += '/';
         }
         archive->size = archive_entry_size_is_set(entry) ? archive_entry_size(entry) : -1;
         return nullptr;
@@ -351,6 +355,19 @@ fex_err_t fex_read(fex_t* archive, void* out, int64_t count)
         dest += got;
         count -= got;
     }
+    return nullptr;
+}
+
+fex_err_t fex_read_some(fex_t* archive, void* out, int64_t count, int64_t* got)
+{
+    *got = 0;
+    if (archive->done)
+        return "No current archive member";
+    const size_t want = static_cast<size_t>(std::clamp<int64_t>(count, 0, 1 << 30));
+    const la_ssize_t read = archive_read_data(archive->reader.get(), out, want);
+    if (read < 0)
+        return reader_error(archive->reader.get(), "Damaged archive member");
+    *got = read;
     return nullptr;
 }
 

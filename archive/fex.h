@@ -4,8 +4,9 @@
 // An open archive shows its members one at a time, in one stable order that is
 // the same on every open (member numbers are stored in ".vpl" playlists):
 // member 0 is current right after fex_open, fex_next moves on, fex_done tells
-// when there are no more. Only regular files count as members; directories,
-// links and other entries are skipped and take no number.
+// when there are no more. Regular files and directory entries count as
+// members (a directory's name ends in '/', its size is 0); links and other
+// entries are skipped and take no number.
 //
 // Which archives open: ".zip", ".rar", ".7z" and ".gz" by extension (the file
 // must then be of that kind); another of the archive extensions the browser
@@ -49,6 +50,10 @@ int64_t fex_size(const fex_t* archive);
 // Reads the next count bytes of the current member into out; fewer bytes left
 // in the member is an error ("short read").
 fex_err_t fex_read(fex_t* archive, void* out, int64_t count);
+
+// Reads at most count bytes of the current member into out; *got receives the
+// number read, 0 once the member's data is used up.
+fex_err_t fex_read_some(fex_t* archive, void* out, int64_t count, int64_t* got);
 
 // The text of an error; "" for NULL.
 const char* fex_err_str(fex_err_t error);

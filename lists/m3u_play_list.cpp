@@ -3,7 +3,11 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
+#include <map>
+
+#include <strings.h>
 
 #include "player/plugin_helpers.h"
 
@@ -45,6 +49,36 @@ bool line_value(const std::string& line, std::string* value)
         return false;
     *value = line.substr(equals + 1);
     return true;
+}
+
+// Splits a PLS key such as "File12" (any case) into its field ("file",
+// "title" or "length") and entry number; false for other keys.
+bool pls_key(const std::string& line, std::string* field, int* number)
+{
+    static const char* const kFields[] = {"file", "title", "length"};
+    const std::string key = line.substr(0, line.find('='));
+    for (const char* name : kFields) {
+        const size_t length = strlen(name);
+        if (key.size() <= length || strncasecmp(key.c_str(), name, length) != 0)
+            continue;
+        const std::string digits = key.substr(length);
+        if (digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos)
+            return false;
+        *field = name;
+        *number = atoi(digits.c_str());
+        return true;
+    }
+    return false;
+}
+
+// Steps over a UTF-8 byte-order mark at the start of the file.
+void skip_byte_order_mark(std::istream& in)
+{
+    char mark[3] = {};
+    if (!in.read(mark, 3) || memcmp(mark, "\xEF\xBB\xBF", 3) != 0) {
+        in.clear();
+        in.seekg(0);
+    }
 }
 
 class Parser {
@@ -104,25 +138,38 @@ class Parser {
         }
     }
 
+    // PLS: "FileN=", "TitleN=" and "LengthN=" (keys in any case) describe
+    // entry N; entries come out in the order of their numbers. An entry
+    // without a title takes its file name, one without a length gets -1.
     void Pls(std::istream& in)
     {
-        std::string line, value;
+        struct PlsEntry {
+            std::string file, title;
+            int length = -1;
+        };
+        std::map<int, PlsEntry> entries;
+        std::string line, value, field;
+        int number = 0;
         while (read_line(in, &line)) {
-            if (!line_value(line, &value))
+            if (!line_value(line, &value) || !pls_key(line, &field, &number))
                 continue;
-            switch (line[0]) {
-            case 'F':
-                if (list_->lengths.size() < list_->paths.size())
-                    list_->lengths.push_back(-1);
-                AddPlainFile(value);
-                break;
-            case 'T':
-                list_->titles.push_back(value);
-                break;
-            case 'L':
-                list_->lengths.push_back(parse_time(value.c_str()));
-                break;
-            }
+            PlsEntry& entry = entries[number];
+            if (field == "file")
+                entry.file = value;
+            else if (field == "title")
+                entry.title = value;
+            else
+                entry.length = parse_time(value.c_str());
+        }
+        for (const auto& [n, entry] : entries) {
+            if (entry.file.empty())
+                continue;
+            AddPlainFile(entry.file);
+            if (entry.title.empty())
+                AddTitleFromPath();
+            else
+                list_->titles.push_back(entry.title);
+            list_->lengths.push_back(entry.length);
         }
     }
 
@@ -207,13 +254,15 @@ M3uPlayList::M3uPlayList(const std::string& path)
         return;
     }
     Parser parser(path, this);
+    skip_byte_order_mark(in);
+    const std::streampos start = in.tellg();
     if (has_extension(path.c_str(), ".m3u")) {
         std::string first;
         if (!read_line(in, &first))
             return;
         // Both forms read the first line again: it may already be an #EXTINF.
         in.clear();
-        in.seekg(0);
+        in.seekg(start);
         if (!first.empty() && first[0] == '#') {
             fprintf(stderr, "M3uPlayList::M3uPlayList - Parsed as extended m3u\n");
             parser.ExtendedM3u(in);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <climits>
 #include <cstdio>
+#include <map>
+#include <vector>
 
 #include "app/archive_members.h"
 #include "app/key_action.h"
@@ -174,14 +176,29 @@ void BrowserState::EnterRow(IFileList* list, int i)
         UpdateTitle();
         Show(zip_list_.get());
     } else if (is_playlist(name.c_str())) {
-        fprintf(stderr, "BrowserState::HandleKey - Clearing playlist and creating new\n");
-        the_app->playlist->Clear();
-        LoadPlayList(list->GetPath(i));
+        ReplacePlayList(list->GetPath(i));
         pane->MoveCursor(kCursorDown);
     } else {
         the_app->PlaySong(list, i);
         pane->MoveCursor(kCursorDown);
     }
+}
+
+// The play list is replaced only by a file that gives entries: one that
+// cannot be read (inside an archive, a damaged file) keeps the list.
+void BrowserState::ReplacePlayList(const std::string& path)
+{
+    const std::vector<FileEntry> rows = ReadPlayList(path);
+    if (rows.empty()) {
+        fprintf(stderr, "BrowserState::HandleKey - No entries in %s, play list kept\n",
+                path.c_str());
+        return;
+    }
+    fprintf(stderr, "BrowserState::HandleKey - Clearing playlist and creating new\n");
+    PlayList* playlist = the_app->playlist;
+    playlist->Clear();
+    for (const FileEntry& row : rows)
+        playlist->Add(row.name, row.size, row.path, row.archive_index, row.length, row.subtune);
 }
 
 void BrowserState::Back(IFileList* list)
@@ -214,30 +231,46 @@ void BrowserState::AddRow(IFileList* list, int i)
     the_app->list_pane->MoveCursor(kCursorDown);
 }
 
-void BrowserState::LoadPlayList(const std::string& path)
+std::vector<FileEntry> BrowserState::ReadPlayList(const std::string& path)
 {
     M3uPlayList parsed(path);
     MusicPlayer* player = the_app->player;
-    while (parsed.GetCount() > 0) {
+    // Each archive the playlist names is read once for the load.
+    std::map<std::string, std::vector<ArchiveMember>> archives;
+    std::vector<FileEntry> rows;
+    for (; parsed.GetCount() > 0; parsed.PopFront()) {
         const std::string& song = parsed.paths.front();
         const int index = parsed.archive_indices.front();
         int64_t size = -1;
-        bool taken = false;
         if (!is_archive(song.c_str())) {
-            if (player->CanHandle(song.c_str())) {
-                size = file_size(song);
-                taken = size >= 0;
-            }
+            if (!player->CanHandle(song.c_str()) || (size = file_size(song)) < 0)
+                continue;
         } else {
-            ArchiveMember member;
-            if (find_archive_member(song, index, &member)) {
-                size = member.size;
-                taken = size != 0 && player->CanHandle(member.name.c_str());
-            }
+            auto found = archives.find(song);
+            if (found == archives.end())
+                found = archives.emplace(song, archive_members(song)).first;
+            const std::vector<ArchiveMember>& members = found->second;
+            if (index < 0 || index >= static_cast<int>(members.size()))
+                continue;
+            size = members[index].size;
+            if (size == 0 || !player->CanHandle(members[index].name.c_str()))
+                continue;
         }
-        if (taken)
-            the_app->playlist->Add(parsed.titles.front(), size, song, index, parsed.lengths.front(),
-                                   parsed.subtunes.front());
-        parsed.PopFront();
+        FileEntry row;
+        row.name = parsed.titles.front();
+        row.path = song;
+        row.size = size;
+        row.archive_index = index;
+        row.length = parsed.lengths.front();
+        row.subtune = parsed.subtunes.front();
+        rows.push_back(std::move(row));
     }
+    return rows;
+}
+
+void BrowserState::LoadPlayList(const std::string& path)
+{
+    for (const FileEntry& row : ReadPlayList(path))
+        the_app->playlist->Add(row.name, row.size, row.path, row.archive_index, row.length,
+                               row.subtune);
 }

@@ -4,11 +4,11 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "lists/file_list.h"
 #include "states/state.h"
 
-class FileList;
-class IFileList;
 class ZipFileList;
 
 class BrowserState : public IState {
@@ -26,6 +26,8 @@ class BrowserState : public IState {
     // Appends the playable, existing entries of the playlist file at path to
     // the play list; archive members are looked up by their number.
     void LoadPlayList(const std::string& path);
+    // The rows LoadPlayList would add, in order.
+    std::vector<FileEntry> ReadPlayList(const std::string& path);
 
     // The list the browser shows: the open archive, else the folder.
     IFileList* shown_list() const;
@@ -36,6 +38,7 @@ class BrowserState : public IState {
   private:
     void Show(IFileList* list);
     void EnterRow(IFileList* list, int i);
+    void ReplacePlayList(const std::string& path);
     void Back(IFileList* list);
     void AddRow(IFileList* list, int i);
     void EditRow(IFileList* list, int i, int action);

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <fstream>
+#include <iterator>
 #include <thread>
 
 #include "app/key_action.h"
@@ -320,19 +322,52 @@ TEST_F(ArchiveSongs, UnreadableMemberIsAFailedStart)
         const char* path;
         int size, index;
     };
+    const std::string bad = VELMORA_SOURCE_DIR "/tests/archive/fixtures/bad/";
+    const std::string claims_2gb = bad + "claims_2gb.zip";
+    const std::string over_cap = bad + "over_cap.7z";
     const Case cases[] = {
-        {"music/chips.zip", 8, 7},    // no such member
-        {"music/chips.zip", 4000, 2}, // shorter than the list says
-        {"music/missing.zip", 8, 0},  // no archive
-        {"music/chips.zip", 0, 2},    // nothing to read
+        {"music/chips.zip", 8, 7},             // no such member
+        {"music/missing.zip", 8, 0},           // no archive
+        {claims_2gb.c_str(), 0x7FFFFFFF, 0},   // claims 2 GiB, holds 16 bytes
+        {over_cap.c_str(), 65 << 20, 0},       // more than a member may hold
     };
     for (const Case& c : cases) {
         the_app->playlist->Clear();
-        the_app->playlist->Add("other.vgm", c.size, c.path, c.index, -1, -1);
+        the_app->playlist->Add("big.vgm", c.size, c.path, c.index, -1, -1);
         the_app->HandleKey(kNext);
         EXPECT_FALSE(the_app->song_loaded) << c.path << " " << c.index;
         EXPECT_TRUE(fake_log().started.empty()) << c.path << " " << c.index;
     }
+}
+
+// The row's size is not trusted: the member plays with the bytes it holds.
+TEST_F(ArchiveSongs, TheMemberIsReadWhateverSizeTheRowStates)
+{
+    for (int size : {0, 3, 4000}) {
+        fake_log() = {};
+        the_app->playlist->Clear();
+        the_app->playlist->Add("other.vgm", size, "music/chips.zip", 2, -1, -1);
+        the_app->HandleKey(kNext);
+        EXPECT_TRUE(the_app->song_loaded) << size;
+        ASSERT_EQ(fake_log().started.size(), 1u) << size;
+        std::ifstream copy(fake_log().started[0], std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(copy), {}), "vgm data") << size;
+    }
+}
+
+// A track list too large to hold is left out; the song still starts.
+TEST_F(ArchiveSongs, AnOversizedCompanionIsLeftOut)
+{
+    the_app->playlist->Add("song.kss", 8,
+                           VELMORA_SOURCE_DIR "/tests/archive/fixtures/bad/companion_over_cap.7z",
+                           0, -1, -1);
+    testing::internal::CaptureStderr();
+    the_app->HandleKey(kNext);
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("Error: Archive member larger than 64 MB"), std::string::npos);
+    ASSERT_EQ(fake_log().started.size(), 1u);
+    EXPECT_FALSE(fake_log().companion_seen[0]);
+    EXPECT_TRUE(the_app->song_loaded);
 }
 
 } // namespace

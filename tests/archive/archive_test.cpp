@@ -18,14 +18,15 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// zipinfo's long listing, regular files only ('-' in the first column).
+// zipinfo's long listing of regular files ('-' in the first column) and
+// folders ('d').
 std::vector<Listed> zipinfo_files(const std::string& zip)
 {
     std::vector<Listed> files;
     std::istringstream lines(run("zipinfo " + shell_quote(zip)));
     std::string line;
     while (std::getline(lines, line)) {
-        if (line.empty() || line[0] != '-')
+        if (line.empty() || (line[0] != '-' && line[0] != 'd'))
             continue;
         std::istringstream fields(line);
         std::string mode, version, os, size, kind, method, date, time, name;
@@ -36,7 +37,7 @@ std::vector<Listed> zipinfo_files(const std::string& zip)
     return files;
 }
 
-// The files of "7zz l -slt", in its order, without the folders.
+// The files and folders (with a trailing '/') of "7zz l -slt", in its order.
 std::vector<Listed> sevenzip_files(const std::string& archive)
 {
     std::vector<Listed> files;
@@ -49,8 +50,8 @@ std::vector<Listed> sevenzip_files(const std::string& archive)
             path = line.substr(7);
         else if (line.rfind("Size = ", 0) == 0)
             size = std::stoll(line.substr(7));
-        else if (line.rfind("Attributes = ", 0) == 0 && line.find('D', 13) != 13)
-            files.push_back({path, size});
+        else if (line.rfind("Attributes = ", 0) == 0)
+            files.push_back(line.find('D', 13) == 13 ? Listed{path + "/", 0} : Listed{path, size});
     }
     return files;
 }
@@ -126,16 +127,19 @@ std::string ArchiveTest::dir;
 std::string ArchiveTest::rar;
 std::string ArchiveTest::rar5;
 
-TEST_F(ArchiveTest, ZipMembersAreTheRegularFilesInZipinfoOrder)
+TEST_F(ArchiveTest, ZipMembersAreFilesAndFoldersInZipinfoOrder)
 {
     std::string error;
     std::vector<Listed> listed = fex_listing(dir + "/tree.zip", &error);
     EXPECT_EQ(error, "");
     EXPECT_EQ(listed, zipinfo_files(dir + "/tree.zip"));
-    ASSERT_EQ(listed.size(), tree_files().size());
+    ASSERT_EQ(listed.size(), tree_files().size() + 2); // music/ and empty/
     for (size_t i = 0; i < listed.size(); ++i) {
         std::string expected =
-            run("unzip -p " + shell_quote(dir + "/tree.zip") + " " + shell_quote(listed[i].name));
+            listed[i].name.back() == '/'
+                ? ""
+                : run("unzip -p " + shell_quote(dir + "/tree.zip") + " " +
+                      shell_quote(listed[i].name));
         EXPECT_EQ(as_text(read_member(dir + "/tree.zip", i, listed[i].size)), expected)
             << listed[i].name;
     }
@@ -147,10 +151,13 @@ TEST_F(ArchiveTest, SevenZipMembersMatchItsListingAndExtraction)
     std::vector<Listed> listed = fex_listing(dir + "/tree.7z", &error);
     EXPECT_EQ(error, "");
     EXPECT_EQ(listed, sevenzip_files(dir + "/tree.7z"));
-    ASSERT_EQ(listed.size(), tree_files().size());
+    ASSERT_EQ(listed.size(), tree_files().size() + 3); // empty/, music/, music/chip/
     for (size_t i = 0; i < listed.size(); ++i) {
         std::string expected =
-            run("7zz e -so " + shell_quote(dir + "/tree.7z") + " " + shell_quote(listed[i].name));
+            listed[i].name.back() == '/'
+                ? ""
+                : run("7zz e -so " + shell_quote(dir + "/tree.7z") + " " +
+                      shell_quote(listed[i].name));
         EXPECT_EQ(as_text(read_member(dir + "/tree.7z", i, listed[i].size)), expected)
             << listed[i].name;
     }
@@ -204,11 +211,12 @@ TEST_F(ArchiveTest, AGzipMemberIsReadOutToMeasureItOncePerFile)
     EXPECT_EQ(as_text(read_member(path, 0, 1000)), data.substr(0, 1000));
 }
 
-TEST_F(ArchiveTest, StoredRarListsItsFilesWithoutTheDirectoryEntry)
+TEST_F(ArchiveTest, StoredRarListsItsFilesAndTheDirectoryEntry)
 {
     // The contents tools/rar/make_fixture.sh stores.
     const std::vector<std::pair<std::string, std::string>> expected = {
         {"a.mod", "module a\n"},
+        {"music/", ""},
         {"music/b.mod", "module b, a little longer\n"},
         {"music/chip/c.sid", "PSID c\n"},
         {"music/d.mod", std::string(3000, 'd')},
@@ -370,7 +378,7 @@ TEST_F(ArchiveTest, ReadZipFailsForMissingMembersAndShortReads)
 {
     std::vector<uint8_t> bytes(100000);
     std::string zip = dir + "/tree.zip";
-    EXPECT_EQ(read_zip(bytes.data(), zip.c_str(), 10, 4), -1);
+    EXPECT_EQ(read_zip(bytes.data(), zip.c_str(), 10, 6), -1);
     EXPECT_EQ(read_zip(bytes.data(), zip.c_str(), 10, -1), -1);
     EXPECT_EQ(read_zip(bytes.data(), zip.c_str(), 5001, 0), -1);
     EXPECT_EQ(read_zip(bytes.data(), (dir + "/missing.zip").c_str(), 10, 0), -1);
@@ -385,13 +393,20 @@ TEST_F(ArchiveTest, ReadsContinueAndTheWalkEndsCleanly)
         fex_t* opened = nullptr;
         ASSERT_EQ(fex_open(&opened, archive.c_str()), nullptr) << archive;
         FexHandle handle(opened);
-        ASSERT_EQ(fex_next(handle.get()), nullptr);
-        ASSERT_EQ(fex_stat(handle.get()), nullptr);
-        int64_t size = fex_size(handle.get());
+        // The first file after member 0 (folders hold no data).
+        int number = 0;
+        int64_t size = 0;
+        while (size == 0) {
+            ASSERT_EQ(fex_next(handle.get()), nullptr);
+            ASSERT_FALSE(fex_done(handle.get())) << archive;
+            ++number;
+            ASSERT_EQ(fex_stat(handle.get()), nullptr);
+            size = fex_size(handle.get());
+        }
         std::string first(size / 3, '\0'), rest(size - size / 3, '\0');
         ASSERT_EQ(fex_read(handle.get(), first.data(), first.size()), nullptr);
         ASSERT_EQ(fex_read(handle.get(), rest.data(), rest.size()), nullptr);
-        std::vector<uint8_t> whole = read_member(archive, 1, size);
+        std::vector<uint8_t> whole = read_member(archive, number, size);
         EXPECT_EQ(first + rest, as_text(whole)) << archive;
         char extra;
         EXPECT_NE(fex_read(handle.get(), &extra, 1), nullptr) << archive;
@@ -403,6 +418,45 @@ TEST_F(ArchiveTest, ReadsContinueAndTheWalkEndsCleanly)
         EXPECT_STREQ(fex_name(handle.get()), "");
         EXPECT_NE(fex_stat(handle.get()), nullptr);
     }
+}
+
+TEST_F(ArchiveTest, WholeMembersAreReadAsFarAsTheirDataGoes)
+{
+    std::vector<uint8_t> data;
+    std::string error;
+    for (const std::string& archive : {dir + "/tree.zip", dir + "/tree.7z", rar}) {
+        const std::vector<Listed> listed = fex_listing(archive, &error);
+        for (size_t i = 0; i < listed.size(); ++i) {
+            ASSERT_TRUE(read_zip_member(archive.c_str(), static_cast<int>(i), &data)) << archive;
+            EXPECT_EQ(data, read_member(archive, i, listed[i].size)) << archive << " #" << i;
+        }
+        EXPECT_FALSE(read_zip_member(archive.c_str(), static_cast<int>(listed.size()), &data));
+        EXPECT_FALSE(read_zip_member(archive.c_str(), -1, &data));
+    }
+    EXPECT_FALSE(read_zip_member((dir + "/missing.zip").c_str(), 0, &data));
+}
+
+// Members that claim or hold more than a read may take fail without the
+// memory they claim (tools/archive_fixtures/make_bad_archives.sh).
+TEST_F(ArchiveTest, OversizedMembersFailCleanly)
+{
+    const std::string bad = std::string(VELMORA_TEST_DIR) + "/fixtures/bad/";
+    std::vector<uint8_t> data;
+    std::string error;
+    EXPECT_EQ(fex_listing(bad + "claims_2gb.zip", &error),
+              (std::vector<Listed>{{"big.mod", int64_t{2} << 30}}));
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(read_zip_member((bad + "claims_2gb.zip").c_str(), 0, &data));
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("Error: "), std::string::npos);
+    EXPECT_TRUE(data.empty());
+
+    EXPECT_EQ(fex_listing(bad + "over_cap.7z", &error),
+              (std::vector<Listed>{{"big.mod", int64_t{65} << 20}}));
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(read_zip_member((bad + "over_cap.7z").c_str(), 0, &data));
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("Error: Archive member larger than 64 MB"),
+              std::string::npos);
+    EXPECT_TRUE(data.empty());
 }
 
 TEST_F(ArchiveTest, CheckFexErrorLogsAndReportsFailure)

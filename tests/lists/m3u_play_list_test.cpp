@@ -65,7 +65,20 @@ const PlaylistCase kCases[] = {
     {"first_without_length.pls",
      "[playlist]\nFile1=/m/a.mod\nTitle1=A\nFile2=/m/b.mod\nTitle2=B\nLength2=60\n",
      {{"/m/a.mod", "A", -1, -1, -1}, {"/m/b.mod", "B", -1, 60000, -1}}},
-    {"untitled.pls", "[playlist]\nFile1=/m/a.mod\nLength1=3\n", {}},
+    {"untitled.pls",
+     "[playlist]\nFile1=/m/a.mod\nLength1=3\nFile2=b.mod\n",
+     {{"/m/a.mod", "a.mod", -1, 3000, -1}, {"@/b.mod", "b.mod", -1, -1, -1}}},
+    {"by_number.pls",
+     "[playlist]\nnumberofentries=3\nTitle2=B\nfile3=/m/c.mod\nFILE2=/m/b.mod\n"
+     "LENGTH2=20\nlength3=30\nFile1=/m/a.mod\nTitle4=no file\nFile=/m/none.mod\n",
+     {{"/m/a.mod", "a.mod", -1, -1, -1},
+      {"/m/b.mod", "B", -1, 20000, -1},
+      {"/m/c.mod", "c.mod", -1, 30000, -1}}},
+    {"bom.pls", "\xEF\xBB\xBF[playlist]\nFile1=/m/a.mod\n", {{"/m/a.mod", "a.mod", -1, -1, -1}}},
+    {"bom.m3u",
+     "\xEF\xBB\xBF#EXTM3U\n#EXTINF:5,Five\n/m/a.mod\n",
+     {{"/m/a.mod", "Five", -1, 5000, -1}}},
+    {"bom_simple.m3u", "\xEF\xBB\xBF/m/a.mod\n", {{"/m/a.mod", "a.mod", -1, -1, -1}}},
     {"windows.pls",
      "[playlist]\r\nFile1=/m/a=b.mod\r\nTitle1=x=y\r\nLength1=2:00\r\n",
      {{"/m/a=b.mod", "x=y", -1, 120000, -1}}},
@@ -130,11 +143,11 @@ TEST(M3uPlayListTest, FileTextsToEntries)
 TEST(M3uPlayListTest, MismatchedColumnsAreReported)
 {
     std::string dir = fresh_dir("mismatch");
-    write_file(dir + "/untitled.pls", "[playlist]\nFile1=/m/a.mod\nFile2=/m/b.mod\nLength2=5\n");
+    write_file(dir + "/titles.vpl", "Title  =A\nTitle  =B\nFile   =/m/a.mod\n");
     testing::internal::CaptureStderr();
-    M3uPlayList list(dir + "/untitled.pls");
+    M3uPlayList list(dir + "/titles.vpl");
     std::string log = testing::internal::GetCapturedStderr();
-    EXPECT_NE(log.find("M3uPlayList::M3uPlayList - Mismatch, (P:T:I:L:S) (2:0:2:2:2)\n"),
+    EXPECT_NE(log.find("M3uPlayList::M3uPlayList - Mismatch, (P:T:I:L:S) (1:2:1:1:1)\n"),
               std::string::npos);
     EXPECT_NE(log.find("M3uPlayList::M3uPlayList - Done, 0 valid entries\n"), std::string::npos);
     EXPECT_EQ(list.GetCount(), 0);

@@ -4,6 +4,8 @@
 
 #include <filesystem>
 #include <map>
+#include <sstream>
+#include <algorithm>
 
 #include "archive/test_archives.h"
 #include "hw/busy.h"
@@ -112,6 +114,66 @@ TEST(ZipFileListTest, ShowsTheArchiveAsAFolderTree)
     EXPECT_STREQ(list.GetDirectory(), "music/chip/");
     list.SetDirectory("/");
     EXPECT_STREQ(list.GetDirectory(), "");
+}
+
+// The member names in the archiving tool's own listing order, folders
+// included (with a trailing '/').
+std::vector<std::string> tool_listing(const std::string& archive)
+{
+    std::vector<std::string> names;
+    if (archive.size() > 4 && archive.substr(archive.size() - 4) == ".zip") {
+        std::istringstream lines(run("zipinfo -1 " + shell_quote(archive)));
+        for (std::string line; std::getline(lines, line);)
+            names.push_back(line);
+        return names;
+    }
+    std::string listing = run("7zz l -slt " + shell_quote(archive));
+    std::istringstream lines(listing.substr(listing.find("\n----------\n")));
+    std::string path;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("Path = ", 0) == 0)
+            path = line.substr(7);
+        else if (line.rfind("Attributes = ", 0) == 0)
+            names.push_back(line.find('D', 13) == 13 ? path + "/" : path);
+    }
+    return names;
+}
+
+// Folder entries count as members: each row's number is its place in the
+// tool's listing, and the folder entries themselves show no row.
+TEST(ZipFileListTest, FolderEntriesOfZipAndSevenZipAreNumbered)
+{
+    std::vector<std::pair<std::string, std::string>> files(kTree.begin(), kTree.begin() + 4);
+    const std::string dir = fresh_dir("zlist-recursive");
+    const std::string zip = dir + "/recursive.zip";
+    const std::string src = dir + "/src";
+    for (const auto& [member, bytes] : files)
+        write_file(src + "/" + member, bytes);
+    int status = 0;
+    run("cd " + shell_quote(src) + " && zip -q -r ../recursive.zip . && 7zz a -bd -t7z "
+        "../recursive.7z . >/dev/null",
+        &status);
+    ASSERT_EQ(status, 0);
+    for (const std::string& archive : {zip, zip.substr(0, zip.size() - 4) + ".7z"}) {
+        const std::vector<std::string> names = tool_listing(archive);
+        ASSERT_GT(names.size(), files.size()) << archive; // folder entries present
+        auto number = [&](const std::string& name) {
+            return static_cast<int>(std::find(names.begin(), names.end(), name) - names.begin());
+        };
+        ZipFileList list(archive.c_str(), test_zip_filter, nullptr);
+        ASSERT_TRUE(list.IsOpen()) << archive;
+        EXPECT_EQ(rows_of(list),
+                  (std::vector<Row>{{"music/", -1, -1}, {"a.mod", 100, number("a.mod")}}))
+            << archive;
+        list.Enter(0);
+        EXPECT_EQ(rows_of(list), (std::vector<Row>{{"chip/", -1, -1},
+                                                   {"b.mod", 200, number("music/b.mod")},
+                                                   {"d.mod", 400, number("music/d.mod")}}))
+            << archive;
+        list.Enter(0);
+        EXPECT_EQ(rows_of(list), (std::vector<Row>{{"c.sid", 300, number("music/chip/c.sid")}}))
+            << archive;
+    }
 }
 
 TEST(ZipFileListTest, IntermediateFoldersWithoutMembers)
@@ -231,7 +293,7 @@ TEST(ZipFileListTest, ADamagedHeaderPartWayFailsTheScan)
     EXPECT_EQ(rows_of(whole), (std::vector<Row>{{"music/", -1, -1}, {"a.mod", 9, 0}}));
     whole.Enter(0);
     EXPECT_EQ(rows_of(whole),
-              (std::vector<Row>{{"chip/", -1, -1}, {"b.mod", 26, 1}, {"d.mod", 3000, 3}}));
+              (std::vector<Row>{{"chip/", -1, -1}, {"b.mod", 26, 2}, {"d.mod", 3000, 4}}));
 }
 
 TEST(ZipFileListTest, LongNamesAndMemberNumbersPastSixteenBits)

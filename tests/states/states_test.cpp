@@ -167,6 +167,30 @@ TEST_F(States, PlaylistRowReplacesOrAppends)
     EXPECT_EQ(the_app->playlist->GetPath(0), work_path() + "/music/Album/one.fake");
 }
 
+// A playlist that gives no entries (nothing playable, a file without
+// entries, a playlist inside an archive) leaves the play list as it was.
+TEST_F(States, APlaylistWithoutEntriesKeepsThePlayList)
+{
+    the_app->playlist->Add("song1.fake", 10, work_path() + "/music/song1.fake", -1, -1, -1);
+    write_file("music/gone.m3u", "missing.fake\n");
+    write_file("music/broken.pls", "[playlist]\nNumberOfEntries=0\n");
+    write_file("zip_src/inner.m3u", "top.fake\n");
+    ASSERT_EQ(shell("cd zip_src && zip -q -X ../music/lists.zip inner.m3u top.fake"), 0);
+    the_app->file_list->SetDirectory(work_path() + "/music");
+    const std::vector<std::string> kept = {"song1.fake"};
+    for (const char* name : {"gone.m3u", "broken.pls"}) {
+        Select(name);
+        browser_state.HandleKey(kEnter);
+        EXPECT_EQ(Names(the_app->playlist), kept) << name;
+    }
+    Select("lists.zip");
+    browser_state.HandleKey(kEnter);
+    Select("inner.m3u");
+    browser_state.HandleKey(kEnter);
+    EXPECT_EQ(Names(the_app->playlist), kept);
+    browser_state.HandleKey(kBack);
+}
+
 TEST_F(States, PlaylistAddTakesPlayableRows)
 {
     Select("Album");
