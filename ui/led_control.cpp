@@ -2,6 +2,10 @@
 
 #include <SDL.h>
 
+#include <cstdio>
+#include <string>
+
+#include "ui/bmp_check.h"
 #include "ui/draw.h"
 
 namespace {
@@ -23,12 +27,28 @@ constexpr BarLed kBars[] = {{kLedVolume, 10},    {kLedLeftLevel, 12}, {kLedRight
                             {192, 20},           {kLedBusy, 6},       {kLedBattery, 12}};
 constexpr int kSingles[] = {1, kLedHold, kLedPlaying, 14, 15, kLedRepeat, kLedShuffle};
 
+// Pixel values are cell numbers, so only an 8-bit picture can say them; the
+// surface must hold one byte per pixel in rows of at least its width.
+bool usable_cells(const SDL_Surface* bitmap) {
+    return bitmap->format->BitsPerPixel == 8 && bitmap->format->BytesPerPixel == 1 && bitmap->pixels &&
+           bitmap->w > 0 && bitmap->h > 0 && bitmap->pitch >= bitmap->w;
+}
+
+// The LED bitmap at path, or the built-in blank panel when there is none or
+// it cannot be used.
 SDL_Surface* load_bitmap(const char* path) {
-    SDL_Surface* bitmap = path ? SDL_LoadBMP_RW(SDL_RWFromFile(path, "rb"), 1) : nullptr;
-    if (bitmap && bitmap->format->BitsPerPixel != 8) {
-        // Pixel values are cell numbers, so only an 8-bit picture can say them.
-        SDL_FreeSurface(bitmap);
-        bitmap = nullptr;
+    SDL_Surface* bitmap = nullptr;
+    std::string why;
+    if (path && *path) {
+        if (!bmp_file_valid(path, &why)) {
+            fprintf(stderr, "LedControl::LedControl - Bad LED bitmap %s (%s), using the built-in panel\n", path,
+                    why.c_str());
+        } else if ((bitmap = SDL_LoadBMP_RW(SDL_RWFromFile(path, "rb"), 1)) && !usable_cells(bitmap)) {
+            fprintf(stderr, "LedControl::LedControl - LED bitmap %s is not 8-bit, using the built-in panel\n",
+                    path);
+            SDL_FreeSurface(bitmap);
+            bitmap = nullptr;
+        }
     }
     if (!bitmap) bitmap = SDL_CreateRGBSurface(0, kBlankWidth, kBlankHeight, 8, 0, 0, 0, 0);
     return bitmap;

@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "ui/bitmap_font.h"
+#include "ui/bmp_check.h"
 #include "ui/console.h"
 #include "ui/device.h"
 #include "ui/draw.h"
@@ -42,6 +43,24 @@ BitmapFont* load_font_or_builtin(const std::string& path) {
     return font ? font : font_builtin();
 }
 
+// The background picture, or NULL (the plain theme colour) when the file is
+// missing or its headers or pixels are not what SDL can draw safely.
+SDL_Surface* load_background(const std::string& path) {
+    std::string why;
+    if (!bmp_file_valid(path.c_str(), &why)) {
+        fprintf(stderr, "Screen::Init - Bad background %s (%s), using none\n", path.c_str(), why.c_str());
+        return nullptr;
+    }
+    SDL_Surface* image = SDL_LoadBMP_RW(SDL_RWFromFile(path.c_str(), "rb"), 1);
+    if (image && (!image->pixels || image->w <= 0 || image->h <= 0 || image->format->BytesPerPixel < 1 ||
+                  image->pitch < image->w * image->format->BytesPerPixel)) {
+        fprintf(stderr, "Screen::Init - Bad background %s, using none\n", path.c_str());
+        SDL_FreeSurface(image);
+        image = nullptr;
+    }
+    return image;
+}
+
 }  // namespace
 
 void Screen::ApplySettings(const ScreenSettings& from) {
@@ -56,9 +75,9 @@ void Screen::ApplySettings(const ScreenSettings& from) {
 void Screen::Init(const ScreenSettings& from) {
     ApplySettings(from);
     SDL_Init(SDL_INIT_AUDIO | SDL_INIT_VIDEO | SDL_INIT_JOYSTICK | SDL_INIT_NOPARACHUTE);
-    if (!settings.background_path.empty()) {
-        background_image = SDL_LoadBMP_RW(SDL_RWFromFile(settings.background_path.c_str(), "rb"), 1);
-    }
+    // A second Init (tests) replaces the picture of the first.
+    if (background_image) SDL_FreeSurface(background_image);
+    background_image = settings.background_path.empty() ? nullptr : load_background(settings.background_path);
     surface = nullptr;
     Setup();
     SDL_JoystickOpen(0);

@@ -6,8 +6,10 @@
 #include <set>
 #include <unistd.h>
 #include <string>
+#include <vector>
 
 #include "theme_defaults.h"
+#include "ui/bmp_check.h"
 #include "ui/draw.h"
 #include "ui/led_control.h"
 #include "ui/screen.h"
@@ -184,6 +186,73 @@ TEST(ShippedLedBitmap, IsEightBitAndUsesOnlyDefinedCells) {
         driven.erase(first + 10);
     }
     EXPECT_EQ(used, driven);
+}
+
+// Damaged bitmaps found by fuzzing (tools/theme/make_bad_bitmaps.py) and a
+// picture that is not 8-bit give the built-in panel, with a log line.
+TEST_F(Leds, BadBitmapsGiveTheBuiltInPanel) {
+    const std::string bad = std::string(VELMORA_SOURCE_DIR) + "/tests/ui/fixtures/bad/";
+    const std::string rgb = std::string(VELMORA_BUILD_DIR) + "/tests/ui/rgb-" + std::to_string(getpid()) + ".bmp";
+    SDL_Surface* picture = SDL_CreateRGBSurface(0, 8, 8, 24, 0xFF0000, 0x00FF00, 0x0000FF, 0);
+    ASSERT_EQ(SDL_SaveBMP(picture, rgb.c_str()), 0);
+    SDL_FreeSurface(picture);
+    std::vector<std::string> paths = {rgb, bad + "missing.bmp"};
+    for (const char* name : {"bits_264", "bits_f807", "bits_0", "pixels_past_end", "palette_too_large",
+                             "run_length", "offset_past_end", "huge_width", "no_rows", "unknown_header",
+                             "cut_header", "not_bmp"})
+        paths.push_back(bad + name + ".bmp");
+    for (const std::string& path : paths) {
+        testing::internal::CaptureStderr();
+        LedControl leds(path.c_str(), 0, 0, &screen_);
+        const std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(leds.GetWidth(), 104) << path;
+        EXPECT_EQ(leds.GetHeight(), 56) << path;
+        EXPECT_NE(log.find("using the built-in panel"), std::string::npos) << path << ": " << log;
+        leds.Set(kLedPlaying, 1);
+        leds.Render();
+    }
+    remove(rgb.c_str());
+}
+
+// The header check passes what SDL itself writes and the shipped pictures.
+TEST_F(Leds, HeaderCheckPassesGoodBitmaps) {
+    std::string why;
+    EXPECT_TRUE(bmp_file_valid(path_.c_str(), &why)) << why;
+    for (const char* name : {"leds.bmp", "background.bmp"}) {
+        const std::string path = std::string(VELMORA_SOURCE_DIR) + "/data/theme/" + name;
+        EXPECT_TRUE(bmp_file_valid(path.c_str(), &why)) << name << ": " << why;
+    }
+    // Written by hand: 7 x 5 pixels at each bit count, the palette full for
+    // 8 bits and below.
+    for (int bits : {1, 4, 8, 16, 24, 32}) {
+        const int palette = bits <= 8 ? 4 << bits : 0;
+        const int row = (7 * bits + 31) / 32 * 4;
+        const int offset = 14 + 40 + palette;
+        std::string file(offset + row * 5, '\0');
+        auto put = [&](int at, uint32_t value, int bytes) {
+            for (int i = 0; i < bytes; ++i) file[at + i] = static_cast<char>(value >> (8 * i));
+        };
+        file[0] = 'B';
+        file[1] = 'M';
+        put(2, static_cast<uint32_t>(file.size()), 4);
+        put(10, offset, 4);
+        put(14, 40, 4);
+        put(18, 7, 4);
+        put(22, 5, 4);
+        put(26, 1, 2);
+        put(28, bits, 2);
+        const std::string path = std::string(VELMORA_BUILD_DIR) + "/tests/ui/good-" + std::to_string(bits) + "-" +
+                                 std::to_string(getpid()) + ".bmp";
+        FILE* out = fopen(path.c_str(), "wb");
+        ASSERT_NE(out, nullptr);
+        fwrite(file.data(), 1, file.size(), out);
+        fclose(out);
+        EXPECT_TRUE(bmp_file_valid(path.c_str(), &why)) << bits << ": " << why;
+        SDL_Surface* loaded = SDL_LoadBMP(path.c_str());
+        EXPECT_NE(loaded, nullptr) << bits;
+        if (loaded) SDL_FreeSurface(loaded);
+        remove(path.c_str());
+    }
 }
 
 }  // namespace

@@ -220,4 +220,21 @@ TEST(RenderedScreen, MissingOrDamagedThemeFontsFallBackToTheBuiltInFont) {
     SDL_Quit();
 }
 
+// A background whose headers SDL would trust wrongly is left out with a log
+// line; the screen starts in the plain theme colour (tools/theme/make_bad_bitmaps.py).
+TEST(RenderedScreen, BadBackgroundsGiveThePlainScreen) {
+    const std::string bad = std::string(VELMORA_SOURCE_DIR) + "/tests/ui/fixtures/bad/";
+    for (const char* name : {"bits_f807", "bits_264", "pixels_past_end", "huge_width", "not_bmp"}) {
+        ScreenSettings theme = default_theme();
+        theme.background_path = bad + name + ".bmp";
+        testing::internal::CaptureStderr();
+        the_screen.Init(theme);
+        const std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_NE(log.find("Screen::Init - Bad background " + theme.background_path), std::string::npos)
+            << name << ": " << log;
+        EXPECT_EQ(pixel(the_screen.surface, 160, 120), rgb565(theme.colors[kCol1])) << name;
+        SDL_Quit();
+    }
+}
+
 }  // namespace
