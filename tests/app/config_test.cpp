@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 
@@ -173,6 +174,27 @@ TEST_F(ConfigFile, SetFilenameEmptiesTheStore)
 
 namespace {
 
+// What Load keeps of arbitrary bytes, worked out line by line on its own: a
+// line without '=' (or with a zero byte before it) is skipped, the value ends
+// at the first CR or zero byte, later lines win. Saved sorted by key.
+std::string expected_save(const std::string& bytes)
+{
+    std::map<std::string, std::string> kept;
+    std::istringstream lines(bytes);
+    for (std::string line; std::getline(lines, line);) {
+        const size_t equals = line.find('=');
+        if (equals == std::string::npos || line.find('\0') < equals)
+            continue;
+        const size_t end = line.find_first_of(std::string("\r\0", 2), equals + 1);
+        kept[line.substr(0, equals)] =
+            line.substr(equals + 1, end == std::string::npos ? std::string::npos : end - equals - 1);
+    }
+    std::string text;
+    for (const auto& [key, value] : kept)
+        text += key + "=" + value + "\n";
+    return text;
+}
+
 TEST_F(ConfigFile, ArbitraryBytesLoadAndSaveBack)
 {
     std::string bytes;
@@ -185,9 +207,17 @@ TEST_F(ConfigFile, ArbitraryBytesLoadAndSaveBack)
     write_file(path_, bytes);
     ASSERT_TRUE(config_.Load());
     ASSERT_TRUE(config_.Save());
+    const std::string saved = read_file(path_);
+    EXPECT_GT(saved.size(), 1000u);
+    EXPECT_EQ(saved, expected_save(bytes));
+
+    // The saved file loads back to the same store.
     Config again;
     again.SetFilename(path_);
     ASSERT_TRUE(again.Load());
+    write_file(path_, "");
+    ASSERT_TRUE(again.Save());
+    EXPECT_EQ(read_file(path_), saved);
 }
 
 } // namespace

@@ -72,7 +72,14 @@ TEST(FormatsDatabase, LongListLineIsCutAt1999Characters)
     const std::string path = WriteDb("long.db", "[UADE]\n" + list);
     FormatsDatabase db;
     ASSERT_TRUE(db.Load("[UADE]", path.c_str()));
+    ASSERT_EQ(list.substr(1990, 9), "abcdefghi"); // characters 1990 .. 1998 are read
     EXPECT_TRUE(db.Contains("aaaa"));
+    // The item across the cut keeps its first nine characters; the rest of
+    // the line ("j,zz") is not read, neither as entries nor as a line.
+    EXPECT_TRUE(db.Contains("abcdefghi"));
     EXPECT_FALSE(db.Contains("abcdefghij"));
+    EXPECT_FALSE(db.Contains("j"));
     EXPECT_FALSE(db.Contains("zz"));
+    EXPECT_EQ(db.entries().size(), 1990u / 5 + 1);
+    EXPECT_EQ(db.entries().back(), "abcdefghi");
 }

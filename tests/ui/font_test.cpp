@@ -91,12 +91,6 @@ TEST(BuiltinFont, MeasuresAndCoversItsCharacters) {
         EXPECT_GT(g.Count(0xFFFF), 0) << static_cast<char>(ch);
         for (int y = 0; y < 8; ++y) EXPECT_EQ(g.at(4, y), 0x0000) << static_cast<char>(ch);
     }
-    // The shipped file holds the same font.
-    BitmapFont* file = font_load((std::string(VELMORA_SOURCE_DIR) + "/data/theme/fixed.font").c_str());
-    if (file) {
-        EXPECT_EQ(0, memcmp(file->bitmap, f->bitmap, 480 * 8));
-        font_free(file);
-    }
 }
 
 TEST(BuiltinFont, BoldAdvancesOneMore) {
@@ -327,6 +321,17 @@ protected:
         dev_register(&ops, "native", 0);
     }
 };
+
+TEST_F(FontLoad, ShippedFixedFontIsTheBuiltInFont) {
+    BitmapFont* builtin = font_builtin();
+    BitmapFont* file = font_load((std::string(VELMORA_SOURCE_DIR) + "/data/theme/fixed.font").c_str());
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(file->char_width, builtin->char_width);
+    EXPECT_EQ(file->char_height, builtin->char_height);
+    EXPECT_EQ(file->stride, builtin->stride);
+    EXPECT_EQ(0, memcmp(file->bitmap, builtin->bitmap, 480 * 8));
+    font_free(file);
+}
 
 TEST_F(FontLoad, ReadsThemeFontsAndRejectsDamagedOnes) {
     BitmapFont* f = font_load((std::string(VELMORA_SOURCE_DIR) + "/data/theme/dejavu8.font").c_str());
