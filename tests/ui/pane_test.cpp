@@ -61,6 +61,30 @@ protected:
         return n;
     }
     void Clear(uint16_t colour) { fill_rect(screen.surface, 0, 0, 320, 240, colour); }
+    // '#' where a pixel has the colour, '.' elsewhere, row by row.
+    std::string Ink(int x0, int y0, int width, int height, uint16_t colour) const {
+        std::string mask;
+        for (int y = y0; y < y0 + height; ++y) {
+            for (int x = x0; x < x0 + width; ++x) mask += Pixel(x, y) == colour ? '#' : '.';
+            mask += '\n';
+        }
+        return mask;
+    }
+    // The ink of text drawn by the font alone in the bottom strip, which the
+    // panes under test leave alone; *width gets its width.
+    std::string TextInk(const char* text, int colour, int* width) {
+        fill_rect(screen.surface, 0, 220, 320, 20, 0);
+        font_set_target(static_cast<uint16_t*>(screen.surface->pixels), surface_stride(screen.surface), 240, 0, 320);
+        font_set_colors(colour, 0x000000);
+        *width = font_draw_text(font_builtin(), text, 0, 220);
+        return Ink(0, 220, *width, 8, rgb565(colour));
+    }
+    // True when text in colour stands at (x, y) of the screen.
+    bool TextAt(const char* text, int colour, int x, int y) {
+        int width = 0;
+        const std::string wanted = TextInk(text, colour, &width);
+        return Ink(x, y, width, 8, rgb565(colour)) == wanted && wanted.find('#') != std::string::npos;
+    }
     Screen screen;
 };
 
@@ -275,6 +299,66 @@ TEST_F(Panes, ListRendersTitleMarkersAndLongNames) {
     inside.MoveCursor(kCursorTo, 20);
     inside.Redraw();
     EXPECT_GT(rows.first_row, 0);
+}
+
+// Title bar and text on row 0, the "..." markers in column 1 of the first and
+// last row when rows lie above or below the window.
+TEST_F(Panes, ListTitleAndMarkersStandInTheirCells) {
+    Rows rows;
+    for (int i = 0; i < 20; ++i) rows.Add("row" + std::to_string(i) + ".mod", 100);
+    ListPane pane(0, 0, 200, 100, &screen);  // 9-pixel rows: 11 fit, 8 for entries under the title
+    pane.list = &rows;
+    const int title_colour = 0xFFFF00, bar_colour = 0x000080;
+    pane.SetTitle("Title", title_colour, bar_colour);
+    const int text = screen.settings.colors[kTextCol];
+    struct Case {
+        int first_row;
+        bool top, bottom;
+    };
+    for (const Case& c : {Case{0, false, true}, Case{6, true, true}, Case{12, true, false}}) {
+        Clear(0);
+        rows.first_row = c.first_row;
+        rows.cursor = c.first_row;
+        pane.dirty = kDirtyContent;
+        pane.Redraw();
+        ASSERT_EQ(pane.rows, 8);
+        EXPECT_EQ(Pixel(199, 0), rgb565(bar_colour)) << c.first_row;
+        EXPECT_EQ(Pixel(199, 7), rgb565(bar_colour)) << c.first_row;
+        EXPECT_TRUE(TextAt("Title", title_colour, 0, 0)) << c.first_row;
+        EXPECT_EQ(TextAt("...", text, 5, 9), c.top) << c.first_row;
+        EXPECT_EQ(TextAt("...", text, 5, 90), c.bottom) << c.first_row;
+        // Without a marker its row is empty.
+        if (!c.top) EXPECT_EQ(CountInRow(9, 9, rgb565(text)), 0);
+        if (!c.bottom) EXPECT_EQ(CountInRow(90, 9, rgb565(text)), 0);
+        // The first entry shown sits on row 2, under the top marker's row.
+        const std::string first = "row" + std::to_string(c.first_row) + ".mod";
+        EXPECT_TRUE(TextAt(first.c_str(), screen.settings.colors[kMarkTextCol], 5, 18)) << c.first_row;
+    }
+}
+
+// Labels on even rows over the label bar, values under them, both two pixels
+// in from the pane's left edge; rows are 10 pixels high with the text one
+// pixel down.
+TEST_F(Panes, SongInformationPlacesLabelsAndValues) {
+    SongInfoPane info(150, 20, 120, 110, &screen);
+    const char* labels[] = {"Title", "Author", "Format"};
+    const char* values[] = {"Song", "Someone", "MP3"};
+    info.SetCount(3);
+    for (int i = 0; i < 3; ++i) {
+        info.SetLabel(labels[i], i);
+        info.SetValue(values[i], i);
+    }
+    info.SetLength(75);
+    Clear(0);
+    info.Redraw();
+    const int* c = screen.settings.colors;
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_TRUE(TextAt(labels[i], c[kInfoTextCol], 152, 21 + 20 * i)) << labels[i];
+        EXPECT_TRUE(TextAt(values[i], c[kTextCol], 152, 31 + 20 * i)) << values[i];
+        EXPECT_EQ(Pixel(150, 20 + 20 * i), rgb565(c[kSong0Col])) << i;  // the label bar's left end
+        EXPECT_EQ(Pixel(150, 30 + 20 * i), rgb565(c[kBgCol])) << i;    // no bar under a value
+    }
+    EXPECT_TRUE(TextAt("Length: 01:15", c[kInfoTextCol], 152, 121));
 }
 
 TEST_F(Panes, EqualizerBandsAndBars) {
