@@ -77,9 +77,16 @@ int fake_fill_buffer(uint8_t* buf, int bytes)
 {
     if (!open_song)
         return 0;
-    memset(buf, 0, static_cast<size_t>(bytes));
-    played_bytes += bytes;
-    return bytes;
+    const int frames = bytes / 4;
+    for (int i = 0; i < frames; ++i) {
+        const int64_t frame = played_bytes / 4 + i;
+        const int sign = (frame / 16) % 2 == 0 ? 1 : -1;
+        const int16_t pair[2] = {static_cast<int16_t>(sign * log_record.left),
+                                 static_cast<int16_t>(sign * log_record.right)};
+        memcpy(buf + 4 * i, pair, sizeof pair);
+    }
+    played_bytes += frames * 4;
+    return frames * 4;
 }
 
 void fake_close_song()

@@ -99,6 +99,97 @@ TEST_F(PlayerAppKeys, Volume)
     }
 }
 
+int lit_cells(int first, int cells)
+{
+    int lit = 0;
+    for (int cell = 0; cell < cells; ++cell)
+        lit += the_app->led_pane->IsLit(first + cell);
+    return lit;
+}
+
+bool spectrum_is_empty()
+{
+    for (int16_t v : the_app->equalizer->spectrum)
+        if (v != 0)
+            return false;
+    return true;
+}
+
+// The level bars show each side's mean level / 512; the spectrum is fed the
+// mean of the two sides (opposite sides cancel out).
+TEST_F(PlayerAppKeys, MetersShowLevelsAndFeedTheMonoSpectrum)
+{
+    struct Case {
+        int16_t left, right;
+        int left_cells, right_cells;
+        bool spectrum;
+    };
+    const Case cases[] = {
+        {3000, -6000, 5, 11, true}, {5000, -5000, 9, 9, false}, {7000, 7000, 12, 12, true},
+        {511, 1024, 0, 2, true},    {0, 0, 0, 0, false},
+    };
+    the_app->player->SetVolume(30); // no software scaling
+    AddSongs(1);
+    for (const Case& c : cases) {
+        fake_log().left = c.left;
+        fake_log().right = c.right;
+        the_app->HandleKey(kNext);
+        ASSERT_TRUE(the_app->song_loaded);
+        the_app->equalizer->Clear();
+        the_app->UpdateMeters();
+        EXPECT_EQ(lit_cells(kLedLeftLevel, 12), c.left_cells) << c.left;
+        EXPECT_EQ(lit_cells(kLedRightLevel, 12), c.right_cells) << c.right;
+        EXPECT_EQ(!spectrum_is_empty(), c.spectrum) << c.left << " " << c.right;
+    }
+}
+
+// With the clock above 384 MHz Draw leaves meters and spectrum alone.
+TEST_F(PlayerAppKeys, NoMetersWithAFastClock)
+{
+    the_app->player->SetVolume(30);
+    AddSongs(1);
+    fake_log().left = fake_log().right = 4000;
+    the_app->HandleKey(kNext);
+    ASSERT_TRUE(the_app->song_loaded);
+    the_app->equalizer->Clear();
+    the_app->led_pane->Set(kLedLeftLevel, 0);
+    the_app->player->fast_clock = true;
+    the_app->Draw();
+    EXPECT_EQ(lit_cells(kLedLeftLevel, 12), 0);
+    EXPECT_TRUE(spectrum_is_empty());
+    the_app->player->fast_clock = false;
+    the_app->Draw();
+    EXPECT_EQ(lit_cells(kLedLeftLevel, 12), 7);
+    EXPECT_FALSE(spectrum_is_empty());
+}
+
+// The play icon follows a successful start and blinks 15 redraws off, 15 on
+// while paused.
+TEST_F(PlayerAppKeys, DrawShowsThePlayIconAndBlinksItWhilePaused)
+{
+    the_app->Draw();
+    EXPECT_FALSE(the_app->led_pane->IsLit(kLedPlaying));
+    AddSongs(1);
+    the_app->HandleKey(kNext);
+    the_app->Draw();
+    EXPECT_TRUE(the_app->led_pane->IsLit(kLedPlaying));
+    the_app->HandleKey(kPause);
+    std::vector<bool> shown;
+    for (int i = 0; i < 45; ++i) {
+        the_app->Draw();
+        shown.push_back(the_app->led_pane->IsLit(kLedPlaying));
+    }
+    for (int i = 0; i < 45; ++i)
+        EXPECT_EQ(shown[i], (i / 15) % 2 == 1) << i;
+    the_app->HandleKey(kPause);
+    the_app->HandleKey(kNext);
+    FileList bad(nullptr, nullptr, nullptr);
+    bad.entries.push_back(FileEntry{"bad.fake", "bad.fake", 1, -1, -1, -1});
+    the_app->PlaySong(&bad, 0);
+    the_app->Draw();
+    EXPECT_FALSE(the_app->led_pane->IsLit(kLedPlaying));
+}
+
 TEST_F(PlayerAppKeys, Blend)
 {
     struct Case {
