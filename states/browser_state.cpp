@@ -38,6 +38,13 @@ int64_t file_size(const std::string& path)
     return size;
 }
 
+void append_rows(const std::vector<FileEntry>& rows)
+{
+    for (const FileEntry& row : rows)
+        the_app->playlist->Add(row.name, row.size, row.path, row.archive_index, row.length,
+                               row.subtune);
+}
+
 } // namespace
 
 bool edit_row(IFileList* list, int i, int action)
@@ -195,10 +202,8 @@ void BrowserState::ReplacePlayList(const std::string& path)
         return;
     }
     fprintf(stderr, "BrowserState::HandleKey - Clearing playlist and creating new\n");
-    PlayList* playlist = the_app->playlist;
-    playlist->Clear();
-    for (const FileEntry& row : rows)
-        playlist->Add(row.name, row.size, row.path, row.archive_index, row.length, row.subtune);
+    the_app->playlist->Clear();
+    append_rows(rows);
 }
 
 void BrowserState::Back(IFileList* list)
@@ -270,7 +275,5 @@ std::vector<FileEntry> BrowserState::ReadPlayList(const std::string& path)
 
 void BrowserState::LoadPlayList(const std::string& path)
 {
-    for (const FileEntry& row : ReadPlayList(path))
-        the_app->playlist->Add(row.name, row.size, row.path, row.archive_index, row.length,
-                               row.subtune);
+    append_rows(ReadPlayList(path));
 }
