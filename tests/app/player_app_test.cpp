@@ -11,14 +11,13 @@
 #include "app/key_action.h"
 #include "app/player_app.h"
 #include "app_environment.h"
+#include "delete_app.h"
 #include "hw/busy.h"
+#include "lists/file_list.h"
 #include "lists/play_list.h"
 #include "player/music_player.h"
-#include "lists/file_list.h"
-#include "lists/save_list.h"
 #include "ui/equalizer.h"
 #include "ui/led_control.h"
-#include "ui/list_pane.h"
 #include "ui/song_info_pane.h"
 
 namespace {
@@ -67,15 +66,10 @@ TEST(PlayerAppSettings, RestoredShuffleShufflesThePlayList)
     std::sort(played.begin(), played.end());
     EXPECT_EQ(played, in_order);
 
-    MusicPlayer* player = app->player;
-    Pane* panes[] = {app->list_pane, app->info_pane, app->led_pane, app->equalizer};
-    IFileList* lists[] = {app->playlist, app->file_list, app->save_list};
-    delete app;
-    delete player;
-    for (Pane* pane : panes)
-        delete pane;
-    for (IFileList* other : lists)
-        delete other;
+    PlayerApp* shared = the_app;
+    the_app = app;
+    app_test::delete_app();
+    the_app = shared;
     write_file(".settings", "SHUFFLE=0\n");
 }
 

@@ -121,22 +121,9 @@ std::vector<Listed> fex_listing(const std::string& path, std::string* error)
 
 void write_zip64_claiming(const std::string& path, const std::string& name, int64_t size)
 {
-    const char* script = R"(
-import struct, sys
-path, name, size = sys.argv[1], sys.argv[2].encode(), int(sys.argv[3])
-extra = struct.pack("<HHQQ", 1, 16, size, size)
-local = struct.pack("<IHHHHHIIIHH", 0x04034b50, 45, 0, 0, 0, 0x5821, 0, 0xFFFFFFFF,
-                    0xFFFFFFFF, len(name), len(extra)) + name + extra
-data = bytes(16)
-central = struct.pack("<IHHHHHHIIIHHHHHII", 0x02014b50, 45 | (3 << 8), 45, 0, 0, 0, 0x5821, 0,
-                      0xFFFFFFFF, 0xFFFFFFFF, len(name), len(extra), 0, 0, 0, 0o100644 << 16,
-                      0) + name + extra
-end = struct.pack("<IHHHHIIH", 0x06054b50, 0, 0, 1, 1, len(central), len(local) + len(data), 0)
-open(path, "wb").write(local + data + central + end)
-)";
     int status = 0;
-    run("python3 -c " + shell_quote(script) + " " + shell_quote(path) + " " + shell_quote(name) +
-            " " + std::to_string(size),
+    run("python3 " VELMORA_SOURCE_DIR "/tools/archive_fixtures/zip64_claiming.py " +
+            shell_quote(path) + " " + shell_quote(name) + " " + std::to_string(size),
         &status);
     if (status != 0)
         fprintf(stderr, "could not write %s\n", path.c_str());

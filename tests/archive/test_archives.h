@@ -32,7 +32,8 @@ std::string shell_quote(const std::string& text);
 std::vector<Listed> fex_listing(const std::string& path, std::string* error);
 
 // Writes a zip whose one stored member, name, claims size bytes (zip64) while
-// the file holds only a few of them: enough to list, not to read.
+// the file holds only a few of them: enough to list, not to read
+// (tools/archive_fixtures/zip64_claiming.py).
 void write_zip64_claiming(const std::string& path, const std::string& name, int64_t size);
 
 // The members of the tree used by several tests, in the order they are added

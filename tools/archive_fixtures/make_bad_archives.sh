@@ -10,19 +10,7 @@ out="$(cd "$out" && pwd)"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 
-python3 - "$out/claims_2gb.zip" <<'PY'
-import struct, sys
-name, size = b"big.mod", 2 << 30
-extra = struct.pack("<HHQQ", 1, 16, size, size)
-local = struct.pack("<IHHHHHIIIHH", 0x04034b50, 45, 0, 0, 0, 0x5821, 0, 0xFFFFFFFF,
-                    0xFFFFFFFF, len(name), len(extra)) + name + extra
-data = bytes(16)
-central = struct.pack("<IHHHHHHIIIHHHHHII", 0x02014b50, 45 | (3 << 8), 45, 0, 0, 0, 0x5821, 0,
-                      0xFFFFFFFF, 0xFFFFFFFF, len(name), len(extra), 0, 0, 0, 0o100644 << 16,
-                      0) + name + extra
-end = struct.pack("<IHHHHIIH", 0x06054b50, 0, 0, 1, 1, len(central), len(local) + len(data), 0)
-open(sys.argv[1], "wb").write(local + data + central + end)
-PY
+python3 "$(dirname "$0")/zip64_claiming.py" "$out/claims_2gb.zip" big.mod $((2 << 30))
 
 head -c $((65 << 20)) /dev/zero > "$work/big.mod"
 rm -f "$out/over_cap.7z"
