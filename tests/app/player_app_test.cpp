@@ -184,6 +184,29 @@ TEST_F(PlayerAppKeys, DrawShowsThePlayIconAndBlinksItWhilePaused)
     EXPECT_FALSE(the_app->led_pane->IsLit(kLedPlaying));
 }
 
+// The time LED shows the engine's position in whole seconds.
+TEST_F(PlayerAppKeys, DrawShowsThePlayTime)
+{
+    AddSongs(1);
+    the_app->HandleKey(kNext);
+    ASSERT_TRUE(the_app->song_loaded);
+    const int values_per_second = 44100 * 2;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (the_app->player->Status().position < values_per_second * 3 / 2 &&
+           std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    the_app->player->paused = true; // the position holds
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const int seconds = static_cast<int>(the_app->player->Status().position / values_per_second);
+    ASSERT_GE(seconds, 1);
+    the_app->Draw();
+    LedControl expected(nullptr, 0, 0, nullptr);
+    expected.Set(kLedTime, seconds);
+    for (int cell = kLedTime; cell < kLedSubtune; ++cell)
+        EXPECT_EQ(the_app->led_pane->IsLit(cell), expected.IsLit(cell)) << cell;
+    the_app->player->paused = false;
+}
+
 TEST_F(PlayerAppKeys, Blend)
 {
     struct Case {
