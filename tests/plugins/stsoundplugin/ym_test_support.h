@@ -5,11 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
+#include "plugins/codec_test_support.h"
 #include "plugins/stsoundplugin/ym_file.h"
 #include "plugins/stsoundplugin/ym_player.h"
 #include "tools/ym_fixtures/ym_writer.h"
@@ -23,11 +22,7 @@ inline std::string fixture(const std::string& name)
     return std::string(VELMORA_TEST_DIR) + "/fixtures/" + name;
 }
 
-inline std::vector<uint8_t> read_bytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using codec_test::read_bytes;
 
 inline ymfile::Song parse_tune(const ymwriter::Tune& tune)
 {
