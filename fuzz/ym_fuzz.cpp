@@ -14,8 +14,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     ymfile::Player player(std::move(song), 44100);
     player.set_loop(true);
-    std::vector<int16_t> out(4096);
-    for (int i = 0; i < 4; ++i)
+    // A few frames: enough to reach the effects, short enough to fuzz fast.
+    std::vector<int16_t> out(512);
+    for (int i = 0; i < 2; ++i)
         player.compute(out.data(), int(out.size()));
     player.seek(player.length_ms() / 2);
     player.compute(out.data(), int(out.size()));
