@@ -219,39 +219,42 @@ void Chip::update_output()
     }
 }
 
-uint64_t Chip::next_event() const
-{
-    uint64_t next = kNever;
-    for (int ch = 0; ch < 3; ++ch)
-        if (tone_on(ch))
-            next = std::min(next, tones_[ch].next);
-    if (noise_used())
-        next = std::min(next, noise_.next);
-    if (envelope_used())
-        next = std::min(next, envelope_.next);
-    return next;
-}
-
 void Chip::run_until(uint64_t end)
 {
-    for (uint64_t t = next_event(); t < end; t = next_event()) {
+    // Register writes happen between runs, so what is heard stays the same
+    // within one; only the envelope can come to rest.
+    const int tones_heard = ~regs_[7] & 7;
+    const bool noise_heard = noise_used();
+    bool envelope_heard = envelope_used();
+    for (;;) {
+        uint64_t t = kNever;
+        for (int ch = 0; ch < 3; ++ch)
+            if ((tones_heard >> ch & 1) && tones_[ch].next < t)
+                t = tones_[ch].next;
+        if (noise_heard && noise_.next < t)
+            t = noise_.next;
+        if (envelope_heard && envelope_.next < t)
+            t = envelope_.next;
+        if (t >= end)
+            break;
         now_ = t;
         for (int ch = 0; ch < 3; ++ch) {
             Tone& tone = tones_[ch];
-            if (tone_on(ch) && tone.next == t) {
+            if ((tones_heard >> ch & 1) && tone.next == t) {
                 tone.bit ^= 1;
                 tone.next += tone.half;
             }
         }
-        if (noise_used() && noise_.next == t) {
+        if (noise_heard && noise_.next == t) {
             uint32_t feedback = (noise_.lfsr ^ (noise_.lfsr >> 3)) & 1;
             noise_.lfsr = (noise_.lfsr >> 1) | (feedback << 16);
             noise_.next += noise_.period;
         }
-        if (envelope_used() && envelope_.next == t) {
+        if (envelope_heard && envelope_.next == t) {
             envelope_.advance(1);
             envelope_.next += envelope_.period;
             refresh_amplitudes();
+            envelope_heard = envelope_used();
         }
         update_output();
     }

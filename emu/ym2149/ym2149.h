@@ -86,7 +86,6 @@ private:
 
     void catch_up();             // brings idle generators to the current time
     void run_until(uint64_t end);
-    uint64_t next_event() const;
     void refresh_amplitudes();
     void update_output();
     int output_value() const;
