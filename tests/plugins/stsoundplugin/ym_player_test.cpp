@@ -91,18 +91,20 @@ TEST(YmPlayer, DigidrumPlaysItsSample)
     std::vector<uint8_t> square;
     for (int i = 0; i < 800; ++i)
         square.push_back((i / 8) % 2 ? 0 : 15);
-    Tune t = tune_of("YM5!", std::vector<Frame>(20, silent_frame()));
-    t.drum_attributes = ymfile::kDrums4Bit;
-    t.drums = {square};
-    t.frames[0][3] = 0x10;    // digidrum on channel A
-    t.frames[0][8] = 1 << 5;  // predivisor 4, drum 0
-    t.frames[0][15] = 77;
-    std::vector<int16_t> out = play(t, 20 * int(kFrame));
     const double timer = 2457600.0 / (4 * 77);
-    EXPECT_NEAR(frequency(slice(out, 100, 4000), kRate, 0, 1000), timer / 16, 1.0);
-    // 800 samples last 0.1 s; then the channel is quiet.
-    EXPECT_GT(roughness(out, 100, 4000), 300.0);
-    EXPECT_LT(roughness(out, 4600, 8000), 1.0);
+    for (const char* id : {"YM4!", "YM5!"}) {
+        Tune t = tune_of(id, std::vector<Frame>(20, silent_frame()));
+        t.drum_attributes = ymfile::kDrums4Bit;
+        t.drums = {square};
+        t.frames[0][3] = 0x10;    // digidrum on channel A
+        t.frames[0][8] = 1 << 5;  // predivisor 4, drum 0
+        t.frames[0][15] = 77;
+        std::vector<int16_t> out = play(t, 20 * int(kFrame));
+        EXPECT_NEAR(frequency(slice(out, 100, 4000), kRate, 0, 1000), timer / 16, 1.0) << id;
+        // 800 samples last 0.1 s; then the channel is quiet.
+        EXPECT_GT(roughness(out, 100, 4000), 300.0) << id;
+        EXPECT_LT(roughness(out, 4600, 8000), 1.0) << id;
+    }
 
     // The committed YM6 file: an 8-bit ramp of 32 steps on channel B from frame 10.
     std::vector<int16_t> drums = play(committed("drums.ym"), 50 * int(kFrame));
@@ -123,7 +125,8 @@ TEST(YmPlayer, TimerEffectsSetTheirPitch)
         double expected;  // in Hz
     };
     // The timer of the first slot: predivisor in register 6, count in 14.
-    for (const Case& c : {Case{"SID voice", "YM5!", 0x10, 1, 154, 15, 2457600.0 / (4 * 154) / 2},
+    for (const Case& c : {Case{"SID voice", "YM4!", 0x10, 1, 154, 15, 2457600.0 / (4 * 154) / 2},
+                          Case{"SID voice", "YM5!", 0x10, 1, 154, 15, 2457600.0 / (4 * 154) / 2},
                           Case{"SID voice", "YM6!", 0x10, 2, 60, 12, 2457600.0 / (10 * 60) / 2},
                           Case{"Sinus-SID", "YM6!", 0x90, 1, 40, 15, 2457600.0 / (4 * 40) / 8},
                           Case{"Sync-Buzzer", "YM6!", 0xD0, 3, 200, 0x10, 2457600.0 / (16 * 200)}}) {
