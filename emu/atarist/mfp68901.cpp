@@ -1,0 +1,160 @@
+#include "emu/atarist/mfp68901.h"
+
+#include <cstring>
+
+namespace atarist {
+
+namespace {
+// Register numbers.
+constexpr int kIera = 3, kIerb = 4, kIpra = 5, kIprb = 6, kIsra = 7, kIsrb = 8, kVr = 11, kTacr = 12,
+              kTbcr = 13, kTcdcr = 14, kTadr = 15, kTbdr = 16, kTcdr = 17, kTddr = 18;
+constexpr uint8_t kSoftwareEoi = 0x08;
+}  // namespace
+
+void Mfp68901::reset()
+{
+    std::memset(regs_, 0, sizeof regs_);
+    pending_ = in_service_ = 0;
+    const int channels[4] = {kTimerA, kTimerB, kTimerC, kTimerD};
+    for (int i = 0; i < 4; i++) {
+        timers_[i] = Timer{};
+        timers_[i].channel = channels[i];
+        timers_[i].counter = 256;
+    }
+}
+
+uint32_t Mfp68901::prescale(uint8_t mode)
+{
+    static const uint32_t kDivisors[8] = {0, 4, 10, 16, 50, 64, 100, 200};
+    return kDivisors[mode & 7];
+}
+
+uint8_t Mfp68901::read(int reg) const
+{
+    switch (reg) {
+    case kIpra: return uint8_t(pending_ >> 8);
+    case kIprb: return uint8_t(pending_);
+    case kIsra: return uint8_t(in_service_ >> 8);
+    case kIsrb: return uint8_t(in_service_);
+    case kTadr: case kTbdr: case kTcdr: case kTddr:
+        return uint8_t(timers_[reg - kTadr].counter);
+    default:
+        return reg >= 0 && reg < kRegisters ? regs_[reg] : 0xFF;
+    }
+}
+
+void Mfp68901::write(int reg, uint8_t value)
+{
+    if (reg < 0 || reg >= kRegisters)
+        return;
+    switch (reg) {
+    case kIera:
+    case kIerb:
+        regs_[reg] = value;
+        // Disabling a channel also drops its pending request.
+        pending_ &= enabled();
+        return;
+    case kIpra: pending_ &= uint16_t(value << 8 | 0xFF); return;
+    case kIprb: pending_ &= uint16_t(0xFF00 | value); return;
+    case kIsra: in_service_ &= uint16_t(value << 8 | 0xFF); return;
+    case kIsrb: in_service_ &= uint16_t(0xFF00 | value); return;
+    case kTacr: timers_[0].control = value & 0x0F; break;
+    case kTbcr: timers_[1].control = value & 0x0F; break;
+    case kTcdcr:
+        timers_[2].control = (value >> 4) & 7;
+        timers_[3].control = value & 7;
+        break;
+    case kTadr: case kTbdr: case kTcdr: case kTddr: {
+        Timer& t = timers_[reg - kTadr];
+        t.data = value;
+        // A stopped timer loads the new value at once.
+        if ((t.control & 7) == 0 || t.control > 7)
+            t.counter = value ? value : 256;
+        break;
+    }
+    default: break;
+    }
+    regs_[reg] = value;
+}
+
+void Mfp68901::set_pending(int channel)
+{
+    if (enabled() & (1u << channel))
+        pending_ |= uint16_t(1u << channel);
+}
+
+void Mfp68901::advance_timer(Timer& t, uint32_t ticks)
+{
+    // Event-count and pulse modes (8 and up) count edges on lines the ST
+    // sound replays do not drive: they stand still here.
+    const uint32_t divisor = t.control <= 7 ? prescale(t.control) : 0;
+    if (divisor == 0)
+        return;
+    uint64_t steps = (uint64_t(t.phase) + ticks) / divisor;
+    t.phase = uint32_t((uint64_t(t.phase) + ticks) % divisor);
+    const uint32_t reload = t.data ? t.data : 256;
+    while (steps > 0) {
+        if (steps < t.counter) {
+            t.counter -= uint32_t(steps);
+            return;
+        }
+        steps -= t.counter;
+        t.counter = reload;
+        set_pending(t.channel);
+        // Many periods at once only need the one request.
+        steps %= reload;
+    }
+}
+
+void Mfp68901::advance(uint32_t ticks)
+{
+    for (Timer& t : timers_)
+        advance_timer(t, ticks);
+}
+
+uint32_t Mfp68901::ticks_to_zero(const Timer& t) const
+{
+    const uint32_t divisor = t.control <= 7 ? prescale(t.control) : 0;
+    if (divisor == 0)
+        return 0;
+    return t.counter * divisor - t.phase;
+}
+
+uint32_t Mfp68901::ticks_to_next_event() const
+{
+    uint32_t next = 0;
+    for (const Timer& t : timers_) {
+        const uint32_t ticks = ticks_to_zero(t);
+        if (ticks && (next == 0 || ticks < next))
+            next = ticks;
+    }
+    return next;
+}
+
+bool Mfp68901::interrupt_requested() const
+{
+    const uint16_t ready = pending_ & masked();
+    if (!ready)
+        return false;
+    // Only a channel above every one in service may interrupt.
+    int highest = 15;
+    while (!(ready & (1u << highest)))
+        highest--;
+    return (in_service_ >> highest) == 0;
+}
+
+int Mfp68901::acknowledge()
+{
+    if (!interrupt_requested())
+        return -1;
+    const uint16_t ready = pending_ & masked();
+    int channel = 15;
+    while (!(ready & (1u << channel)))
+        channel--;
+    pending_ &= uint16_t(~(1u << channel));
+    if (regs_[kVr] & kSoftwareEoi)
+        in_service_ |= uint16_t(1u << channel);
+    return (regs_[kVr] & 0xF0) | channel;
+}
+
+}  // namespace atarist

@@ -1,0 +1,59 @@
+// The MC68901 multi-function peripheral of the Atari ST: its four timers with
+// their prescalers, and the interrupt registers (enable, pending, in-service,
+// mask, vector). The serial port and the GPIP lines are not modelled; their
+// registers read back what was written.
+#pragma once
+
+#include <cstdint>
+
+namespace atarist {
+
+class Mfp68901 {
+  public:
+    static constexpr uint32_t kClock = 2457600;  // timer clock in Hz
+    static constexpr int kRegisters = 24;
+    // Interrupt channels of the timers (15 is the highest priority).
+    static constexpr int kTimerA = 13, kTimerB = 8, kTimerC = 5, kTimerD = 4;
+
+    Mfp68901() { reset(); }
+    void reset();
+
+    // Registers by number (address 0xFFFA01 + 2 * reg).
+    uint8_t read(int reg) const;
+    void write(int reg, uint8_t value);
+
+    // Advances the timers by `ticks` of the timer clock.
+    void advance(uint32_t ticks);
+    // Timer-clock ticks until the next timer reaches 0, or 0 when none runs.
+    uint32_t ticks_to_next_event() const;
+
+    // Whether an enabled, unmasked interrupt is pending above what is in
+    // service: the CPU then sees interrupt level 6.
+    bool interrupt_requested() const;
+    // The CPU takes the interrupt: the vector number (vector base + channel),
+    // the pending bit cleared and, in software end-of-interrupt mode, the
+    // in-service bit set. -1 when nothing is pending.
+    int acknowledge();
+
+  private:
+    struct Timer {
+        uint8_t control = 0;  // prescaler mode 0..7 (0 = stopped)
+        uint8_t data = 0;     // reload value (0 counts 256)
+        uint32_t counter = 0; // current count
+        uint32_t phase = 0;   // timer-clock ticks into the current prescale step
+        int channel = 0;
+    };
+    static uint32_t prescale(uint8_t mode);
+    void set_pending(int channel);
+    uint16_t enabled() const { return uint16_t(regs_[3] << 8 | regs_[4]); }
+    uint16_t pending() const { return pending_; }
+    uint16_t masked() const { return uint16_t(regs_[9] << 8 | regs_[10]); }
+    void advance_timer(Timer& t, uint32_t ticks);
+    uint32_t ticks_to_zero(const Timer& t) const;
+
+    uint8_t regs_[kRegisters];
+    uint16_t pending_ = 0, in_service_ = 0;
+    Timer timers_[4];
+};
+
+}  // namespace atarist

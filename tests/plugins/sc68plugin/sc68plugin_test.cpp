@@ -1,0 +1,227 @@
+// The sc68 plug-in on disks made by our generator: replays in 68000 code that
+// write the YM2149 from their play call or from an MFP timer interrupt.
+#include "plugins/sc68plugin/sc68plugin.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "plugins/sc68plugin/api68.h"
+#include "plugins/sc68plugin/sc68_file.h"
+
+namespace {
+
+const std::string kFixtures = VELMORA_TEST_DIR "/fixtures/";
+constexpr int kRate = 44100;
+
+Plugin* sc68()
+{
+    static Plugin* plugin = sc68plugin::get_plugin();
+    return plugin;
+}
+
+std::string fixture(const char* name)
+{
+    return kFixtures + name;
+}
+
+std::vector<uint8_t> read_bytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+// The left channel of `seconds` of output; empty when the song ended first.
+std::vector<int16_t> render(double seconds)
+{
+    std::vector<int16_t> left;
+    std::vector<uint8_t> chunk(8192);
+    const size_t frames = size_t(seconds * kRate);
+    while (left.size() < frames) {
+        if (sc68()->fill_buffer(chunk.data(), int(chunk.size())) != int(chunk.size()))
+            return {};
+        for (size_t i = 0; i < chunk.size(); i += 4)
+            left.push_back(int16_t(chunk[i] | chunk[i + 1] << 8));
+    }
+    left.resize(frames);
+    return left;
+}
+
+// Frequency from the rising zero crossings of a DC-free tone.
+double frequency(const std::vector<int16_t>& pcm)
+{
+    int crossings = 0;
+    for (size_t i = 1; i < pcm.size(); i++)
+        crossings += pcm[i - 1] < 0 && pcm[i] >= 0;
+    return crossings * double(kRate) / double(pcm.size());
+}
+
+double rms(const int16_t* pcm, size_t count)
+{
+    double sum = 0;
+    for (size_t i = 0; i < count; i++)
+        sum += double(pcm[i]) * pcm[i];
+    return std::sqrt(sum / double(count));
+}
+
+std::vector<std::pair<std::string, std::string>> rows()
+{
+    std::vector<std::pair<std::string, std::string>> out;
+    for (int i = 0; i < sc68()->info_count; i++)
+        out.emplace_back(sc68()->info_keys[i], sc68()->info_values[i]);
+    return out;
+}
+
+TEST(Sc68Plugin, RecordAndNames)
+{
+    EXPECT_STREQ(sc68()->name, "SC68");
+    EXPECT_EQ(sc68()->frequency, 44100);
+    EXPECT_EQ(sc68()->channels, 2);
+    EXPECT_EQ(sc68()->clockfreq, 336);
+    EXPECT_EQ(sc68()->init_data, nullptr);
+    EXPECT_TRUE(sc68()->can_handle("music/Tune.SC68"));
+    EXPECT_FALSE(sc68()->can_handle("tune.sc6"));
+    EXPECT_FALSE(sc68()->can_handle("tune.sndh"));
+}
+
+TEST(Sc68Plugin, PlaysEveryTrackAtItsPitchAndEndsAfterTheLast)
+{
+    ASSERT_EQ(sc68()->init_file(fixture("tone.sc68").c_str()), 0);
+    EXPECT_EQ(rows(), (std::vector<std::pair<std::string, std::string>>{{"Song", "Two Tones"},
+                                                                          {"Author", "Velmora"}}));
+    EXPECT_EQ(sc68()->subtunes, 2);
+    EXPECT_EQ(sc68()->length, 3000);  // the whole disk
+
+    // An 8192-byte fill is 2048 frames.
+    std::vector<uint8_t> chunk(8192);
+    ASSERT_EQ(sc68()->fill_buffer(chunk.data(), 8192), 8192);
+    const std::vector<int16_t> first = render(1.5);
+    ASSERT_FALSE(first.empty());
+    EXPECT_NEAR(frequency(std::vector<int16_t>(first.begin() + kRate / 2, first.end())), 440, 3);
+    const std::vector<int16_t> second = render(0.9);  // the disk goes on with track 2
+    ASSERT_FALSE(second.empty());
+    EXPECT_NEAR(frequency(std::vector<int16_t>(second.begin() + kRate / 2, second.end())), 587, 3);
+    EXPECT_TRUE(render(1.0).empty());
+    EXPECT_EQ(sc68()->fill_buffer(chunk.data(), 8192), 0);
+    EXPECT_EQ(sc68()->fill_buffer(chunk.data(), 8192), 0);
+    sc68()->close_song();
+    EXPECT_EQ(sc68()->info_count, 0);
+}
+
+TEST(Sc68Plugin, TimerInterruptsDriveAReplay)
+{
+    ASSERT_EQ(sc68()->init_file(fixture("timer.sc68").c_str()), 0);
+    const std::vector<int16_t> pcm = render(2.0);
+    ASSERT_FALSE(pcm.empty());
+    // The timer flips the volume 49.95 times a second: count the level
+    // changes in 2 ms windows over the second second.
+    int flips = 0;
+    bool loud = rms(&pcm[kRate], 88) > 2000;
+    for (size_t at = kRate; at + 88 <= pcm.size(); at += 88) {
+        const bool now = rms(&pcm[at], 88) > 2000;
+        flips += now != loud;
+        loud = now;
+    }
+    EXPECT_NEAR(flips, 50, 3);
+    sc68()->close_song();
+}
+
+TEST(Sc68Plugin, PackedDiskPlaysTheSame)
+{
+    ASSERT_EQ(sc68()->init_file(fixture("tone.sc68").c_str()), 0);
+    const std::vector<int16_t> plain = render(0.5);
+    sc68()->close_song();
+    ASSERT_EQ(sc68()->init_file(fixture("tone.sc68.gz").c_str()), 0);
+    EXPECT_EQ(render(0.5), plain);
+    EXPECT_EQ(sc68()->length, 3000);
+    sc68()->close_song();
+}
+
+TEST(Sc68Plugin, SubtunesAreTracksFromOne)
+{
+    ASSERT_EQ(sc68()->init_file(fixture("tone.sc68").c_str()), 0);
+    EXPECT_EQ(sc68()->set_position(0, 1), 0);
+    EXPECT_EQ(sc68()->subtune, 1);
+    EXPECT_EQ(sc68()->length, 1000);
+    EXPECT_EQ(rows()[0], std::make_pair(std::string("Song"), std::string("D 587")));
+    const std::vector<int16_t> pcm = render(0.8);
+    EXPECT_NEAR(frequency(std::vector<int16_t>(pcm.begin() + kRate / 4, pcm.end())), 587, 3);
+    sc68()->close_song();
+}
+
+// Seeks go to the track under the target on the disk's time line and say
+// how far they moved.
+TEST(Sc68Plugin, SeeksMoveBetweenTracks)
+{
+    ASSERT_EQ(sc68()->init_file(fixture("tone.sc68").c_str()), 0);
+    EXPECT_EQ(sc68()->set_position(500, 0), 0);        // inside track 1: no move
+    EXPECT_EQ(sc68()->set_position(2500, 0), 2000);    // to track 2 at 2 s
+    ASSERT_FALSE(render(0.5).empty());  // eleven fills of 2048 frames: 510 ms
+    EXPECT_EQ(sc68()->set_position(-2200, 0), -2510);  // from 2.51 s to track 1 at 0
+    EXPECT_EQ(sc68()->set_position(60000, 0), 0);      // past the disk
+    sc68()->close_song();
+    EXPECT_EQ(sc68()->set_position(1000, 0), 0);       // no song
+}
+
+TEST(Sc68Plugin, FaultsAndRefusalsEndCleanly)
+{
+    const auto begin = std::chrono::steady_clock::now();
+    EXPECT_EQ(sc68()->init_file(fixture("faults.sc68").c_str()), -1);  // init never returns
+    EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(20));
+    sc68()->close_song();
+    EXPECT_EQ(sc68()->init_file(fixture("external.sc68").c_str()), -1);
+    sc68()->close_song();
+    EXPECT_EQ(sc68()->init_file(fixture("missing.sc68").c_str()), -1);
+    sc68()->close_song();
+
+    ASSERT_EQ(sc68()->init_file(fixture("untimed.sc68").c_str()), 0);
+    EXPECT_EQ(sc68()->length, 200000);
+    EXPECT_FALSE(render(0.2).empty());
+    sc68()->close_song();
+}
+
+TEST(Sc68Engine, ReplayFaultsStopTheirTrack)
+{
+    sc68plugin::api68_init_t init{0, [](unsigned size) { return std::malloc(size); }, std::free, "./", nullptr, 0,
+                                  nullptr};
+    sc68plugin::api68_t* api = sc68plugin::api68_init(&init);
+    ASSERT_NE(api, nullptr);
+    ASSERT_EQ(sc68plugin::api68_load_file(api, fixture("faults.sc68").c_str()), 0);
+    EXPECT_EQ(sc68plugin::api68_play(api, 2), -1);  // reads outside the machine
+    ASSERT_EQ(sc68plugin::api68_play(api, 3), 0);   // init returns, play is illegal
+    std::vector<uint8_t> buffer(4 * 2048);
+    int status = 0;
+    for (int i = 0; i < 50 && !(status & sc68plugin::kApi68End); i++)
+        status = sc68plugin::api68_process(api, buffer.data(), 2048);
+    EXPECT_TRUE(status & sc68plugin::kApi68End);
+    sc68plugin::api68_shutdown(api);
+}
+
+TEST(Sc68File, DamagedFilesAreRefused)
+{
+    const std::vector<uint8_t> good = read_bytes(fixture("tone.sc68"));
+    ASSERT_TRUE(sc68plugin::parse_sc68(good));
+    for (size_t size = 0; size < good.size(); size++) {
+        const std::vector<uint8_t> cut(good.begin(), good.begin() + long(size));
+        sc68plugin::parse_sc68(cut);  // refused or not, read in bounds
+    }
+    std::vector<uint8_t> lying = good;
+    const size_t data = std::string(lying.begin(), lying.end()).find("SCDA");
+    ASSERT_NE(data, std::string::npos);
+    lying[data + 4] = lying[data + 5] = lying[data + 6] = lying[data + 7] = 0xFF;
+    EXPECT_FALSE(sc68plugin::parse_sc68(lying));
+    std::vector<uint8_t> no_chunk = good;
+    no_chunk[0x40] = 'X';
+    EXPECT_FALSE(sc68plugin::parse_sc68(no_chunk));
+    std::vector<uint8_t> packed = read_bytes(fixture("tone.sc68.gz"));
+    packed.resize(packed.size() / 2);
+    EXPECT_FALSE(sc68plugin::parse_sc68(packed));
+}
+
+}  // namespace
