@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 
 #include "player/plugin_helpers.h"
 #include "plugins/sc68plugin/api68.h"
@@ -25,7 +26,7 @@ constexpr int kNoInformationMs = 120000;
 // The engine's blocks are four times the size asked for.
 void* alloc_callback(unsigned int size)
 {
-    if (size > SIZE_MAX / 4)
+    if (uint64_t(size) * 4 > uint64_t(std::numeric_limits<size_t>::max()))
         return nullptr;
     return std::malloc(size_t(size) * 4);
 }

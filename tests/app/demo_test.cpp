@@ -44,7 +44,7 @@ TEST(DemoFolder, SongsPlayableAndArchivesOpen)
         }
     }
     EXPECT_EQ(archives, 3);
-    EXPECT_EQ(songs, 13);
+    EXPECT_EQ(songs, 14);
     ASSERT_EQ(chdir(".."), 0);
     system(("rm -rf " + dir).c_str());
 }

@@ -79,6 +79,8 @@ cp "$root/tests/plugins/aplugin/fixtures/tune.imf" "$out/Chip/Velmora.imf"
 
 # A YM tune made by the YM tests' own writer, LH5-packed like most YM files.
 cp "$root/tests/plugins/stsoundplugin/fixtures/melody_lh5.ym" "$out/Chip/Arpeggios.ym"
+# An sc68 disk whose replay runs on an MFP timer interrupt.
+cp "$root/tests/plugins/sc68plugin/fixtures/timer.sc68" "$out/Chip/Timer Beat.sc68"
 
 cat > "$out/Demo.m3u" <<'M3U'
 #EXTM3U

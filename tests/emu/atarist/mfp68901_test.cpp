@@ -1,0 +1,95 @@
+// The MFP's timers and interrupt logic, in timer-clock ticks.
+#include "emu/atarist/mfp68901.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using atarist::Mfp68901;
+constexpr int kIera = 3, kIerb = 4, kIpra = 5, kIsra = 7, kImra = 9, kImrb = 10, kVr = 11, kTacr = 12,
+              kTcdcr = 14, kTadr = 15, kTcdr = 17, kTddr = 18;
+
+// Interrupts of one timer counted over one second of the timer clock.
+int interrupts_per_second(Mfp68901& mfp)
+{
+    int count = 0;
+    for (uint32_t tick = 0; tick < Mfp68901::kClock; tick += 64) {
+        mfp.advance(64);
+        while (mfp.acknowledge() >= 0)
+            count++;
+    }
+    return count;
+}
+
+TEST(Mfp68901, TimerRatesFollowPrescalerAndData)
+{
+    const struct {
+        int mode;
+        int data;
+        int per_second;
+    } cases[] = {
+        {7, 246, 49},  // 2457600 / 200 / 246 = 49.95
+        {1, 192, 3200},
+        {4, 0, 192},   // data 0 counts 256: 2457600 / 50 / 256
+        {5, 60, 640},
+    };
+    for (const auto& c : cases) {
+        Mfp68901 mfp;
+        mfp.write(kIera, 0x20);
+        mfp.write(kImra, 0x20);
+        mfp.write(kTadr, uint8_t(c.data));
+        mfp.write(kTacr, uint8_t(c.mode));
+        EXPECT_NEAR(interrupts_per_second(mfp), c.per_second, 1) << c.mode << "/" << c.data;
+    }
+}
+
+TEST(Mfp68901, NextEventAndStoppedTimers)
+{
+    Mfp68901 mfp;
+    EXPECT_EQ(mfp.ticks_to_next_event(), 0u);
+    mfp.write(kTcdr, 10);
+    mfp.write(kTcdcr, 0x10);  // timer C, prescaler 4
+    EXPECT_EQ(mfp.ticks_to_next_event(), 40u);
+    mfp.advance(39);
+    EXPECT_EQ(mfp.ticks_to_next_event(), 1u);
+    mfp.advance(1);
+    EXPECT_EQ(mfp.ticks_to_next_event(), 40u);
+    // Disabled channels raise no request.
+    EXPECT_FALSE(mfp.interrupt_requested());
+}
+
+TEST(Mfp68901, PrioritiesMaskAndInService)
+{
+    Mfp68901 mfp;
+    mfp.write(kVr, 0x48);      // vector base 0x40, software end of interrupt
+    mfp.write(kIera, 0x20);    // timer A
+    mfp.write(kIerb, 0x30);    // timers C and D
+    mfp.write(kImrb, 0x30);
+    mfp.write(kTcdr, 1);
+    mfp.write(kTddr, 1);
+    mfp.write(kTcdcr, 0x11);   // both at prescaler 4
+    mfp.advance(4);
+    ASSERT_TRUE(mfp.interrupt_requested());
+    EXPECT_EQ(mfp.acknowledge(), 0x45);  // timer C (channel 5) before timer D (4)
+    EXPECT_FALSE(mfp.interrupt_requested());  // D waits while C is in service
+    mfp.write(kIsra + 1, uint8_t(~0x20));     // end of C's interrupt
+    EXPECT_EQ(mfp.acknowledge(), 0x44);
+
+    // Timer A is masked: pending but silent until unmasked.
+    mfp.write(kTadr, 1);
+    mfp.write(kTacr, 1);
+    mfp.write(kIsra + 1, 0);
+    mfp.advance(4);
+    EXPECT_EQ(mfp.read(kIpra) & 0x20, 0x20);
+    mfp.write(kTcdcr, 0);
+    mfp.write(kIpra + 1, 0);
+    EXPECT_FALSE(mfp.interrupt_requested());
+    mfp.write(kImra, 0x20);
+    EXPECT_EQ(mfp.acknowledge(), 0x4D);
+    // Writing a 0 to a pending bit clears it.
+    mfp.advance(4);
+    mfp.write(kIpra, 0);
+    EXPECT_EQ(mfp.read(kIpra), 0);
+}
+
+}  // namespace
