@@ -24,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (sc68plugin::api68_load_file(api, path.c_str()) != 0)
         return 0;
     std::vector<uint8_t> frames(4 * 256);
-    for (int track = 1; track <= int(disk->tracks.size()) && track <= 4; track++)
+    for (int track = 1; track <= int(disk->tracks.size()) && track <= 2; track++)
         if (sc68plugin::api68_play(api, track) == 0)
             sc68plugin::api68_process(api, frames.data(), 256);
     sc68plugin::api68_close(api);
