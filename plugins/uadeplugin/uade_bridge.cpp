@@ -255,6 +255,16 @@ void reply_information(uint32_t key_address)
     }
 }
 
+// Writes a pending subsong change into emulated memory; emulator thread.
+void apply_pending_subsong()
+{
+    const int64_t n = pending_subsong.exchange(-1);
+    if (n < 0)
+        return;
+    uade_put_long(amiga::kSubsong, uint32_t(n));
+    uade_put_long(amiga::kToScore, 1);
+}
+
 void score_fault(const char* debug_text, const char* reason)
 {
     if (uade_debug) {
@@ -468,14 +478,6 @@ void uade_change_subsong(int n)
     flush_sound();
 }
 
-void apply_pending_subsong()
-{
-    const int64_t n = pending_subsong.exchange(-1);
-    if (n < 0)
-        return;
-    uade_put_long(amiga::kSubsong, uint32_t(n));
-    uade_put_long(amiga::kToScore, 1);
-}
 
 int uae_quit()
 {

@@ -46,8 +46,6 @@ void add_ep_option(const char* text);
 // written on the emulator thread at its next poll, the queued sound is dropped
 // at once. Any thread.
 void uade_change_subsong(int n);
-// Writes a pending subsong change into emulated memory; emulator thread.
-void apply_pending_subsong();
 // Stops the song: the CPU run returns within an instruction.
 int uae_quit();
 // The emulator thread's body: runs the CPU until the song stops.
