@@ -59,6 +59,11 @@ class Case:
         return v & ~1 if self.even else v
 
     def free_register(self, prefix, low=0, high=7):
+        # Address registers all hold window pointers, so one may serve twice (MOVE (A0)+,(A0)+).
+        if prefix == 'a' and self.rng.random() < 0.25:
+            used = [n for (p, n) in self.reserved if p == 'a' and low <= n <= high]
+            if used:
+                return self.rng.choice(used)
         choices = [n for n in range(low, high + 1) if (prefix, n) not in self.reserved]
         n = self.rng.choice(choices)
         self.reserved.add((prefix, n))
@@ -184,8 +189,9 @@ def gen_extended(c):
     y = c.free_register('a', 0, 6)
     x = c.free_register('a', 0, 6)
     if op in ('abcd', 'sbcd'):
-        c.plant(c.a[y] - 1, bcd_byte(r), 1)
-        c.plant(c.a[x] - 1, bcd_byte(r), 1)
+        for n in (y, x):  # the same register may serve both: then bytes -1 and -2
+            c.plant(c.a[n] - 2, bcd_byte(r), 1)
+            c.plant(c.a[n] - 1, bcd_byte(r), 1)
         return '%s -(%%a%d),-(%%a%d)' % (op, y, x)
     return '%s.%s -(%%a%d),-(%%a%d)' % (op, size, y, x)
 
@@ -375,9 +381,41 @@ def gen_rtr(c):
     return 'pea 7f(%%pc)\n\tmove.w #0x%x,-(%%sp)\n\trtr\n\taddq.l #1,%%d7\n7:' % c.rng.getrandbits(16)
 
 
+def gen_register_sequence(c):
+    """Two to five register-only instructions in a row: flags (X above all) carried from one to the next."""
+    r = c.rng
+    lines = []
+    for _ in range(r.randrange(2, 6)):
+        size = r.choice(SIZES)
+        x, y = r.randrange(8), r.randrange(8)
+        kind = r.randrange(9)
+        if kind == 0:
+            lines.append('%s.%s %%d%d,%%d%d' % (r.choice(['add', 'sub', 'and', 'or', 'cmp', 'addx', 'subx']), size, x, y))
+        elif kind == 1:
+            lines.append('eor.%s %%d%d,%%d%d' % (size, x, y))
+        elif kind == 2:
+            lines.append('%s.%s #0x%x,%%d%d' % (r.choice(['addi', 'subi', 'andi', 'ori', 'eori', 'cmpi']), size,
+                                               r.getrandbits(8 * BYTES[size]), y))
+        elif kind == 3:
+            lines.append('%s.%s %%d%d' % (r.choice(['negx', 'neg', 'not', 'clr', 'tst']), size, y))
+        elif kind == 4:
+            op = r.choice(['asl', 'asr', 'lsl', 'lsr', 'roxl', 'roxr', 'rol', 'ror'])
+            count = '#%d' % r.randrange(1, 9) if r.random() < 0.5 else '%%d%d' % x
+            lines.append('%s.%s %s,%%d%d' % (op, size, count, y))
+        elif kind == 5:
+            lines.append('%s.%s #%d,%%d%d' % (r.choice(['addq', 'subq']), size, r.randrange(1, 9), y))
+        elif kind == 6:
+            lines.append('%s %%d%d,%%d%d' % (r.choice(['btst', 'bchg', 'bclr', 'bset']), x, y))
+        elif kind == 7:
+            lines.append(r.choice(['swap %%d%d', 'ext.w %%d%d', 'ext.l %%d%d', 's%s %%%%d%%d' % r.choice(CONDITIONS)]) % y)
+        else:
+            lines.append('%s.w %%d%d,%%d%d' % (r.choice(['mulu', 'muls']), x, y))
+    return '\n\t'.join(lines)
+
+
 GENERATORS_000 = [gen_alu] * 4 + [gen_immediate] * 2 + [gen_quick, gen_address_arith, gen_extended, gen_unary,
                   gen_nbcd] + [gen_move] * 3 + [gen_misc] * 2 + [gen_movem, gen_movep, gen_muldiv, gen_muldiv] + \
-    [gen_shift] * 3 + [gen_bit] * 2 + [gen_chk, gen_branch, gen_rtr]
+    [gen_shift] * 3 + [gen_bit] * 2 + [gen_chk, gen_branch, gen_rtr] + [gen_register_sequence] * 3
 
 
 def gen_mul_long(c):
