@@ -31,7 +31,7 @@ constexpr int kind_of(int mode, int reg) { return mode < 7 ? mode : (reg < 5 ? 7
 
 enum Vector {
     kBusError = 2, kAddressError = 3, kIllegal = 4, kZeroDivide = 5, kChk = 6, kTrapV = 7, kPrivilege = 8,
-    kTrace = 9, kLineA = 10, kLineF = 11, kFormatError = 14, kUninitialized = 15, kSpurious = 24,
+    kTrace = 9, kLineA = 10, kLineF = 11, kFormatError = 14,
     kAutovector = 24, kTrap0 = 32
 };
 
@@ -1254,7 +1254,6 @@ namespace {
 constexpr uint32_t bit(int k) { return 1u << k; }
 constexpr uint32_t kAll = 0xfff;
 constexpr uint32_t kData = kAll & ~bit(AREG);
-constexpr uint32_t kMemory = kData & ~bit(DREG);
 constexpr uint32_t kControl = bit(IND) | bit(DISP) | bit(INDEX) | bit(ABSW) | bit(ABSL) | bit(PCDISP) | bit(PCINDEX);
 constexpr uint32_t kAlterable = bit(DREG) | bit(AREG) | bit(IND) | bit(POSTINC) | bit(PREDEC) | bit(DISP) |
                                 bit(INDEX) | bit(ABSW) | bit(ABSL);
