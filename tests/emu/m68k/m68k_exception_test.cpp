@@ -287,6 +287,26 @@ TEST(M68kInterrupts, TakenAboveTheMaskWithTheAutovector) {
     EXPECT_EQ(m.cpu.pc(), m.handler(27) + 2);
 }
 
+TEST(M68kInterrupts, The68020StacksAFormatWord) {
+    Machine m(Model::M68020);
+    m.code({0x4e71});
+    m.cpu.set_sr(0x2000);
+    m.cpu.set_interrupt_level(6);
+    m.step();
+    EXPECT_EQ(m.cpu.pc(), m.handler(30));
+    EXPECT_EQ(m.cpu.a(7), kStack - 8);
+    EXPECT_EQ(m.bus.word(m.cpu.a(7) + 6), 30 * 4);
+}
+
+TEST(M68kInterrupts, MoveUspReachesTheOtherStack) {
+    Machine m;
+    m.code({0x41f8, 0x6000, 0x4e60, 0x4e69});  // LEA $6000.W,A0; MOVE A0,USP; MOVE USP,A1
+    for (int i = 0; i < 3; ++i) m.step();
+    EXPECT_EQ(m.cpu.usp(), 0x6000u);
+    EXPECT_EQ(m.cpu.a(1), 0x6000u);
+    EXPECT_EQ(m.cpu.a(7), kStack);
+}
+
 TEST(M68kInterrupts, AVectoredAcknowledgeChoosesTheVector) {
     Machine m;
     m.bus.vector_for_level[5] = 0x40;
