@@ -17,11 +17,13 @@ uint16_t Bus::fetch16(uint32_t address) { return read16(address); }
 
 namespace {
 
-// Thrown out of an instruction by an odd word/long access (68000) or an odd instruction fetch.
+// Thrown out of an instruction by an odd word/long access (68000), an odd instruction fetch, or a bus
+// error a Bus callback signalled.
 struct AccessFault {
     uint32_t address;
     bool write;
     bool instruction;
+    bool bus_error = false;
 };
 
 // Effective-address kinds: modes 0-6, then mode 7 by register.
@@ -125,32 +127,46 @@ struct Core {
             if (address - r.base <= r.size - length) return r.bytes + (address - r.base);
         return nullptr;
     }
+    static void check_bus(Cpu& c, uint32_t address, bool write, bool instruction) {
+        if (!c.bus_error_pending_) return;
+        c.bus_error_pending_ = false;
+        throw AccessFault{address, write, instruction, true};
+    }
     static void check_alignment(Cpu& c, uint32_t address, bool write) {
         if ((address & 1) && !is020(c)) throw AccessFault{address & c.address_mask_, write, false};
     }
     static uint8_t read8(Cpu& c, uint32_t address) {
         address &= c.address_mask_;
         if (uint8_t* p = ram(c, address, 1)) return *p;
-        return c.bus_.read8(address);
+        uint8_t v = c.bus_.read8(address);
+        check_bus(c, address, false, false);
+        return v;
     }
     static uint16_t read16(Cpu& c, uint32_t address) {
         check_alignment(c, address, false);
         address &= c.address_mask_;
         if (uint8_t* p = ram(c, address, 2)) return uint16_t(p[0] << 8 | p[1]);
         if (address & 1) return uint16_t(read8(c, address) << 8 | read8(c, address + 1));
-        return c.bus_.read16(address);
+        uint16_t v = c.bus_.read16(address);
+        check_bus(c, address, false, false);
+        return v;
     }
     static uint32_t read32(Cpu& c, uint32_t address) {
         check_alignment(c, address, false);
         address &= c.address_mask_;
         if (uint8_t* p = ram(c, address, 4)) return uint32_t(p[0]) << 24 | p[1] << 16 | p[2] << 8 | p[3];
         if (address & 1) return uint32_t(read8(c, address)) << 24 | read16(c, address + 1) << 8 | read8(c, address + 3);
-        return c.bus_.read32(address);
+        uint32_t v = c.bus_.read32(address);
+        check_bus(c, address, false, false);
+        return v;
     }
     static void write8(Cpu& c, uint32_t address, uint32_t v) {
         address &= c.address_mask_;
         if (uint8_t* p = ram(c, address, 1)) *p = uint8_t(v);
-        else c.bus_.write8(address, uint8_t(v));
+        else {
+            c.bus_.write8(address, uint8_t(v));
+            check_bus(c, address, true, false);
+        }
     }
     static void write16(Cpu& c, uint32_t address, uint32_t v) {
         check_alignment(c, address, true);
@@ -163,6 +179,7 @@ struct Core {
             write8(c, address + 1, v);
         } else {
             c.bus_.write16(address, uint16_t(v));
+            check_bus(c, address, true, false);
         }
     }
     static void write32(Cpu& c, uint32_t address, uint32_t v) {
@@ -179,6 +196,7 @@ struct Core {
             write8(c, address + 3, v);
         } else {
             c.bus_.write32(address, v);
+            check_bus(c, address, true, false);
         }
     }
     template <int S> static uint32_t read(Cpu& c, uint32_t address) {
@@ -195,7 +213,9 @@ struct Core {
         c.pc_ += 2;
         address &= c.address_mask_;
         if (uint8_t* p = ram(c, address, 2)) return uint16_t(p[0] << 8 | p[1]);
-        return c.bus_.fetch16(address);
+        uint16_t v = c.bus_.fetch16(address);
+        check_bus(c, address, false, true);
+        return v;
     }
     static uint32_t fetch32(Cpu& c) {
         uint32_t high = fetch16(c);
@@ -345,12 +365,16 @@ struct Core {
         jump_to_vector(c, vector);
         c.cycles_ += vector == kZeroDivide ? 38 : vector == kChk ? 40 : 34;
     }
-    static void address_error(Cpu& c, const AccessFault& f) {
+
+    // Bus and address errors: the 68000's group-0 frame (status word, access address, instruction
+    // register, SR, PC); a second one while stacking it halts the CPU.
+    static void access_error(Cpu& c, const AccessFault& f) {
+        int vector = f.bus_error ? kBusError : kAddressError;
         if (c.in_group0_) {
             halt(c, Fault::DoubleFault, f.address);
             return;
         }
-        if (!hook_allows(c, kAddressError)) {
+        if (!hook_allows(c, vector)) {
             c.fault_address_ = f.address;
             return;
         }
@@ -359,7 +383,7 @@ struct Core {
             uint16_t old = enter_supervisor(c);
             if (is020(c)) {
                 push32(c, f.address);
-                push16(c, 0x2000 | kAddressError * 4);
+                push16(c, 0x2000 | vector * 4);
                 push32(c, c.pc_);
                 push16(c, old);
             } else {
@@ -372,7 +396,7 @@ struct Core {
                 push32(c, f.address);
                 push16(c, status);
             }
-            jump_to_vector(c, kAddressError);
+            jump_to_vector(c, vector);
             c.cycles_ += 50;
         } catch (const AccessFault& again) {
             halt(c, Fault::DoubleFault, again.address);
@@ -1486,6 +1510,7 @@ void Cpu::reset() {
     fault_ = Fault::None;
     fault_address_ = 0;
     in_group0_ = false;
+    bus_error_pending_ = false;
     try {
         regs_[15] = Core::read32(*this, 0);
         pc_ = Core::read32(*this, 4);
@@ -1512,7 +1537,7 @@ int Cpu::run(int cycles) {
                 if (stop_requested_) break;
             }
         } catch (const AccessFault& f) {
-            Core::address_error(*this, f);
+            Core::access_error(*this, f);
         }
         if (stop_requested_) break;
     }
@@ -1522,6 +1547,7 @@ int Cpu::run(int cycles) {
 }
 
 void Cpu::stop_run() { stop_requested_ = true; }
+void Cpu::signal_bus_error() { bus_error_pending_ = true; }
 
 void Cpu::set_interrupt_level(int level) {
     level &= 7;

@@ -51,6 +51,9 @@ class Cpu {
     // to take, or halted, lets the whole slice pass and returns `cycles`.
     int run(int cycles);
     void stop_run();                      // callable from a bus callback: ends run() after this instruction
+    // Callable from a read, write or fetch callback: that access ends in a bus error (vector 2, the
+    // group-0 frame); the value the callback returns is dropped.
+    void signal_bus_error();
     void set_interrupt_level(int level);  // 0 = none, 1..7 (level 7 non-maskable, edge)
     // Line-A (0xAxxx) / line-F (0xFxxx) opcodes: when a hook is set and returns true, the host handled the
     // opcode (the core has already advanced PC past the opcode word); otherwise the normal exception is taken.
@@ -94,7 +97,7 @@ class Cpu {
     uint32_t flag_x_ = 0, flag_n_ = 0, flag_z_ = 0, flag_v_ = 0, flag_c_ = 0;
     uint16_t system_byte_ = 0x2700;
     int interrupt_level_ = 0, nmi_latched_ = 0;
-    bool stopped_ = false, stop_requested_ = false;
+    bool stopped_ = false, stop_requested_ = false, bus_error_pending_ = false;
     Fault fault_ = Fault::None;
     uint32_t fault_address_ = 0;
     uint64_t total_cycles_ = 0;

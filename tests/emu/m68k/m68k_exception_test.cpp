@@ -78,6 +78,60 @@ TEST(M68kAddressError, DuringItsOwnFrameHaltsWithADoubleFault) {
     EXPECT_EQ(m.cpu.fault(), Fault::DoubleFault);
 }
 
+// A bus that answers nothing above its RAM: the machine signals a bus error.
+struct FaultingBus : m68k_test::RamBus {
+    m68k::Cpu* cpu = nullptr;
+    uint8_t read8(uint32_t a) override {
+        if (a >= m68k_test::kMemory) cpu->signal_bus_error();
+        return RamBus::read8(a);
+    }
+    void write8(uint32_t a, uint8_t v) override {
+        if (a >= m68k_test::kMemory) cpu->signal_bus_error();
+        RamBus::write8(a, v);
+    }
+};
+
+TEST(M68kBusError, StacksTheGroupZeroFrameAndDoubleFaults) {
+    struct Case {
+        const char* name;
+        uint16_t opcode;
+        uint16_t status;
+    };
+    const Case cases[] = {{"word read", 0x3010, 0x10 | 0x08 | 5}, {"byte write", 0x1080, 0x08 | 5}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FaultingBus bus;
+        bus.put_long(0, kStack);
+        bus.put_long(4, kCode);
+        bus.put_long(2 * 4, 0x4000);
+        bus.write16(kCode, c.opcode);
+        m68k::Cpu cpu(bus);
+        bus.cpu = &cpu;
+        cpu.reset();
+        cpu.set_a(0, 0x30000);
+        uint16_t sr = cpu.sr();
+        EXPECT_GE(cpu.run(1), 50);
+        EXPECT_EQ(cpu.pc(), 0x4000u);
+        uint32_t sp = cpu.a(7);
+        EXPECT_EQ(sp, kStack - 14);
+        EXPECT_EQ(bus.word(sp), c.status);
+        EXPECT_EQ(bus.long_at(sp + 2), 0x30000u);
+        EXPECT_EQ(bus.word(sp + 6), c.opcode);
+        EXPECT_EQ(bus.word(sp + 8), sr);
+        EXPECT_EQ(cpu.d(0), 0u);  // the dropped value never lands
+    }
+    FaultingBus bus;
+    bus.put_long(0, 0x30000);  // the stack itself is not there
+    bus.put_long(4, kCode);
+    bus.write16(kCode, 0x3010);
+    m68k::Cpu cpu(bus);
+    bus.cpu = &cpu;
+    cpu.reset();
+    cpu.set_a(0, 0x30000);
+    cpu.run(100);
+    EXPECT_EQ(cpu.fault(), Fault::DoubleFault);
+}
+
 TEST(M68kAddressError, The68020ReadsOddWordsAndLongs) {
     Machine m(Model::M68020);
     m.bus.put_long(0x2001, 0x11223344);
