@@ -1,5 +1,7 @@
 #include "player/plugin_helpers.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstring>
 #include <strings.h>
 
@@ -60,4 +62,15 @@ void clear_song_info(Plugin& plugin)
             for (int i = 0; i < kMaxInfo; ++i)
                 texts[i].clear();
     plugin.info_count = 0;
+}
+
+int samples_to_ms(int64_t samples, int rate)
+{
+    if (samples <= 0 || rate <= 0)
+        return 0;
+    const int64_t whole_seconds = samples / rate;
+    if (whole_seconds > INT_MAX / 1000)
+        return INT_MAX;
+    const int64_t ms = whole_seconds * 1000 + samples % rate * 1000 / rate;
+    return static_cast<int>(std::min<int64_t>(ms, INT_MAX));
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 struct Plugin;
 
@@ -29,6 +30,10 @@ int compare_names(const char* a, const char* b);
 const char* get_basename(const char* path);
 // The text behind the last '/' (the whole path when it has none). Points into path.
 const char* after_last_slash(const char* path);
+
+// Milliseconds in `samples` per-channel samples at `rate` Hz, truncated, in
+// 64-bit integers; clamped to 0..INT_MAX so any count fits the record's length.
+int samples_to_ms(int64_t samples, int rate);
 
 // Empties the five label and value strings (each array only when set) and
 // sets info_count to 0: the song-information part of a close_song.

@@ -47,13 +47,17 @@ int buffer_fill = 0;                 // bytes of the frame in samples
 int read_position = 0;               // bytes of it already handed out
 int64_t current_sample = 0;          // per-channel number of the next sample handed out
 int64_t total_samples = 0;
+// The stream's own format as played: the player may rewrite the record's
+// channels and frequency when the device gives another.
+int decoded_channels = 0;
+int decoded_rate = 0;
 bool song_open = false;
 
 FLAC__StreamDecoderWriteStatus write_callback(const FLAC__StreamDecoder*, const FLAC__Frame* frame,
                                               const FLAC__int32* const channel_data[], void*)
 {
     int block = static_cast<int>(frame->header.blocksize);
-    int count = plugin.channels * block;
+    int count = decoded_channels * block;
     if (count > capacity) {
         fprintf(stderr, "flacplugin:write_callback - To big block!\n");
         buffer_fill = 0;
@@ -64,7 +68,7 @@ FLAC__StreamDecoderWriteStatus write_callback(const FLAC__StreamDecoder*, const 
     const FLAC__int32* left = channel_data[0];
     const FLAC__int32* right = frame->header.channels > 1 ? channel_data[1] : channel_data[0];
     int16_t* out = samples.get();
-    if (plugin.channels == 2) {
+    if (decoded_channels == 2) {
         for (int i = 0; i < block; ++i) {
             *out++ = scale_to_16(left[i], bits);
             *out++ = scale_to_16(right[i], bits);
@@ -170,9 +174,11 @@ int init_file(const char* path)
         plugin.channels = 2;
     if (plugin.frequency == 0)
         plugin.frequency = 44100;
-    plugin.length = static_cast<int>(static_cast<double>(total_samples) * 1000 / plugin.frequency);
+    decoded_channels = plugin.channels;
+    decoded_rate = plugin.frequency;
+    plugin.length = samples_to_ms(total_samples, decoded_rate);
 
-    capacity = plugin.channels * max_block;
+    capacity = decoded_channels * max_block;
     if (capacity == 0)
         capacity = kDefaultCapacity;
     samples.reset(new (std::nothrow) int16_t[capacity]);
@@ -210,7 +216,7 @@ int fill_buffer(uint8_t* buf, int bytes)
         if (buffer_fill == 0)
             break;
     }
-    current_sample += written / (plugin.channels * 2);
+    current_sample += written / (decoded_channels * 2);
     return written;
 }
 
@@ -218,16 +224,19 @@ int set_position(int ms, int /*subtune*/)
 {
     if (!song_open || ms == 0)
         return 0;
-    int64_t delta = static_cast<int64_t>(static_cast<double>(plugin.frequency) * ms / 1000);
+    int64_t delta = static_cast<int64_t>(decoded_rate) * ms / 1000;
     if (current_sample + delta < 0)
         delta = -current_sample;
+    // Past the end the seek stops at it; the next refill then ends the song.
+    if (total_samples > 0 && current_sample + delta > total_samples)
+        delta = total_samples - current_sample;
     current_sample += delta;
     // The seek hands the frame holding the target to write_callback, from
     // the target on, so the old frame is dropped first.
     buffer_fill = read_position = 0;
     if (!FLAC__stream_decoder_seek_absolute(decoder.get(), static_cast<FLAC__uint64>(current_sample)))
         song_open = false;
-    return static_cast<int>(static_cast<double>(delta) * 1000 / plugin.frequency);
+    return static_cast<int>(delta * 1000 / decoded_rate);
 }
 
 int can_handle(const char* name)

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <string>
 
 #include "player/plugin.h"
@@ -95,4 +96,28 @@ TEST(PluginHelpers, AfterLastSlash)
     EXPECT_STREQ(after_last_slash("/song"), "song");
     EXPECT_STREQ(after_last_slash("disk:a\\b"), "disk:a\\b");  // only '/' separates
     EXPECT_STREQ(after_last_slash("dir/"), "");
+}
+
+TEST(PluginHelpers, SamplesToMsTruncatesAndClampsToTheRecord)
+{
+    struct Case {
+        int64_t samples;
+        int rate;
+        int ms;
+    };
+    const Case cases[] = {
+        {4410000, 44100, 100000},
+        {441, 44100, 10},
+        {440, 44100, 9},  // truncated
+        {0, 44100, 0},
+        {-5, 44100, 0},
+        {1000, 0, 0},
+        {2147483647LL, 1000, 2147483647},  // the largest length that fits
+        {2147483648LL, 1000, INT_MAX},
+        {(1LL << 36) - 1, 1, INT_MAX},  // FLAC's widest count at 1 Hz
+        {INT64_MAX, 655350, INT_MAX},
+        {INT64_MAX, INT_MAX, 2147483647},  // 4294967298 s, clamped
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(samples_to_ms(c.samples, c.rate), c.ms) << c.samples << " at " << c.rate;
 }

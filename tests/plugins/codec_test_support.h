@@ -4,11 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <ostream>
@@ -156,6 +158,40 @@ inline void expect_plays_source(Plugin* plugin, const ExactCase& c)
     for (size_t i = 0; i < source.size(); ++i)
         ASSERT_EQ(played[i], expected_16(source[i], c.source_bytes * 8)) << "value " << i;
     EXPECT_EQ(plugin->fill_buffer(std::vector<uint8_t>(8192).data(), 8192), 0);
+}
+
+// Every file of a folder of damaged inputs, in name order.
+inline std::vector<std::string> files_in(const std::string& folder)
+{
+    std::vector<std::string> paths;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        if (entry.is_regular_file())
+            paths.push_back(entry.path().string());
+    std::sort(paths.begin(), paths.end());
+    return paths;
+}
+
+// Starts each damaged input the plug-in takes; when it starts, plays up to
+// `limit` bytes, seeks forward and back and plays on. Nothing is expected
+// but a clean run: the sanitizers report what goes wrong.
+inline void run_damaged_inputs(Plugin* plugin, const std::string& folder, size_t limit = 1u << 20)
+{
+    const std::vector<std::string> paths = files_in(folder);
+    ASSERT_FALSE(paths.empty()) << folder;
+    for (const std::string& path : paths) {
+        SCOPED_TRACE(path);
+        if (plugin->init_file(path.c_str()) == 0) {
+            play_bytes(plugin, limit);
+            if (plugin->set_position) {
+                plugin->set_position(60000, 0);
+                play_bytes(plugin, 65536);
+                plugin->set_position(-120000, 0);
+                play_bytes(plugin, 65536);
+            }
+        }
+        plugin->close_song();
+        plugin->close_song();
+    }
 }
 
 // Runs a shell command; true when it exits with 0.

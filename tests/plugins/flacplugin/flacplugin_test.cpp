@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <unistd.h>
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -173,10 +174,10 @@ TEST_F(FlacSeek, RewindPastTheStartStopsAtTheStart)
     expect_source_at(0, next(16384));
 }
 
-TEST_F(FlacSeek, ForwardPastTheEndEndsTheSong)
+TEST_F(FlacSeek, ForwardPastTheEndStopsAtTheEndAndEndsTheSong)
 {
-    next(8192);
-    flac()->set_position(60000, 0);
+    next(8192);  // 2048 of 22050 frames
+    EXPECT_EQ(flac()->set_position(60000, 0), (22050 - 2048) * 1000 / 44100);
     EXPECT_EQ(flac()->fill_buffer(std::vector<uint8_t>(8192).data(), 8192), 0);
 }
 
@@ -185,6 +186,41 @@ TEST_F(FlacSeek, ZeroMillisecondsMovesNothing)
     next(8192);
     EXPECT_EQ(flac()->set_position(0, 0), 0);
     expect_source_at(2048, next(8192));
+}
+
+// The player rewrites the record's format when the device refuses the
+// song's; the plug-in goes on delivering the stream as it announced it.
+TEST(FlacFormat, MonoFileOnAStereoDevicePlaysItsOwnSamples)
+{
+    ASSERT_EQ(flac()->init_file(flac_fixture("mono16.flac").c_str()), 0);
+    ASSERT_EQ(flac()->channels, 1);
+    flac()->channels = 2;
+    flac()->frequency = 44100;
+    std::vector<int16_t> head(2048);
+    ASSERT_EQ(flac()->fill_buffer(reinterpret_cast<uint8_t*>(head.data()), 4096), 4096);
+    EXPECT_EQ(flac()->set_position(100, 0), 100);  // 2205 samples at the file's 22050 Hz
+    std::vector<int16_t> rest = codec_test::play_all(flac());
+    flac()->close_song();
+
+    std::vector<int32_t> source = codec_test::read_pcm(pcm_source("mono16_22k.s16"), 2);
+    ASSERT_EQ(rest.size(), source.size() - 2048 - 2205);
+    for (size_t i = 0; i < head.size(); ++i)
+        ASSERT_EQ(head[i], source[i]) << "value " << i;
+    for (size_t i = 0; i < rest.size(); ++i)
+        ASSERT_EQ(rest[i], source[2048 + 2205 + i]) << "value " << i;
+}
+
+TEST(FlacFormat, HugeSampleCountGivesTheLongestLength)
+{
+    // 2^36 - 1 samples announced at 8000 Hz: about 99 days.
+    ASSERT_EQ(flac()->init_file(flac_fixture("bad/huge_length.flac").c_str()), 0);
+    EXPECT_EQ(flac()->length, INT_MAX);
+    flac()->close_song();
+}
+
+TEST(FlacFormat, DamagedFilesPlaySafely)
+{
+    codec_test::run_damaged_inputs(flac(), flac_fixture("bad"));
 }
 
 TEST(FlacFrames, FrameLargerThanAnnouncedEndsTheSong)
