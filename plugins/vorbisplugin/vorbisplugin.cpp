@@ -2,6 +2,7 @@
 
 #include <tremor/ivorbisfile.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -75,8 +76,17 @@ VorbisStream stream;
 FileHandle input;
 int current_section = 0;
 bool song_open = false;
-int stream_channels = 0;          // channels in the stream; the output keeps two
-std::vector<char> surround_frames; // decoded frames of a stream of more than two channels
+int output_channels = 0;           // the first link's count, at most two
+std::vector<char> link_frames;     // one read of a link whose count differs from the output's
+std::vector<char> folded;          // its frames in the output's count, not yet handed out
+size_t folded_read = 0;
+
+// Channels of the link the last read came from (the first before any read).
+int link_channels()
+{
+    vorbis_info* info = ov_info(stream.get(), current_section);
+    return info ? info->channels : output_channels;
+}
 
 // Front left and front right in the Vorbis channel order for 3..8 channels.
 int front_right_index(int channels)
@@ -84,26 +94,77 @@ int front_right_index(int channels)
     return channels == 4 ? 1 : 2;
 }
 
-// One ov_read into buf, keeping only the front pair of a surround stream.
+int16_t sample_at(const char* frame, int channel)
+{
+    int16_t value;
+    memcpy(&value, frame + channel * 2, 2);
+    return value;
+}
+
+// link_frames, frames of `channels`, into folded: a mono link on both sides
+// of a stereo output, the front pair of a wider one, its mean for mono.
+void fold_link_frames(int channels)
+{
+    const size_t frame_bytes = static_cast<size_t>(channels) * 2;
+    const size_t frames = link_frames.size() / frame_bytes;
+    const int right = channels == 1 ? 0 : channels == 2 ? 1 : front_right_index(channels);
+    folded.resize(frames * output_channels * 2);
+    folded_read = 0;
+    char* out = folded.data();
+    for (size_t i = 0; i < frames; ++i) {
+        const char* frame = link_frames.data() + i * frame_bytes;
+        const int16_t l = sample_at(frame, 0);
+        const int16_t r = sample_at(frame, right);
+        if (output_channels == 2) {
+            memcpy(out, &l, 2);
+            memcpy(out + 2, &r, 2);
+            out += 4;
+        } else {
+            const int16_t mean = static_cast<int16_t>((l + r) >> 1);
+            memcpy(out, &mean, 2);
+            out += 2;
+        }
+    }
+}
+
+long take_folded(char* buf, int bytes)
+{
+    const size_t count = std::min(folded.size() - folded_read, static_cast<size_t>(bytes));
+    memcpy(buf, folded.data() + folded_read, count);
+    folded_read += count;
+    return static_cast<long>(count);
+}
+
+// One ov_read into buf in the output's channel count. A link of that count
+// decodes straight into buf; any other goes through link_frames and folded.
 long read_output(char* buf, int bytes)
 {
-    if (stream_channels <= 2)
-        return ov_read(stream.get(), buf, bytes, &current_section);
-
-    int frame_bytes = stream_channels * 2;
-    int frames = bytes / 4;
-    surround_frames.resize(static_cast<size_t>(frames) * frame_bytes);
-    long got = ov_read(stream.get(), surround_frames.data(), frames * frame_bytes, &current_section);
-    if (got <= 0)
-        return got;
-    int right = front_right_index(stream_channels) * 2;
-    long got_frames = got / frame_bytes;
-    for (long i = 0; i < got_frames; ++i) {
-        const char* frame = surround_frames.data() + i * frame_bytes;
-        memcpy(buf + i * 4, frame, 2);
-        memcpy(buf + i * 4 + 2, frame + right, 2);
+    if (folded_read < folded.size())
+        return take_folded(buf, bytes);
+    const int expected = link_channels();
+    long got;
+    if (expected == output_channels) {
+        got = ov_read(stream.get(), buf, bytes, &current_section);
+        if (got <= 0 || link_channels() == output_channels)
+            return got;
+        link_frames.assign(buf, buf + got);  // the read began a link of another count
+    } else {
+        const int frames = bytes / (output_channels * 2);
+        link_frames.resize(static_cast<size_t>(frames) * expected * 2);
+        got = ov_read(stream.get(), link_frames.data(), static_cast<int>(link_frames.size()),
+                      &current_section);
+        if (got <= 0)
+            return got;
+        link_frames.resize(static_cast<size_t>(got));
     }
-    return got_frames * 4;
+    fold_link_frames(link_channels());
+    return take_folded(buf, bytes);
+}
+
+void drop_folded()
+{
+    folded.clear();
+    folded_read = 0;
 }
 
 void collect_comments(const char* path)
@@ -129,11 +190,12 @@ void close_song()
     stream.Clear();
     input.reset();
     clear_song_info(plugin);
-    surround_frames.clear();
+    drop_folded();
+    link_frames.clear();
     song_open = false;
     plugin.length = 0;
     current_section = 0;
-    stream_channels = 0;
+    output_channels = 0;
 }
 
 int init_file(const char* path)
@@ -150,12 +212,15 @@ int init_file(const char* path)
     }
     fprintf(stderr, "vorbisplugin::init_file - File ok!\n");
 
-    vorbis_info* info = ov_info(stream.get(), -1);
-    stream_channels = info->channels;
-    plugin.channels = stream_channels > 2 ? 2 : stream_channels;
+    // Tremor may leave a chain of several links on its last one: play it
+    // from the first, in the first link's channel count.
+    if (ov_streams(stream.get()) > 1)
+        ov_raw_seek(stream.get(), 0);
+    vorbis_info* info = ov_info(stream.get(), 0);
+    output_channels = info->channels > 2 ? 2 : info->channels;
+    plugin.channels = output_channels;
     plugin.frequency = static_cast<int>(info->rate);
-    plugin.length = static_cast<int>(static_cast<double>(ov_pcm_total(stream.get(), -1)) * 1000 /
-                                     plugin.frequency);
+    plugin.length = samples_to_ms(ov_pcm_total(stream.get(), -1), plugin.frequency);
     fprintf(stderr, "vorbisplugin::init_file - %d chn, %d rate, %d len\n", plugin.channels,
             plugin.frequency, plugin.length);
 
@@ -199,7 +264,8 @@ int set_position(int ms, int /*subtune*/)
     ogg_int64_t target = (ms < 0 && now < -ms) ? 0 : now + ms;
     if (ov_time_seek(stream.get(), target) != 0)
         return 0;
-    return static_cast<int>(target - now);
+    drop_folded();
+    return static_cast<int>(ov_time_tell(stream.get()) - now);
 }
 
 int can_handle(const char* name)

@@ -7,7 +7,6 @@ Usage: make_bad_fixtures.py [tests-root]   (default: tests/ of this tree)
   flacplugin/fixtures/bad/huge_length.flac   STREAMINFO: 2^36 - 1 samples at 8000 Hz
   wavpackplugin/fixtures/bad/huge_length.wv  first block: 2^39 samples in all
   vorbisplugin/fixtures/bad/huge_length.ogg  last page's granule position 2^40
-  vorbisplugin/fixtures/chained_mono_stereo.ogg  a mono link, then a stereo one
 Everything is deterministic, so rerunning leaves the committed files unchanged.
 """
 import os
@@ -94,9 +93,7 @@ def main():
     write(os.path.join(wv, "bad", "huge_length.wv"),
           wavpack_huge_length(read(os.path.join(wv, "mono8.wv"))))
     write(os.path.join(ogg, "bad", "huge_length.ogg"),
-          vorbis_huge_length(read(os.path.join(ogg, "mono8.ogg"))))
-    write(os.path.join(ogg, "chained_mono_stereo.ogg"),
-          read(os.path.join(ogg, "mono.ogg")) + read(os.path.join(ogg, "stereo_tags.ogg")))
+          vorbis_huge_length(read(os.path.join(ogg, "stereo_tags.ogg"))))
 
 
 if __name__ == "__main__":

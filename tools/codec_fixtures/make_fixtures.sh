@@ -51,6 +51,11 @@ oggenc -Q -s 101 -q 4 "${tags[@]/#/-c}" -o "$ogg/stereo_tags.ogg" "$work/stereo1
 oggenc -Q -s 102 -q 2 -c TITLE=Song -c TRACK=3 -o "$ogg/mono.ogg" "$work/mono16.wav"
 oggenc -Q -s 103 -q 2 -c DESCRIPTION=Text -c DATE=2001 -o "$ogg/mono8.ogg" "$work/mono8.wav"
 oggenc -Q -s 104 -q 2 -o "$ogg/surround.ogg" "$work/surround16.wav"
+# Chained streams whose links differ in channel count (same rate).
+sox -D "$work/stereo16.wav" "$work/mono44.wav" remix 1 trim 0 0.2
+oggenc -Q -s 105 -q 2 -o "$work/mono44.ogg" "$work/mono44.wav"
+cat "$ogg/stereo_tags.ogg" "$work/mono44.ogg" > "$ogg/chained_stereo_mono.ogg"
+cat "$work/mono44.ogg" "$ogg/stereo_tags.ogg" > "$ogg/chained_mono_stereo.ogg"
 
 # FLAC
 flac_tags=()

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdlib>
 #include <unistd.h>
 #include <string>
@@ -159,6 +160,87 @@ TEST_F(VorbisSeek, PastTheEndMovesNothing)
     EXPECT_EQ(vorbis()->set_position(60000, 0), 0);
     EXPECT_EQ(vorbis()->set_position(0, 0), 0);
     EXPECT_GT(vorbis()->fill_buffer(std::vector<uint8_t>(8192).data(), 8192), 0);
+}
+
+// Values of the whole file as the plug-in plays it, and its channel count.
+std::pair<std::vector<int16_t>, int> play_file(const std::string& path)
+{
+    EXPECT_EQ(vorbis()->init_file(path.c_str()), 0);
+    const int channels = vorbis()->channels;
+    std::vector<int16_t> values = codec_test::play_all(vorbis());
+    vorbis()->close_song();
+    return {values, channels};
+}
+
+// Frames of `from` channels as `to` channels: both sides of one, or the floor
+// of the mean of two.
+std::vector<int16_t> as_channels(const std::vector<int16_t>& values, int from, int to)
+{
+    std::vector<int16_t> out;
+    for (size_t i = 0; i + from <= values.size(); i += from) {
+        if (from == to) {
+            out.insert(out.end(), values.begin() + i, values.begin() + i + from);
+        } else if (to == 2) {
+            out.push_back(values[i]);
+            out.push_back(values[i]);
+        } else {
+            out.push_back(static_cast<int16_t>((values[i] + values[i + 1]) >> 1));
+        }
+    }
+    return out;
+}
+
+// Each link of a chained stream plays as it does alone, in the first link's
+// channel count.
+TEST(VorbisChain, LinksOfAnotherChannelCountAreFoldedToTheOutput)
+{
+    struct ChainCase {
+        const char* chain;
+        const char* first_link;  // a fixture of its own; the rest of the chain is the second
+        int channels;
+    };
+    const ChainCase cases[] = {
+        {"chained_stereo_mono.ogg", "stereo_tags.ogg", 2},
+        {"chained_mono_stereo.ogg", nullptr, 1},
+    };
+    for (const ChainCase& c : cases) {
+        SCOPED_TRACE(c.chain);
+        std::vector<uint8_t> chain = codec_test::read_bytes(ogg_fixture(c.chain));
+        // The other order holds the same two links.
+        std::vector<uint8_t> stereo = codec_test::read_bytes(ogg_fixture("stereo_tags.ogg"));
+        ASSERT_GT(chain.size(), stereo.size());
+        const size_t split = c.first_link ? stereo.size() : chain.size() - stereo.size();
+        const std::string base = std::string(VELMORA_BUILD_DIR) + "/vorbis_link_" + std::to_string(getpid());
+        codec_test::write_bytes(base + "_1.ogg", std::vector<uint8_t>(chain.begin(), chain.begin() + split));
+        codec_test::write_bytes(base + "_2.ogg", std::vector<uint8_t>(chain.begin() + split, chain.end()));
+        auto [first, first_channels] = play_file(base + "_1.ogg");
+        auto [second, second_channels] = play_file(base + "_2.ogg");
+        std::remove((base + "_1.ogg").c_str());
+        std::remove((base + "_2.ogg").c_str());
+        ASSERT_NE(first_channels, second_channels);
+
+        std::vector<int16_t> expected = as_channels(first, first_channels, c.channels);
+        std::vector<int16_t> folded = as_channels(second, second_channels, c.channels);
+        expected.insert(expected.end(), folded.begin(), folded.end());
+
+        ASSERT_EQ(vorbis()->init_file(ogg_fixture(c.chain).c_str()), 0);
+        EXPECT_EQ(vorbis()->channels, c.channels);
+        std::vector<int16_t> played = codec_test::play_all(vorbis());
+        vorbis()->close_song();
+        EXPECT_EQ(played, expected);
+    }
+}
+
+TEST(VorbisFormat, HugeGranulePositionGivesTheLongestLength)
+{
+    ASSERT_EQ(vorbis()->init_file(ogg_fixture("bad/huge_length.ogg").c_str()), 0);
+    EXPECT_EQ(vorbis()->length, INT_MAX);
+    vorbis()->close_song();
+}
+
+TEST(VorbisFormat, DamagedFilesPlaySafely)
+{
+    codec_test::run_damaged_inputs(vorbis(), ogg_fixture("bad"));
 }
 
 }  // namespace
