@@ -147,9 +147,7 @@ int init_file(const char* path)
     plugin.channels = decoded_channels;
     plugin.frequency = static_cast<int>(WavpackGetSampleRate(context.get()));
     total_samples = WavpackGetNumSamples64(context.get());
-    plugin.length = total_samples < 0 ? 0
-                                      : static_cast<int>(static_cast<double>(total_samples) * 1000 /
-                                                         plugin.frequency);
+    plugin.length = samples_to_ms(total_samples, plugin.frequency);
     bytes_per_sample = WavpackGetBytesPerSample(context.get());
     float_samples = (WavpackGetMode(context.get()) & MODE_FLOAT) != 0;
 

@@ -5,7 +5,7 @@ each derived from a committed good fixture.
 Usage: make_bad_fixtures.py [tests-root]   (default: tests/ of this tree)
 
   flacplugin/fixtures/bad/huge_length.flac   STREAMINFO: 2^36 - 1 samples at 8000 Hz
-  wavpackplugin/fixtures/bad/huge_length.wv  first block: 2^39 samples in all
+  wavpackplugin/fixtures/bad/huge_length.wv  first block: about 2^39 samples in all
   vorbisplugin/fixtures/bad/huge_length.ogg  last page's granule position 2^40
 Everything is deterministic, so rerunning leaves the committed files unchanged.
 """
@@ -36,11 +36,32 @@ def flac_huge_length(data):
     return data
 
 
+def wavpack_block_checksum(data):
+    """Rewrites the first block's checksum sub-block after a header change."""
+    end = struct.unpack("<I", data[4:8])[0] + 8
+    at = 32
+    while at < end:
+        large = data[at] & 0x80
+        words = (data[at + 1] | data[at + 2] << 8 | data[at + 3] << 16) if large else data[at + 1]
+        head = 4 if large else 2
+        if data[at] & 0x3F == 0x2F:  # covers the block up to this sub-block, in 16-bit words
+            csum = 0xFFFFFFFF
+            for i in range(0, at, 2):
+                csum = (csum * 3 + data[i] + (data[i + 1] << 8)) & 0xFFFFFFFF
+            if words * 2 == 4:
+                data[at + head:at + head + 4] = struct.pack("<I", csum)
+            else:
+                data[at + head:at + head + 2] = struct.pack("<H", (csum ^ (csum >> 16)) & 0xFFFF)
+            return
+        at += head + words * 2
+
+
 def wavpack_huge_length(data):
     assert data[0:4] == b"wvpk"
     # total_samples: 8 high bits at offset 11, 32 low bits at offset 12.
     data[11] = 0x80
     data[12:16] = struct.pack("<I", 0)
+    wavpack_block_checksum(data)
     return data
 
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -90,6 +91,23 @@ TEST(WavpackSong, ChannelCountWrittenByThePlayerKeepsTheDecodersLayout)
     std::vector<int32_t> source = codec_test::read_pcm(pcm_source("mono16_22k.s16"), 2);
     ASSERT_EQ(played.size(), source.size());
     EXPECT_TRUE(std::equal(played.begin(), played.end(), source.begin()));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(WavpackDamaged, HugeSampleCountGivesTheLongestLength)
+{
+    // 2^39 samples announced at 22050 Hz: about 790 years.
+    ASSERT_EQ(wavpack()->init_file(wv_fixture("bad/huge_length.wv").c_str()), 0);
+    EXPECT_EQ(wavpack()->length, INT_MAX);
+    wavpack()->close_song();
+}
+
+TEST(WavpackDamaged, DamagedFilesPlaySafely)
+{
+    codec_test::run_damaged_inputs(wavpack(), wv_fixture("bad"));
 }
 
 }  // namespace
