@@ -162,10 +162,15 @@ int set_position(int ms, int)
         return 0;
     const off_t delta = static_cast<off_t>(ms) * info.rate / 1000;
     const off_t here = mpg123_tell(decoder.get());
-    const off_t target = std::max<off_t>(0, here + delta);
-    if (mpg123_seek(decoder.get(), target, SEEK_SET) < 0)
+    off_t target = std::max<off_t>(0, here + delta);
+    // Past the end the seek stops at it; the next refill then ends the song.
+    const off_t total = mpg123_length(decoder.get());
+    if (total > 0 && target > total)
+        target = total;
+    const off_t landed = mpg123_seek(decoder.get(), target, SEEK_SET);
+    if (landed < 0)
         return 0;
-    return ms;
+    return static_cast<int>((landed - here) * 1000 / info.rate);
 }
 
 } // namespace

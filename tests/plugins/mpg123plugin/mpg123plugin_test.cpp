@@ -105,9 +105,16 @@ TEST(Mpg123Plugin, SeeksBySamplesAndStopsAtTheStart)
 
     ASSERT_EQ(p->init_file(mp3.c_str()), 0);
     ASSERT_EQ(p->fill_buffer(buf.data(), 8192), 8192);
-    EXPECT_EQ(p->set_position(-4000, 0), -4000); // clamped at sample 0
+    EXPECT_EQ(p->set_position(-4000, 0), -2048 * 1000 / 44100); // clamped at sample 0
     EXPECT_EQ(DecodeAll(p), reference);
     EXPECT_EQ(p->set_position(0, 3), 0);
+
+    // Past the end the seek stops at the end: the time returned is the rest.
+    ASSERT_EQ(p->init_file(mp3.c_str()), 0);
+    ASSERT_EQ(p->fill_buffer(buf.data(), 32768), 32768);
+    const long frames = static_cast<long>(reference.size() / 4);
+    EXPECT_EQ(p->set_position(60000, 0), (frames - 8192) * 1000 / 44100);
+    EXPECT_EQ(p->fill_buffer(buf.data(), 8192), 0);
     p->close_song();
 }
 
