@@ -1,5 +1,6 @@
-// Time to render 60 s of a four-voice HVL tune, and to find a subsong's
-// length, as fractions of the music's real time.
+// Time to render 60 s of a four-voice HVL tune, to seek silently through
+// it and to find a subsong's length, as fractions of the music's real time;
+// and the time a backward seek to 5 minutes takes.
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -62,6 +63,18 @@ void seek_60s(benchmark::State& state)
     hvl_FreeTune(tune);
 }
 
+// The player's longest wait on a backward seek: the subsong replayed
+// silently from its start to 5 minutes, under the audio lock.
+void seek_back_to_5min(benchmark::State& state)
+{
+    hvl_tune* tune = load_busy_tune(200);  // 384 s
+    for (auto _ : state) {
+        hvl_Seek(tune, 5 * 60 * 1000);
+        benchmark::DoNotOptimize(tune->play_time);
+    }
+    hvl_FreeTune(tune);
+}
+
 void song_length(benchmark::State& state)
 {
     hvl_tune* tune = load_busy_tune(100);  // 192 s
@@ -78,5 +91,6 @@ void song_length(benchmark::State& state)
 
 BENCHMARK(render_60s)->Unit(benchmark::kMillisecond);
 BENCHMARK(seek_60s)->Unit(benchmark::kMillisecond);
+BENCHMARK(seek_back_to_5min)->Unit(benchmark::kMillisecond);
 BENCHMARK(song_length)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

@@ -59,6 +59,16 @@ void hvl_mixchunk(hvl_tune* tune, uint32_t samples, int8_t* left, int8_t* right,
                 run = std::min(run, run_length(&ch[i].ring_position, ch[i].ring_delta));
         }
         samples -= run;
+        if (step == 0) {
+            // Nothing is stored: the run moves every position at once, as
+            // run additions would (modulo 2^32 alike).
+            for (int i = 0; i < channels; ++i) {
+                ch[i].position += run * ch[i].delta;
+                if (ch[i].ring_source)
+                    ch[i].ring_position += run * ch[i].ring_delta;
+            }
+            continue;
+        }
         for (uint32_t n = 0; n < run; ++n) {
             int32_t l = 0;
             int32_t r = 0;
@@ -96,6 +106,12 @@ uint32_t hvl_PlayTimeMs(const hvl_tune* tune)
 void hvl_SkipTo(hvl_tune* tune, uint32_t ms)
 {
     while (hvl_PlayTimeMs(tune) < ms && !tune->song_end)
+        hvl_DecodeFrame(tune, nullptr, nullptr, 0);
+}
+
+void hvl_SkipLooping(hvl_tune* tune, uint32_t ms)
+{
+    while (hvl_PlayTimeMs(tune) < ms)
         hvl_DecodeFrame(tune, nullptr, nullptr, 0);
 }
 

@@ -34,6 +34,9 @@ void hvl_Seek(hvl_tune* tune, uint32_t ms);
 // the song ends. From a frame boundary of a song that has not ended this
 // gives the same state as hvl_Seek, without replaying the start.
 void hvl_SkipTo(hvl_tune* tune, uint32_t ms);
+// Renders silently until the play time reaches ms, through the song's end
+// and on from its restart position as playback does.
+void hvl_SkipLooping(hvl_tune* tune, uint32_t ms);
 // Starts subsong n and simulates its steps (no frames, no mixing) for at most
 // 720 s of song time; returns the play time at its end. Leaves the tune at
 // that point: start the subsong again before playing it.

@@ -1,5 +1,6 @@
 #include "plugins/hvlplugin/hvlplugin.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -113,16 +114,21 @@ int set_position(int ms, int subtune)
         plugin.subtune = subtune;
         return 0;
     }
-    int64_t target = int64_t(hvl_PlayTimeMs(tune.get())) + ms;
-    if (target < 0)
-        target = 0;
-    // Forward within a song that has not ended, the replayer is already on
-    // the way to the target; anything else replays the subsong from its start.
-    if (ms > 0 && !tune->song_end)
-        hvl_SkipTo(tune.get(), uint32_t(target));
+    const int64_t now = hvl_PlayTimeMs(tune.get());
+    int64_t target = std::max<int64_t>(0, now + ms);
+    if (plugin.length > 0)
+        target = std::min<int64_t>(target, plugin.length);
+    // Before its end a song's seek stops at the end. A song that has passed
+    // its end loops on from its restart position, and so does the seek: the
+    // play time stays the player's position either way.
+    const bool looping = tune->song_end;
+    if (ms < 0)
+        hvl_InitSubsong(tune.get(), tune->song_number);
+    if (looping)
+        hvl_SkipLooping(tune.get(), uint32_t(target));
     else
-        hvl_Seek(tune.get(), uint32_t(target));
-    return ms;
+        hvl_SkipTo(tune.get(), uint32_t(target));
+    return int(int64_t(hvl_PlayTimeMs(tune.get())) - now);
 }
 
 int can_handle(const char* name)

@@ -241,12 +241,14 @@ TEST_F(HvlPlugin, SeeksForwardAndBack)
 {
     std::string path = save("seek.hvl", busy_tune());
     TunePtr fresh(hvl_LoadTune(path.c_str(), 44100, 2));
-    std::vector<uint8_t> reference = as_bytes(render(fresh.get(), 400));
+    std::vector<uint8_t> reference = as_bytes(render(fresh.get(), 820));
     auto frames_from = [&](int frame, int bytes) {
         return std::vector<uint8_t>(reference.begin() + frame * 3528, reference.begin() + frame * 3528 + bytes);
     };
 
     ASSERT_EQ(plugin->init_file(path.c_str()), 0);
+    ASSERT_EQ(plugin->length, 5760);  // 288 ticks, then it loops from its restart position
+    plugin->length = 60000;           // a longer length, as the player enforces from a play list
     fill(3528 * 10);
     // Forward: from play time 200 ms to 1200 ms, continuing on.
     EXPECT_EQ(plugin->set_position(1000, 0), 1000);
@@ -255,14 +257,24 @@ TEST_F(HvlPlugin, SeeksForwardAndBack)
     EXPECT_EQ(plugin->set_position(-1000, 0), -1000);
     EXPECT_EQ(fill(3528 * 5), frames_from(15, 3528 * 5));
     // Backward past the start lands on the start.
-    EXPECT_EQ(plugin->set_position(-60000, 0), -60000);
+    EXPECT_EQ(plugin->set_position(-60000, 0), -400);
     EXPECT_EQ(fill(3528 * 5), frames_from(0, 3528 * 5));
-    // Forward past the end stops at the end; a later forward seek after the
-    // end replays from the start and stops at the end again.
-    EXPECT_EQ(plugin->set_position(100000, 0), 100000);
+    // Forward past the end stops at the end and says so.
+    EXPECT_EQ(plugin->set_position(100000, 0), 5760 - 100);
     EXPECT_EQ(fill(3528 * 5), frames_from(288, 3528 * 5));
-    EXPECT_EQ(plugin->set_position(10000, 0), 10000);
-    EXPECT_EQ(fill(3528 * 5), frames_from(288, 3528 * 5));
+    // Once looped the song plays on, and a seek either way follows it: the
+    // time moved is what the tune moved.
+    EXPECT_EQ(plugin->set_position(10000, 0), 10000);  // 5860 ms to 15860 ms
+    EXPECT_EQ(fill(3528 * 5), frames_from(793, 3528 * 5));
+    EXPECT_EQ(plugin->set_position(-1000, 0), -1000);  // to 14960 ms, through the end again
+    EXPECT_EQ(fill(3528 * 5), frames_from(748, 3528 * 5));
+    EXPECT_EQ(plugin->set_position(-12000, 0), -12000);  // to 3060 ms, before the end
+    EXPECT_EQ(fill(3528 * 5), frames_from(153, 3528 * 5));
+    // Never beyond the player's length.
+    EXPECT_EQ(plugin->set_position(-1000, 0), -1000);  // back to 2160 ms
+    EXPECT_EQ(plugin->set_position(100000, 0), 5760 - 2160);
+    fill(3528);
+    EXPECT_EQ(plugin->set_position(100000, 0), 60000 - 5780);
 }
 
 TEST_F(HvlPlugin, SeekKeepsWhatIsLeftOfTheCurrentFrame)
