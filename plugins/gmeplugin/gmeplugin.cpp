@@ -2,11 +2,16 @@
 
 #include <gme/gme.h>
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <memory>
 #include <string>
 
 #include "player/plugin_helpers.h"
+#include "plugins/gmeplugin/vgm_check.h"
 
 namespace gmeplugin {
 
@@ -48,15 +53,17 @@ int clock_for(const char* path)
     return 360;
 }
 
-// Total length when the file gives it, else intro plus two loops; -1 lets
-// the player use its default length.
+// Total length when the file gives it, else intro plus two loops (a list's
+// times can be huge: the longest length the record holds); -1 lets the
+// player use its default length.
 int length_of(const gme_info_t& info)
 {
     if (info.length > 0)
         return info.length;
     if (info.intro_length < 0 || info.loop_length <= 0)
         return -1;
-    return info.intro_length + 2 * info.loop_length;
+    const int64_t ms = int64_t(info.intro_length) + 2 * int64_t(info.loop_length);
+    return int(std::min<int64_t>(ms, INT_MAX));
 }
 
 // "Game" (or "File" without one) always, then the texts that are set.
@@ -100,19 +107,20 @@ int start_track(int track)
 }
 
 // libgme fills a backward skip before the start with silence, so a rewind
-// stops at the start. Going back restarts the track inside libgme, which
-// drops the fade, so it is armed again.
+// stops at the start; a seek past the length stops at it, and the player
+// then ends the track. Going back restarts the track inside libgme, which
+// drops the fade, so it is armed again. Returns the time moved.
 int seek(int ms)
 {
-    const int now = gme_tell(emulator.get());
-    int target = now + ms;
-    if (target < 0)
-        target = 0;
-    if (gme_err_t error = gme_seek(emulator.get(), target))
+    const int64_t now = gme_tell(emulator.get());
+    int64_t target = std::max<int64_t>(0, now + ms);
+    if (plugin.length > 0)
+        target = std::min<int64_t>(target, plugin.length);
+    if (gme_err_t error = gme_seek(emulator.get(), long(target)))
         printf("%s\n", error);
     if (target < now)
         fade_pending = true;
-    return target - now;
+    return int(gme_tell(emulator.get()) - now);
 }
 
 int set_position(int ms, int subtune)
@@ -133,6 +141,12 @@ void close_song()
     fade_pending = false;
 }
 
+// VGM files pass our checks first: damaged ones crash or hang the library.
+bool is_vgm(const char* path)
+{
+    return has_extension(path, ".vgm") || has_extension(path, ".vgz");
+}
+
 // The ".m3u" beside the song: the path with the text from its last '.' replaced.
 std::string playlist_name(const std::string& path)
 {
@@ -147,14 +161,24 @@ int init_file(const char* path)
     plugin.subtune = 0;
     plugin.clockfreq = clock_for(path);
 
+    if (is_vgm(path) && !vgm_file_is_sound(path))
+        return -1;
     Music_Emu* opened = nullptr;
     if (gme_err_t error = gme_open_file(path, &opened, plugin.frequency)) {
         printf("%s\n", error);
         return -1;
     }
     emulator.reset(opened);
+    // The library aborts on a file without tracks (an NSF of 0 songs).
+    if (gme_track_count(emulator.get()) <= 0) {
+        fprintf(stderr, "gmeplugin:init_file - No tracks in %s\n", path);
+        emulator.reset();
+        return -1;
+    }
     gme_set_stereo_depth(emulator.get(), kStereoDepth);
-    gme_load_m3u(emulator.get(), playlist_name(path).c_str());
+    const std::string list = playlist_name(path);
+    if (access(list.c_str(), R_OK) == 0)
+        gme_load_m3u(emulator.get(), list.c_str());
 
     plugin.info_keys = info_keys;
     plugin.info_values = info_values;

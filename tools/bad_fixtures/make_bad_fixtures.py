@@ -7,8 +7,20 @@ Usage: make_bad_fixtures.py [tests-root]   (default: tests/ of this tree)
   flacplugin/fixtures/bad/huge_length.flac   STREAMINFO: 2^36 - 1 samples at 8000 Hz
   wavpackplugin/fixtures/bad/huge_length.wv  first block: about 2^39 samples in all
   vorbisplugin/fixtures/bad/huge_length.ogg  last page's granule position 2^40
+  gmeplugin/fixtures/bad/             from the game-music fixtures:
+    zero_songs.nsf           an NSF of 0 songs
+    huge_loop.nsf, .m3u      a list giving a track a loop of 596 hours
+    psg_clock_fast.vgm       SN76489 at 20 MHz, psg_clock_slow.vgm at 1 Hz
+    psg_clock_fast.vgz       the same, gzip-compressed
+    ym2612_clock_fast.vgm    YM2612 at 100 MHz
+    data_offset_outside.vgm  data offset beyond the file
+    loop_offset_outside.vgm  loop offset beyond the file
+    loop_without_wait.vgm    loop offset at the end command
+    pcm_seek_outside.vgm     a PCM seek beyond the 4-byte data block
+    version_unknown.vgm      version 0x999
 Everything is deterministic, so rerunning leaves the committed files unchanged.
 """
+import gzip
 import os
 import struct
 import sys
@@ -101,6 +113,48 @@ def vorbis_huge_length(data):
     return data
 
 
+def set32(data, offset, value):
+    struct.pack_into("<I", data, offset, value)
+    return data
+
+
+def vgm_with_pcm_seek(data):
+    """intro_loop.vgm with a 4-byte PCM block, a seek past it and DAC reads."""
+    commands = b"\x67\x66\x00" + struct.pack("<I", 4) + b"\x01\x02\x03\x04"
+    commands += b"\xE0" + struct.pack("<I", 0x10000) + b"\x81" * 16
+    out = data[:0x40] + commands + data[0x40:]
+    set32(out, 0x2C, 7670453)  # a YM2612 for the DAC
+    set32(out, 0x1C, 0)
+    return set32(out, 0x04, len(out) - 4)
+
+
+def gme_fixtures(gme):
+    bad = os.path.join(gme, "bad")
+    nsf = read(os.path.join(gme, "tones.nsf"))
+    zero = bytearray(nsf)
+    zero[6] = 0
+    write(os.path.join(bad, "zero_songs.nsf"), zero)
+    write(os.path.join(bad, "huge_loop.nsf"), nsf)
+    write(os.path.join(bad, "huge_loop.m3u"), b"huge_loop.nsf::NSF,1,Long,,596:31:00,\n")
+
+    vgm = read(os.path.join(gme, "intro_loop.vgm"))
+    cases = {
+        "psg_clock_fast.vgm": set32(bytearray(vgm), 0x0C, 20000000),
+        "psg_clock_slow.vgm": set32(bytearray(vgm), 0x0C, 1),
+        "ym2612_clock_fast.vgm": set32(bytearray(vgm), 0x2C, 100000000),
+        "data_offset_outside.vgm": set32(bytearray(vgm), 0x34, 0x7FFFFFF0),
+        "loop_offset_outside.vgm": set32(bytearray(vgm), 0x1C, 0x7FFFFFF0),
+        "loop_without_wait.vgm": set32(bytearray(vgm), 0x1C, len(vgm) - 1 - 0x1C),
+        "pcm_seek_outside.vgm": vgm_with_pcm_seek(vgm),
+        "version_unknown.vgm": set32(bytearray(vgm), 0x08, 0x999),
+    }
+    for name, data in cases.items():
+        write(os.path.join(bad, name), data)
+    # mtime 0 keeps the gzip bytes the same on every run.
+    write(os.path.join(bad, "psg_clock_fast.vgz"),
+          gzip.compress(bytes(cases["psg_clock_fast.vgm"]), mtime=0))
+
+
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
     tests = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, "..", "..", "tests")
@@ -109,6 +163,7 @@ def main():
     wv = os.path.join(plugins, "wavpackplugin", "fixtures")
     ogg = os.path.join(plugins, "vorbisplugin", "fixtures")
 
+    gme_fixtures(os.path.join(plugins, "gmeplugin", "fixtures"))
     write(os.path.join(flac, "bad", "huge_length.flac"),
           flac_huge_length(read(os.path.join(flac, "monoblock.flac"))))
     write(os.path.join(wv, "bad", "huge_length.wv"),

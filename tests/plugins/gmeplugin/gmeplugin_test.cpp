@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include "plugins/codec_test_support.h"
 
 namespace {
 
@@ -262,7 +265,38 @@ TEST_F(GmePluginTest, RewindPastTheStartStopsAtTheStart)
     EXPECT_GT(rms(again, 0, 100), 1000);
     EXPECT_EQ(again, start);
 
-    EXPECT_EQ(plugin->set_position(2000, 0), 2000);
+    EXPECT_NEAR(plugin->set_position(2000, 0), 2000, 2);  // as far as the emulator moved
+}
+
+TEST_F(GmePluginTest, SeekPastTheLengthStopsAtIt)
+{
+    Open("listed.nsf");  // 20 s from its list
+    const int played_ms = int(Render(1000).size() / 2 * 1000 / kRate);
+    EXPECT_NEAR(plugin->set_position(60000, 0), 20000 - played_ms, 30);
+}
+
+TEST_F(GmePluginTest, HugeLoopFromAListGivesTheLongestLength)
+{
+    Open("bad/huge_loop.nsf");  // no time, a loop of 596 hours: intro 0 + 2 loops
+    EXPECT_EQ(plugin->length, INT_MAX);
+}
+
+// Each of these crashes, aborts or hangs the library when it gets them.
+TEST_F(GmePluginTest, FilesTheLibraryCannotSurviveAreRefused)
+{
+    const char* const names[] = {
+        "zero_songs.nsf",          "psg_clock_fast.vgm",    "psg_clock_fast.vgz",
+        "psg_clock_slow.vgm",      "ym2612_clock_fast.vgm", "data_offset_outside.vgm",
+        "loop_offset_outside.vgm", "loop_without_wait.vgm", "pcm_seek_outside.vgm",
+        "version_unknown.vgm",
+    };
+    for (const char* name : names)
+        EXPECT_EQ(plugin->init_file((kFixtures + "bad/" + name).c_str()), -1) << name;
+}
+
+TEST_F(GmePluginTest, DamagedFilesPlaySafely)
+{
+    codec_test::run_damaged_inputs(plugin, kFixtures + "bad", 1u << 18);
 }
 
 TEST_F(GmePluginTest, FailedStartLeavesNoSong)
