@@ -18,6 +18,7 @@ Usage: make_bad_fixtures.py [tests-root]   (default: tests/ of this tree)
     loop_without_wait.vgm    loop offset at the end command
     pcm_seek_outside.vgm     a PCM seek beyond the 4-byte data block
     version_unknown.vgm      version 0x999
+    dac_read_outside.vgm     a loop of 100 DAC reads from a 4-byte data block
 Everything is deterministic, so rerunning leaves the committed files unchanged.
 """
 import gzip
@@ -128,6 +129,20 @@ def vgm_with_pcm_seek(data):
     return set32(out, 0x04, len(out) - 4)
 
 
+def vgm_with_dac_loop(data):
+    """A 4-byte PCM block, a seek to its start, then a loop of 100 DAC reads."""
+    out = data[:0x40] + b"\x67\x66\x00" + struct.pack("<I", 4) + b"\x01\x02\x03\x04"
+    out += b"\xE0" + struct.pack("<I", 0)
+    loop = len(out)
+    out += b"\x81" * 100 + b"\x66"
+    set32(out, 0x2C, 7670453)
+    set32(out, 0x14, 0)
+    set32(out, 0x18, 100)
+    set32(out, 0x1C, loop - 0x1C)
+    set32(out, 0x20, 100)
+    return set32(out, 0x04, len(out) - 4)
+
+
 def gme_fixtures(gme):
     bad = os.path.join(gme, "bad")
     nsf = read(os.path.join(gme, "tones.nsf"))
@@ -147,6 +162,7 @@ def gme_fixtures(gme):
         "loop_without_wait.vgm": set32(bytearray(vgm), 0x1C, len(vgm) - 1 - 0x1C),
         "pcm_seek_outside.vgm": vgm_with_pcm_seek(vgm),
         "version_unknown.vgm": set32(bytearray(vgm), 0x08, 0x999),
+        "dac_read_outside.vgm": vgm_with_dac_loop(vgm),
     }
     for name, data in cases.items():
         write(os.path.join(bad, name), data)
