@@ -13,3 +13,21 @@ best_ms() {
     done
     echo "$best"
 }
+
+# CPU milliseconds (user + system) of one run of a command; its output is dropped.
+cpu_ms() {
+    local TIMEFORMAT="%3U %3S" times
+    times=$({ time "$@" > /dev/null 2>&1; } 2>&1)
+    awk -v t="$times" 'BEGIN { split(t, f, " "); printf "%d", (f[1] + f[2]) * 1000 }'
+}
+
+# Best of five runs of a command in CPU milliseconds.
+best_cpu_ms() {
+    local best=""
+    for _ in 1 2 3 4 5; do
+        local ms
+        ms=$(cpu_ms "$@")
+        if [ -z "$best" ] || [ "$ms" -lt "$best" ]; then best=$ms; fi
+    done
+    echo "$best"
+}

@@ -1,9 +1,11 @@
 // codec_decode <file> [runs] [seconds]: decodes the whole file (or its first
 // `seconds` of output) into memory through the first plug-in of the registry
 // that plays it, from the file or from its bytes as the plug-in takes it,
-// `runs` times (default 3), and prints the best wall time in milliseconds
-// (start and decode; the registration is not timed) and the bytes produced.
-#include <chrono>
+// `runs` times (default 3), and prints the best CPU time of the process in
+// milliseconds (start and decode; the registration is not timed) and the
+// bytes produced.
+#include <time.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -43,12 +45,19 @@ Plugin* start_song(const char* path, const std::vector<uint8_t>& bytes)
     return nullptr;
 }
 
-// Milliseconds for one decode of the file, or of its first `seconds` of
+double cpu_ms()
+{
+    timespec now;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return now.tv_sec * 1000.0 + now.tv_nsec / 1e6;
+}
+
+// CPU milliseconds for one decode of the file, or of its first `seconds` of
 // output when seconds > 0; -1 when nothing plays it.
 double decode_once(const char* path, const std::vector<uint8_t>& bytes, int seconds,
                    std::vector<uint8_t>& out)
 {
-    auto begin = std::chrono::steady_clock::now();
+    const double begin = cpu_ms();
     Plugin* plugin = start_song(path, bytes);
     if (!plugin)
         return -1;
@@ -60,8 +69,7 @@ double decode_once(const char* path, const std::vector<uint8_t>& bytes, int seco
         out.insert(out.end(), buf.begin(), buf.begin() + got);
     if (plugin->close_song)
         plugin->close_song();
-    std::chrono::duration<double, std::milli> elapsed = std::chrono::steady_clock::now() - begin;
-    return elapsed.count();
+    return cpu_ms() - begin;
 }
 
 }  // namespace

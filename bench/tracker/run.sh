@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Render speed of the module and AdLib plug-ins: 60 s of output into memory
-# as a fraction of real time (0.01 = 1 % of one core), and for modules the
-# time against openmpt123 --render of the same file (to a WAV) as a ratio.
+# Render cost of the module and AdLib plug-ins: 60 s of output into memory
+# in CPU time as a fraction of real time (0.01 = 1 % of one core), and for
+# modules against openmpt123 --render of the same file (to a WAV, CPU time)
+# as a ratio.
 #   bench/tracker/run.sh <release build dir>
 set -euo pipefail
 source "$(dirname "$0")/../timing.sh"
@@ -26,7 +27,7 @@ for file in tune.mod tune.s3m tune.xm tune.it adlib.s3m tune.imf tune.raw tune.d
     case "$file" in
         *.mod|*.xm|*.it|tune.s3m)
             if command -v openmpt123 > /dev/null; then
-                reference=$(best_ms openmpt123 --quiet --render --force "$file")
+                reference=$(best_cpu_ms openmpt123 --quiet --render --force "$file")
                 ratio=$(awk -v a="$ours" -v b="$reference" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }')
             fi ;;
     esac
