@@ -11,10 +11,14 @@ namespace {
 
 constexpr size_t kHeaderSize = 0x40;
 constexpr size_t kVersionOffset = 0x08;
+constexpr size_t kPsgClock = 0x0C;
+constexpr size_t kYm2413Clock = 0x10;  // the YM2612's before version 1.10
 constexpr size_t kLoopOffset = 0x1C;
+constexpr size_t kYm2612Clock = 0x2C;
 constexpr size_t kDataOffset = 0x34;
 constexpr uint32_t kOldestVersion = 0x100;
 constexpr uint32_t kNewestVersion = 0x172;
+constexpr uint32_t kYm2612ClockVersion = 0x110;
 constexpr uint32_t kDataOffsetVersion = 0x150;
 constexpr uint8_t kPcmBlockType = 0x00;
 
@@ -32,9 +36,9 @@ struct ChipClock {
     const char* chip;
 };
 const ChipClock kClocks[] = {
-    {0x0C, 0x100, 250000, 8000000, "SN76489"},
-    {0x10, 0x100, 500000, 16000000, "YM2413"},  // a YM2612 clock before 1.10
-    {0x2C, 0x110, 500000, 16000000, "YM2612"},
+    {kPsgClock, kOldestVersion, 250000, 8000000, "SN76489"},
+    {kYm2413Clock, kOldestVersion, 500000, 8000000, "YM2413"},
+    {kYm2612Clock, kYm2612ClockVersion, 500000, 8000000, "YM2612"},
 };
 
 bool fail(const char* why)
@@ -43,32 +47,51 @@ bool fail(const char* why)
     return false;
 }
 
-// The play state a walk over the commands carries.
+// The play state a walk over the commands carries, and the FM chips the
+// header clocks (the library crashes on writes to a chip it did not set up).
 struct Walk {
+    bool ym2413 = false;
+    bool ym2612 = false;
     size_t bank_size = 0;  // bytes of the last PCM data block
     uint64_t pcm = 0;      // next DAC read in it
     uint64_t waited = 0;   // samples of the walked commands
 };
 
-// Bytes of a command other than a data block, by its first byte.
+// Bytes of a command other than a data block, by its first byte, as the
+// library steps over them (which is what matters here: the walk must see
+// the writes the library will make). For commands after version 1.50 that
+// is by the high four bits alone, and differs from the format for 0x40..0x4E
+// (one operand, not two), 0x64 (one, not three), 0x68 and 0x90..0x95 (none).
 size_t command_size(uint8_t command)
 {
-    if (command >= 0x30 && command <= 0x3F)
+    switch (command >> 4) {
+    case 0x3:
+    case 0x4:
         return 2;
-    if (command == 0x4F || command == 0x50)
-        return 2;
-    if ((command >= 0x40 && command <= 0x5F) || command == 0x61 || (command >= 0xA0 && command <= 0xBF))
+    case 0x5:
+        return command == 0x50 ? 2 : 3;
+    case 0x6:
+        return command == 0x61 ? 3 : command == 0x64 ? 2 : 1;
+    case 0xA:
+    case 0xB:
         return 3;
-    if (command >= 0xC0 && command <= 0xDF)
+    case 0xC:
+    case 0xD:
         return 4;
-    if (command >= 0xE0)
+    case 0xE:
+    case 0xF:
         return 5;
-    if (command == 0x68)
-        return 12;
-    const uint8_t kStreamSizes[] = {5, 5, 6, 11, 2, 5};  // 0x90..0x95
-    if (command >= 0x90 && command <= 0x95)
-        return kStreamSizes[command - 0x90];
-    return 1;  // waits, and bytes no command starts with
+    default:
+        return 1;  // waits, DAC writes, and bytes no command starts with
+    }
+}
+
+// Port writes and DAC writes; the library also takes the second chip's
+// port writes (0xA2, 0xA3) for the first one's.
+bool writes_ym2612(uint8_t command)
+{
+    return command == 0x52 || command == 0x53 || command == 0xA2 || command == 0xA3 ||
+           (command >= 0x80 && command <= 0x8F);
 }
 
 // Walks the commands from `at` to the end command or the end of the image.
@@ -94,6 +117,10 @@ bool walk_commands(const uint8_t* data, size_t size, size_t at, Walk& walk)
         const size_t length = command_size(command);
         if (size - at < length)
             return true;
+        if (command == 0x51 && !walk.ym2413)
+            return fail("YM2413 write without a YM2413 clock");
+        if (writes_ym2612(command) && !walk.ym2612)
+            return fail("YM2612 write without a YM2612 clock");
         if (command == 0x61)
             walk.waited += data[at + 1] | data[at + 2] << 8;
         else if (command == 0x62)
@@ -146,6 +173,8 @@ bool vgm_is_sound(const uint8_t* data, size_t size)
     }
 
     Walk walk;
+    walk.ym2413 = le32(data + kYm2413Clock) != 0;
+    walk.ym2612 = version >= kYm2612ClockVersion ? le32(data + kYm2612Clock) != 0 : walk.ym2413;
     if (!walk_commands(data, size, size_t(start), walk))
         return false;
     if (loop != 0) {

@@ -19,6 +19,10 @@ Usage: make_bad_fixtures.py [tests-root]   (default: tests/ of this tree)
     pcm_seek_outside.vgm     a PCM seek beyond the 4-byte data block
     version_unknown.vgm      version 0x999
     dac_read_outside.vgm     a loop of 100 DAC reads from a 4-byte data block
+    ym2612_write_unclocked.vgm     a YM2612 register write, no YM2612 clock
+    ym2612_write_second_chip.vgm   the same through the second chip's command
+    ym2612_write_in_operand.vgm    0x48 with one operand (as the library reads
+                                   it) before such a write
 Everything is deterministic, so rerunning leaves the committed files unchanged.
 """
 import gzip
@@ -143,6 +147,13 @@ def vgm_with_dac_loop(data):
     return set32(out, 0x04, len(out) - 4)
 
 
+def vgm_with_commands(data, commands):
+    """data (a PSG-only VGM without loop) with commands before its own."""
+    out = data[:0x40] + commands + data[0x40:]
+    set32(out, 0x1C, 0)
+    return set32(out, 0x04, len(out) - 4)
+
+
 def gme_fixtures(gme):
     bad = os.path.join(gme, "bad")
     nsf = read(os.path.join(gme, "tones.nsf"))
@@ -163,6 +174,9 @@ def gme_fixtures(gme):
         "pcm_seek_outside.vgm": vgm_with_pcm_seek(vgm),
         "version_unknown.vgm": set32(bytearray(vgm), 0x08, 0x999),
         "dac_read_outside.vgm": vgm_with_dac_loop(vgm),
+        "ym2612_write_unclocked.vgm": vgm_with_commands(vgm, b"\x52\x52\x2A"),
+        "ym2612_write_second_chip.vgm": vgm_with_commands(vgm, b"\xA2\x52\x2A"),
+        "ym2612_write_in_operand.vgm": vgm_with_commands(vgm, b"\x48\x62\x52\x52\x2A"),
     }
     for name, data in cases.items():
         write(os.path.join(bad, name), data)

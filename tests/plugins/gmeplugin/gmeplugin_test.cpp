@@ -285,10 +285,20 @@ TEST_F(GmePluginTest, HugeLoopFromAListGivesTheLongestLength)
 TEST_F(GmePluginTest, FilesTheLibraryCannotSurviveAreRefused)
 {
     const char* const names[] = {
-        "zero_songs.nsf",          "psg_clock_fast.vgm",    "psg_clock_fast.vgz",
-        "psg_clock_slow.vgm",      "ym2612_clock_fast.vgm", "data_offset_outside.vgm",
-        "loop_offset_outside.vgm", "loop_without_wait.vgm", "pcm_seek_outside.vgm",
-        "version_unknown.vgm",     "dac_read_outside.vgm",
+        "zero_songs.nsf",
+        "psg_clock_fast.vgm",
+        "psg_clock_fast.vgz",
+        "psg_clock_slow.vgm",
+        "ym2612_clock_fast.vgm",
+        "data_offset_outside.vgm",
+        "loop_offset_outside.vgm",
+        "loop_without_wait.vgm",
+        "pcm_seek_outside.vgm",
+        "version_unknown.vgm",
+        "dac_read_outside.vgm",
+        "ym2612_write_unclocked.vgm",
+        "ym2612_write_second_chip.vgm",
+        "ym2612_write_in_operand.vgm",
     };
     for (const char* name : names)
         EXPECT_EQ(plugin->init_file((kFixtures + "bad/" + name).c_str()), -1) << name;
