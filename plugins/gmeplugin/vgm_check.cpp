@@ -47,10 +47,9 @@ bool fail(const char* why)
     return false;
 }
 
-// The play state a walk over the commands carries, and the FM chips the
-// header clocks (the library crashes on writes to a chip it did not set up).
+// The play state a walk over the commands carries, and whether the header
+// clocks a YM2612 (the library crashes on writes to one it did not set up).
 struct Walk {
-    bool ym2413 = false;
     bool ym2612 = false;
     size_t bank_size = 0;  // bytes of the last PCM data block
     uint64_t pcm = 0;      // next DAC read in it
@@ -86,12 +85,11 @@ size_t command_size(uint8_t command)
     }
 }
 
-// Port writes and DAC writes; the library also takes the second chip's
-// port writes (0xA2, 0xA3) for the first one's.
+// Port writes; the library also takes the second chip's (0xA2, 0xA3) for
+// the first one's. Its DAC writes go elsewhere and are safe without a clock.
 bool writes_ym2612(uint8_t command)
 {
-    return command == 0x52 || command == 0x53 || command == 0xA2 || command == 0xA3 ||
-           (command >= 0x80 && command <= 0x8F);
+    return command == 0x52 || command == 0x53 || command == 0xA2 || command == 0xA3;
 }
 
 // Walks the commands from `at` to the end command or the end of the image.
@@ -117,8 +115,6 @@ bool walk_commands(const uint8_t* data, size_t size, size_t at, Walk& walk)
         const size_t length = command_size(command);
         if (size - at < length)
             return true;
-        if (command == 0x51 && !walk.ym2413)
-            return fail("YM2413 write without a YM2413 clock");
         if (writes_ym2612(command) && !walk.ym2612)
             return fail("YM2612 write without a YM2612 clock");
         if (command == 0x61)
@@ -173,8 +169,7 @@ bool vgm_is_sound(const uint8_t* data, size_t size)
     }
 
     Walk walk;
-    walk.ym2413 = le32(data + kYm2413Clock) != 0;
-    walk.ym2612 = version >= kYm2612ClockVersion ? le32(data + kYm2612Clock) != 0 : walk.ym2413;
+    walk.ym2612 = le32(data + (version >= kYm2612ClockVersion ? kYm2612Clock : kYm2413Clock)) != 0;
     if (!walk_commands(data, size, size_t(start), walk))
         return false;
     if (loop != 0) {

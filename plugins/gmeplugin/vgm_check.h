@@ -9,7 +9,7 @@ namespace gmeplugin {
 
 // True when the VGM image passes: a known version; the chip clocks the
 // library uses at 0 or inside the chips' real ranges; the data and loop
-// offsets inside the image; FM writes only to a chip the header clocks; a
+// offsets inside the image; YM2612 writes only with a YM2612 clock; a
 // loop whose commands advance time; PCM seeks and DAC reads inside the last
 // PCM data block. Logs why it fails.
 bool vgm_is_sound(const uint8_t* data, size_t size);
