@@ -1,6 +1,8 @@
 #include "plugins/timidityplugin/timidity_config.h"
 
+#include <algorithm>
 #include <cctype>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -29,10 +31,10 @@ using File = std::unique_ptr<FILE, FileCloser>;
 using Words = std::vector<std::string>;
 
 // The standard decimal conversion (leading blanks, sign, digits, the rest
-// ignored), saturating instead of overflowing.
+// ignored), held to the range of an int instead of overflowing.
 long long decimal(const std::string& text)
 {
-    return strtoll(text.c_str(), nullptr, 10);
+    return std::clamp<long long>(strtoll(text.c_str(), nullptr, 10), INT_MIN, INT_MAX);
 }
 
 bool begins_with_digit(const std::string& text)
