@@ -21,6 +21,7 @@ struct MidSong {
     midi* handle = nullptr;
     int rate = 0;
     SmfMeta meta;
+    bool past_end = false;  // sought to or beyond the end
 };
 
 namespace {
@@ -283,17 +284,26 @@ uint32_t mid_song_get_total_time(MidSong* song)
 uint32_t mid_song_get_time(MidSong* song)
 {
     const _WM_Info* info = WildMidi_GetInfo(song->handle);
-    return info ? samples_to_ms(info->current_sample, song->rate) : 0;
+    if (!info)
+        return 0;
+    return samples_to_ms(song->past_end ? info->approx_total_samples : info->current_sample,
+                         song->rate);
 }
 
 void mid_song_seek(MidSong* song, uint32_t ms)
 {
+    const _WM_Info* info = WildMidi_GetInfo(song->handle);
     unsigned long sample = static_cast<unsigned long>(uint64_t(ms) * uint64_t(song->rate) / 1000);
-    WildMidi_FastSeek(song->handle, &sample);
+    // WildMidi leaves the position alone when asked for the end or beyond.
+    song->past_end = !info || sample >= info->approx_total_samples;
+    if (!song->past_end)
+        WildMidi_FastSeek(song->handle, &sample);
 }
 
 size_t mid_song_read_wave(MidSong* song, void* buffer, size_t bytes)
 {
+    if (song->past_end)
+        return 0;
     bytes = std::min<size_t>(bytes, UINT32_MAX) / kBytesPerFrame * kBytesPerFrame;
     const int got = WildMidi_GetOutput(song->handle, static_cast<int8_t*>(buffer), uint32_t(bytes));
     return got > 0 ? size_t(got) : 0;
