@@ -296,8 +296,17 @@ void mid_song_seek(MidSong* song, uint32_t ms)
     unsigned long sample = static_cast<unsigned long>(uint64_t(ms) * uint64_t(song->rate) / 1000);
     // WildMidi leaves the position alone when asked for the end or beyond.
     song->past_end = !info || sample >= info->approx_total_samples;
-    if (!song->past_end)
+    if (song->past_end)
+        return;
+    if (sample > 0) {
         WildMidi_FastSeek(song->handle, &sample);
+        return;
+    }
+    // A seek drops the notes that begin where it lands, so the start is
+    // reached by opening the song again.
+    WildMidi_Close(song->handle);
+    song->handle = WildMidi_OpenBuffer(song->bytes.data(), uint32_t(song->bytes.size()));
+    song->past_end = !song->handle;
 }
 
 size_t mid_song_read_wave(MidSong* song, void* buffer, size_t bytes)

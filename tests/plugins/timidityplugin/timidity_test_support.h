@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -41,38 +42,75 @@ inline bool freepats_installed()
     return fs::exists("/etc/timidity/freepats.cfg");
 }
 
-// Runs each test in an empty folder of its own under the build folder.
-class InFreshFolder : public ::testing::Test {
-protected:
-    void SetUp() override
+// An empty folder under the build folder, named after the running test,
+// as the working folder while it lives; the library state is emptied on
+// the way in and out.
+class WorkingFolder {
+public:
+    WorkingFolder()
     {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
         std::string name = std::string(info->test_suite_name()) + "." + info->name();
         for (char& c : name)
             if (c == '/')
                 c = '_';
-        folder = fs::path(VELMORA_BUILD_DIR) / "timidity_tests" / name;
-        fs::remove_all(folder);
-        fs::create_directories(folder);
-        previous = fs::current_path();
-        fs::current_path(folder);
+        path = fs::path(VELMORA_BUILD_DIR) / "timidity_tests" / name;
+        fs::remove_all(path);
+        fs::create_directories(path);
+        previous_ = fs::current_path();
+        fs::current_path(path);
         mid_exit();
     }
-    void TearDown() override
+    ~WorkingFolder()
     {
         mid_exit();
-        fs::current_path(previous);
+        fs::current_path(previous_);
     }
+    WorkingFolder(const WorkingFolder&) = delete;
+    WorkingFolder& operator=(const WorkingFolder&) = delete;
+
     // The shipped configuration, as the player's working folder has it.
-    void install_shipped_config()
+    void install_shipped_config() const
     {
-        fs::create_directories(folder / "timidity");
+        fs::create_directories(path / "timidity");
         fs::copy_file(fs::path(VELMORA_SOURCE_DIR) / "data/timidity/timidity.cfg",
-                      folder / "timidity/timidity.cfg", fs::copy_options::overwrite_existing);
+                      path / "timidity/timidity.cfg", fs::copy_options::overwrite_existing);
     }
 
+    fs::path path;
+
+private:
+    fs::path previous_;
+};
+
+// No timidity.cfg in the places the plug-in tries, other than the one a
+// test puts into its working folder.
+inline bool no_system_config()
+{
+    for (const char* path : {"/etc/timidity.cfg", "/usr/local/lib/timidity/timidity.cfg",
+                             "/usr/share/midi/timidity/timidity.cfg"})
+        if (fs::exists(path))
+            return false;
+    return true;
+}
+
+inline const char kNoConfigMessage[] =
+    "timidityplugin:init_file - Could not initialise libTiMidity.\n"
+    "                           Please install timidity patches in\n"
+    "                           velmora directory.\n";
+
+class InFreshFolder : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        working = std::make_unique<WorkingFolder>();
+        folder = working->path;
+    }
+    void TearDown() override { working.reset(); }
+    void install_shipped_config() { working->install_shipped_config(); }
+
+    std::unique_ptr<WorkingFolder> working;
     fs::path folder;
-    fs::path previous;
 };
 
 }  // namespace timidity_test

@@ -24,11 +24,6 @@ double ms_of(size_t bytes)
     return double(bytes) / 4 / 44.1;
 }
 
-const char kNoConfigMessage[] =
-    "timidityplugin:init_file - Could not initialise libTiMidity.\n"
-    "                           Please install timidity patches in\n"
-    "                           velmora directory.\n";
-
 std::vector<std::string> keys_of(const Plugin* plugin)
 {
     return std::vector<std::string>(plugin->info_keys, plugin->info_keys + plugin->info_count);
@@ -40,17 +35,6 @@ bool audible(const std::vector<uint8_t>& bytes)
         if (std::abs(int16_t(bytes[i] | bytes[i + 1] << 8)) > 64)
             return true;
     return false;
-}
-
-// Configurations the test can rely on: none found in the three places
-// except the one a test puts into its folder.
-bool no_system_config()
-{
-    for (const char* path : {"/etc/timidity.cfg", "/usr/local/lib/timidity/timidity.cfg",
-                             "/usr/share/midi/timidity/timidity.cfg"})
-        if (fs::exists(path))
-            return false;
-    return true;
 }
 
 class TimidityPlugin : public InFreshFolder {
@@ -227,6 +211,7 @@ TEST_F(TimidityWithPatches, SeeksForwardAndBackLandWhereAsked)
     const std::string path = save("seek.mid", make_song({"seek", 1, false, false, false, 10}));
     ASSERT_EQ(plugin->init_file(path.c_str()), 0);
     const std::vector<uint8_t> opening = render(bytes_for(2000));
+    EXPECT_TRUE(audible(std::vector<uint8_t>(opening.begin(), opening.begin() + 8192)));
     const int length = plugin->length;
     ASSERT_GT(length, 20000);
 
