@@ -262,7 +262,7 @@ TEST_F(TimidityWithPatches, DefaultInstrumentPlaysProgramsWithoutPatch)
 // smf::write(smf::demo_song()) when the writer changes.
 TEST_F(TimidityWithPatches, CommittedDemoIsTheWritersDemoSong)
 {
-    const std::string demo = std::string(VELMORA_TEST_DIR) + "/demo.mid";
+    const std::string demo = std::string(VELMORA_TEST_DIR) + "/fixtures/demo.mid";
     std::ifstream in(demo, std::ios::binary);
     const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_EQ(bytes, smf::write(smf::demo_song()));

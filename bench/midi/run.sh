@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# MIDI rendering speed: 60 s of a busy 16-channel song through the plug-in
+# (into memory) as a fraction of real time, and against `timidity -Ow` of the
+# same file to /dev/null, with the same freepats configuration.
+#   bench/midi/run.sh <release build dir>
+set -euo pipefail
+root="$(cd "$(dirname "$0")/../.." && pwd)"
+build="$(cd "${1:?usage: run.sh <release build dir>}" && pwd)"
+decode="$build/bench/codecs/codec_decode"
+song_tool="$build/bench/midi/midi_busy_song"
+for tool in "$decode" "$song_tool"; do
+    [ -x "$tool" ] || { echo "build $tool first (-DVELMORA_BENCH=ON)"; exit 1; }
+done
+[ -f /etc/timidity/freepats.cfg ] || { echo "freepats is not installed"; exit 1; }
+work="$build/bench-midi"
+mkdir -p "$work/timidity"
+cd "$work"  # the plug-in reads timidity/timidity.cfg from here
+cp "$root/data/timidity/timidity.cfg" timidity/
+"$song_tool" busy.mid 60
+
+best_ms() {  # best of three runs of a command, in ms
+    local best=""
+    for _ in 1 2 3; do
+        local begin end ms
+        begin=$(date +%s%N)
+        "$@" > /dev/null 2>&1
+        end=$(date +%s%N)
+        ms=$(( (end - begin) / 1000000 ))
+        if [ -z "$best" ] || [ "$ms" -lt "$best" ]; then best=$ms; fi
+    done
+    echo "$best"
+}
+
+ours=$("$decode" busy.mid 3 2>/dev/null | tail -n 1 | cut -d" " -f1)
+printf "plug-in: %s ms for 60 s of music, %s of real time\n" "$ours" \
+    "$(awk -v a="$ours" 'BEGIN { printf "%.3f", a / 60000 }')"
+if command -v timidity > /dev/null; then
+    reference=$(best_ms timidity -s 44100 -c timidity/timidity.cfg -Ow -o /dev/null busy.mid)
+    printf "timidity -Ow: %s ms, ratio %s (plug-in / timidity; below 1: the plug-in is faster)\n" \
+        "$reference" "$(awk -v a="$ours" -v b="$reference" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }')"
+else
+    echo "timidity is not installed: no ratio"
+fi
