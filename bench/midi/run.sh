@@ -18,24 +18,13 @@ cd "$work"  # the plug-in reads timidity/timidity.cfg from here
 cp "$root/data/timidity/timidity.cfg" timidity/
 "$song_tool" busy.mid 60
 
-best_ms() {  # best of three runs of a command, in ms
-    local best=""
-    for _ in 1 2 3; do
-        local begin end ms
-        begin=$(date +%s%N)
-        "$@" > /dev/null 2>&1
-        end=$(date +%s%N)
-        ms=$(( (end - begin) / 1000000 ))
-        if [ -z "$best" ] || [ "$ms" -lt "$best" ]; then best=$ms; fi
-    done
-    echo "$best"
-}
-
 ours=$("$decode" busy.mid 3 2>/dev/null | tail -n 1 | cut -d" " -f1)
 printf "plug-in: %s ms for 60 s of music, %s of real time\n" "$ours" \
     "$(awk -v a="$ours" 'BEGIN { printf "%.3f", a / 60000 }')"
 if command -v timidity > /dev/null; then
-    reference=$(best_ms timidity -s 44100 -c timidity/timidity.cfg -Ow -o /dev/null busy.mid)
+    begin=$(date +%s%N)
+    timidity -s 44100 -c timidity/timidity.cfg -Ow -o /dev/null busy.mid > /dev/null 2>&1
+    reference=$(( ($(date +%s%N) - begin) / 1000000 ))
     printf "timidity -Ow: %s ms, ratio %s (plug-in / timidity; below 1: the plug-in is faster)\n" \
         "$reference" "$(awk -v a="$ours" -v b="$reference" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }')"
 else

@@ -6,11 +6,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
+#include "plugins/codec_test_support.h"
 #include "tools/smf/smf_writer.h"
 
 namespace timidity_test {
@@ -72,14 +71,12 @@ inline int song_ms(const smf::Song& song)
 
 inline void save_song(const std::string& path, const smf::Song& song)
 {
-    const std::vector<uint8_t> bytes = smf::write(song);
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    codec_test::write_bytes(path, smf::write(song));
 }
 
 inline bool have_timidity()
 {
-    return std::system("command -v timidity > /dev/null 2>&1") == 0;
+    return codec_test::run_command("command -v timidity > /dev/null 2>&1");
 }
 
 // Milliseconds that `timidity -Ow` renders of the file with the
@@ -89,10 +86,9 @@ inline int timidity_ms(const std::string& midi, const std::string& config)
     const std::string wav = midi + ".ref.wav";
     const std::string command =
         "timidity -s 44100 -c '" + config + "' -Ow -o '" + wav + "' '" + midi + "' > /dev/null 2>&1";
-    if (std::system(command.c_str()) != 0)
+    if (!codec_test::run_command(command))
         return -1;
-    std::ifstream in(wav, std::ios::binary);
-    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::vector<uint8_t> bytes = codec_test::read_bytes(wav);
     std::remove(wav.c_str());
     auto le32 = [&](size_t at) {
         return uint32_t(bytes[at]) | uint32_t(bytes[at + 1]) << 8 | uint32_t(bytes[at + 2]) << 16 |

@@ -30,13 +30,6 @@ inline void write_text(const fs::path& path, const std::string& text)
     std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
 }
 
-inline void write_bytes(const fs::path& path, const std::vector<uint8_t>& bytes)
-{
-    make_parent(path);
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-}
-
 inline bool freepats_installed()
 {
     return fs::exists("/etc/timidity/freepats.cfg");

@@ -137,7 +137,7 @@ TEST_F(TimidityWithPatches, BadFilesFailWithTheirMessage)
 {
     write_text("text.mid", "This is no MIDI file at all, just words.\n");
     const std::vector<uint8_t> song = smf::write(make_song({"cut", 1, false, false, false, 2}));
-    write_bytes("cut.mid", std::vector<uint8_t>(song.begin(), song.begin() + 16));
+    codec_test::write_bytes("cut.mid", std::vector<uint8_t>(song.begin(), song.begin() + 16));
     for (const char* name : {"text.mid", "cut.mid"}) {
         testing::internal::CaptureStderr();
         EXPECT_EQ(plugin->init_file(name), -1) << name;
@@ -263,9 +263,7 @@ TEST_F(TimidityWithPatches, DefaultInstrumentPlaysProgramsWithoutPatch)
 TEST_F(TimidityWithPatches, CommittedDemoIsTheWritersDemoSong)
 {
     const std::string demo = std::string(VELMORA_TEST_DIR) + "/fixtures/demo.mid";
-    std::ifstream in(demo, std::ios::binary);
-    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(bytes, smf::write(smf::demo_song()));
+    EXPECT_EQ(codec_test::read_bytes(demo), smf::write(smf::demo_song()));
     ASSERT_EQ(plugin->init_file(demo.c_str()), 0);
     EXPECT_EQ(keys_of(plugin), (std::vector<std::string>{"File", "Title", "Copyright", "Frequency", "Format"}));
     EXPECT_EQ(plugin->info_values[1], "Velmora Demo Tune");
