@@ -170,25 +170,20 @@ TEST_F(TimidityWithPatches, SongsPlayForTheirLengthWithTheirInformation)
         EXPECT_EQ(plugin->clockfreq, 372);
         EXPECT_NEAR(plugin->length, song_ms(song), 5);
 
-        std::vector<std::string> keys{"File"};
+        using Rows = std::vector<std::pair<std::string, std::string>>;
+        Rows rows{{"File", std::string(c.name) + ".mid"}};
         if (c.text)
-            keys.push_back("Title");
+            rows.push_back({"Title", std::string("Song ") + c.name});
         if (c.copyright)
-            keys.push_back("Copyright");
+            rows.push_back({"Copyright", "(c) Velmora Tests"});
         if (!c.text || !c.copyright)
-            keys.push_back("Channels");
-        keys.insert(keys.end(), {"Frequency", "Format"});
-        EXPECT_EQ(keys_of(plugin), keys);
-        EXPECT_EQ(plugin->info_values[0], std::string(c.name) + ".mid");
-        int row = 1;
-        if (c.text)
-            EXPECT_EQ(plugin->info_values[row++], std::string("Song ") + c.name);
-        if (c.copyright)
-            EXPECT_EQ(plugin->info_values[row++], "(c) Velmora Tests");
-        if (!c.text || !c.copyright)
-            EXPECT_EQ(plugin->info_values[row++], "Stereo");
-        EXPECT_EQ(plugin->info_values[row++], "44.1 KHz");
-        EXPECT_EQ(plugin->info_values[row], "MIDI");
+            rows.push_back({"Channels", "Stereo"});
+        rows.push_back({"Frequency", "44.1 KHz"});
+        rows.push_back({"Format", "MIDI"});
+        Rows shown;
+        for (int i = 0; i < plugin->info_count; ++i)
+            shown.push_back({plugin->info_keys[i], plugin->info_values[i]});
+        EXPECT_EQ(shown, rows);
 
         const std::vector<uint8_t> played = render_all();
         EXPECT_TRUE(audible(played));
