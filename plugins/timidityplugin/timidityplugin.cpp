@@ -14,6 +14,7 @@ constexpr int kClockMhz = 372;
 constexpr int kVolume = 60;
 constexpr uint16_t kBufferFrames = 2048;
 
+const char* const kExtensions[] = {".midi", ".mid"};
 const char* const kSearchDirectories[] = {"timidity", "/usr/local/lib/timidity", "/usr/share/midi"};
 const char* const kConfigFiles[] = {"timidity/timidity.cfg", "/usr/local/lib/timidity/timidity.cfg",
                                     "/etc/timidity.cfg"};
@@ -136,7 +137,7 @@ int fill_buffer(uint8_t* buffer, int bytes)
 
 int can_handle(const char* name)
 {
-    return has_extension(name, ".midi") || has_extension(name, ".mid");
+    return has_any_extension(name, kExtensions);
 }
 
 }  // namespace

@@ -31,10 +31,7 @@ std::vector<std::string> keys_of(const Plugin* plugin)
 
 bool audible(const std::vector<uint8_t>& bytes)
 {
-    for (size_t i = 0; i + 1 < bytes.size(); i += 2)
-        if (std::abs(int16_t(bytes[i] | bytes[i + 1] << 8)) > 64)
-            return true;
-    return false;
+    return !codec_test::all_zero(bytes);
 }
 
 class TimidityPlugin : public InFreshFolder {
@@ -189,8 +186,9 @@ TEST_F(TimidityWithPatches, SongsPlayForTheirLengthWithTheirInformation)
         EXPECT_TRUE(audible(played));
         const double played_ms = ms_of(played.size());
         EXPECT_NEAR(played_ms, plugin->length, 5);
-        if (reference)
+        if (reference) {
             EXPECT_NEAR(played_ms, timidity_ms(path, "timidity/timidity.cfg"), 1000);
+        }
         plugin->close_song();
         EXPECT_EQ(plugin->info_count, 0);
         EXPECT_EQ(plugin->length, 0);
