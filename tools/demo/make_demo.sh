@@ -83,7 +83,7 @@ cp "$root/tests/plugins/stsoundplugin/fixtures/melody_lh5.ym" "$out/Chip/Arpeggi
 cp "$root/tests/plugins/sc68plugin/fixtures/timer.sc68" "$out/Chip/Timer Beat.sc68"
 
 # A MIDI song made by our SMF writer (tools/smf), with a title and a copyright.
-cp "$root/tests/plugins/timidityplugin/fixtures/demo.mid" "$out/Chip/Demo Tune.mid"
+cp "$root/tools/smf/demo.mid" "$out/Chip/Demo Tune.mid"
 
 cat > "$out/Demo.m3u" <<'M3U'
 #EXTM3U

@@ -251,11 +251,11 @@ TEST_F(TimidityWithPatches, DefaultInstrumentPlaysProgramsWithoutPatch)
     EXPECT_TRUE(audible(render_all()));
 }
 
-// The demo folder's song is the writer's demo song; rewrite demo.mid with
+// tools/smf/demo.mid, the demo folder's song, is the writer's demo song; rewrite it with
 // smf::write(smf::demo_song()) when the writer changes.
 TEST_F(TimidityWithPatches, CommittedDemoIsTheWritersDemoSong)
 {
-    const std::string demo = std::string(VELMORA_TEST_DIR) + "/fixtures/demo.mid";
+    const std::string demo = std::string(VELMORA_SOURCE_DIR) + "/tools/smf/demo.mid";
     EXPECT_EQ(codec_test::read_bytes(demo), smf::write(smf::demo_song()));
     ASSERT_EQ(plugin->init_file(demo.c_str()), 0);
     EXPECT_EQ(keys_of(plugin), (std::vector<std::string>{"File", "Title", "Copyright", "Frequency", "Format"}));
