@@ -20,6 +20,9 @@ TEST(DemoFolder, SongsPlayableAndArchivesOpen)
     const std::string dir = "demo_" + std::to_string(getpid());
     ASSERT_EQ(system(("rm -rf " + dir + " && mkdir -p " + dir +
                       " && cp " VELMORA_SOURCE_DIR "/data/formats.db " + dir +
+                      // The Amiga plug-in's machine configuration, players list and score.
+                      " && cp " VELMORA_SOURCE_DIR "/data/uaerc " VELMORA_SOURCE_DIR "/data/eagleplayer.conf "
+                      VELMORA_BUILD_DIR "/run/score " + dir +
                       " && bash " VELMORA_SOURCE_DIR "/tools/demo/make_demo.sh " + dir + "/music")
                          .c_str()),
               0);
@@ -44,7 +47,7 @@ TEST(DemoFolder, SongsPlayableAndArchivesOpen)
         }
     }
     EXPECT_EQ(archives, 3);
-    EXPECT_EQ(songs, 14);
+    EXPECT_EQ(songs, 15);
     ASSERT_EQ(chdir(".."), 0);
     system(("rm -rf " + dir).c_str());
 }

@@ -1,15 +1,15 @@
 #!/usr/bin/env bash
 # Makes the demo music folder that `make run` browses: short songs made with
 # sox and Debian's encoders (MP3, FLAC, Ogg Vorbis, WavPack), a folder, zip,
-# RAR and 7z archives, an M3U playlist, and chip, tracker and AdLib music from
-# our own generators.
+# RAR and 7z archives, an M3U playlist, and chip, tracker, AdLib and Amiga
+# music from our own generators.
 #   usage: make_demo.sh <music-folder>
 # Does nothing when the folder was already made by this version of the script.
 set -euo pipefail
 out="${1:?usage: make_demo.sh <music-folder>}"
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 stamp="$out/.demo-version"
-version="5"
+version="6"
 if [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$version" ]; then
     exit 0
 fi
@@ -81,6 +81,9 @@ cp "$root/tests/plugins/aplugin/fixtures/tune.imf" "$out/Chip/Velmora.imf"
 cp "$root/tests/plugins/stsoundplugin/fixtures/melody_lh5.ym" "$out/Chip/Arpeggios.ym"
 # An sc68 disk whose replay runs on an MFP timer interrupt.
 cp "$root/tests/plugins/sc68plugin/fixtures/timer.sc68" "$out/Chip/Timer Beat.sc68"
+
+# An Amiga custom module of ours (it carries its own player): three subsongs.
+cp "$root/tests/plugins/uadeplugin/fixtures/CUST.tones" "$out/Chip/cust.Tones"
 
 cat > "$out/Demo.m3u" <<'M3U'
 #EXTM3U
