@@ -5,10 +5,13 @@
 // or changes subsong the hand-off answers at once with silent blocks. The
 // fixtures sound without a pause, so silent blocks are left out.
 #include <gtest/gtest.h>
+#include <libmodplug/modplug.h>
 #include <unistd.h>
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -142,6 +145,109 @@ TEST_F(AmigaPlay, ChosenSubsongStartsThere)
     const auto [begin, end] = sound_span(left);
     EXPECT_NEAR(end - begin, 2.0, 0.2);
     EXPECT_NEAR(frequency(left, begin + 0.2, end - 0.2), 2216.8, 5);
+}
+
+// libmodplug's rendering of a module, plainly mixed, as a mono sum.
+std::vector<int32_t> modplug_mono(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    const std::vector<char> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    ModPlug_Settings settings;
+    ModPlug_GetSettings(&settings);
+    settings.mFlags = 0;
+    settings.mChannels = 2;
+    settings.mBits = 16;
+    settings.mFrequency = kRate;
+    settings.mResamplingMode = MODPLUG_RESAMPLE_LINEAR;
+    settings.mLoopCount = 0;
+    ModPlug_SetSettings(&settings);
+    ModPlugFile* module = ModPlug_Load(bytes.data(), int(bytes.size()));
+    std::vector<int32_t> mono;
+    if (!module)
+        return mono;
+    int16_t frames[2048];
+    int got;
+    while ((got = ModPlug_Read(module, frames, sizeof frames)) > 0 && mono.size() < size_t(60 * kRate))
+        for (int i = 0; i + 1 < got / 2; i += 2)
+            mono.push_back(frames[i] + frames[i + 1]);
+    ModPlug_Unload(module);
+    return mono;
+}
+
+// RMS over 20 ms pieces.
+std::vector<double> envelope(const std::vector<int32_t>& s)
+{
+    std::vector<double> out;
+    const size_t piece = kRate / 50;
+    for (size_t at = 0; at + piece <= s.size(); at += piece) {
+        double sum = 0;
+        for (size_t i = at; i < at + piece; i++)
+            sum += double(s[i]) * s[i];
+        out.push_back(std::sqrt(sum / piece));
+    }
+    return out;
+}
+
+double correlation(const std::vector<double>& a, const std::vector<double>& b)
+{
+    const size_t n = std::min(a.size(), b.size());
+    double ma = 0, mb = 0;
+    for (size_t i = 0; i < n; i++) {
+        ma += a[i];
+        mb += b[i];
+    }
+    ma /= double(n);
+    mb /= double(n);
+    double ab = 0, aa = 0, bb = 0;
+    for (size_t i = 0; i < n; i++) {
+        ab += (a[i] - ma) * (b[i] - mb);
+        aa += (a[i] - ma) * (a[i] - ma);
+        bb += (b[i] - mb) * (b[i] - mb);
+    }
+    return ab / std::sqrt(aa * bb);
+}
+
+// Per 120 ms row, the power at each of the 36 notes the tune's 64-byte
+// sine sample can play (Goertzel), all rows in one vector.
+std::vector<double> note_spectrum(const std::vector<int32_t>& s)
+{
+    static const int kPeriods[36] = {856, 808, 762, 720, 678, 640, 604, 570, 538, 508, 480, 453,
+                                     428, 404, 381, 360, 340, 320, 302, 285, 269, 254, 240, 226,
+                                     214, 202, 190, 180, 170, 160, 151, 143, 135, 127, 120, 113};
+    std::vector<double> out;
+    const size_t piece = kRate * 12 / 100;
+    for (size_t at = 0; at + piece <= s.size(); at += piece) {
+        for (int period : kPeriods) {
+            const double f = 3546895.0 / (period * 64.0);
+            const double k = 2 * std::cos(2 * M_PI * f / kRate);
+            double s1 = 0, s2 = 0;
+            for (size_t i = at; i < at + piece; i++) {
+                const double s0 = s[i] + k * s1 - s2;
+                s2 = s1;
+                s1 = s0;
+            }
+            out.push_back(s1 * s1 + s2 * s2 - k * s1 * s2);
+        }
+    }
+    return out;
+}
+
+TEST_F(AmigaPlay, ProTrackerModuleMatchesLibmodplug)
+{
+    const std::string path = VELMORA_SOURCE_DIR "/tests/plugins/modplugin/fixtures/tune.mod";
+    const std::vector<int32_t> reference = modplug_mono(path);
+    ASSERT_GT(reference.size(), size_t(kRate));
+    const Render r = render(path, 30.0);
+    std::vector<int32_t> ours;
+    for (size_t i = 0; i < r.left.size(); i++)
+        ours.push_back(r.left[i] + r.right[i]);
+    // The song ends where the reference ends (7.68 s), within a second.
+    EXPECT_NEAR(double(ours.size()) / kRate, double(reference.size()) / kRate, 1.0);
+    EXPECT_GT(correlation(envelope(ours), envelope(reference)), 0.75);
+    // Pitch: row by row, the same notes sound.
+    const std::vector<double> a = note_spectrum(ours), b = note_spectrum(reference);
+    ASSERT_GT(std::min(a.size(), b.size()), 40u * 36);
+    EXPECT_GT(correlation(a, b), 0.9);
 }
 
 }  // namespace
