@@ -232,22 +232,43 @@ std::vector<double> note_spectrum(const std::vector<int32_t>& s)
     return out;
 }
 
-TEST_F(AmigaPlay, ProTrackerModuleMatchesLibmodplug)
+// Plays the module through the machine and through libmodplug: the same
+// length within a second, the same loudness over time, the same notes.
+void expect_like_libmodplug(const Render& r, const std::string& path)
 {
-    const std::string path = VELMORA_SOURCE_DIR "/tests/plugins/modplugin/fixtures/tune.mod";
     const std::vector<int32_t> reference = modplug_mono(path);
     ASSERT_GT(reference.size(), size_t(kRate));
-    const Render r = render(path, 30.0);
     std::vector<int32_t> ours;
     for (size_t i = 0; i < r.left.size(); i++)
         ours.push_back(r.left[i] + r.right[i]);
-    // The song ends where the reference ends (7.68 s), within a second.
     EXPECT_NEAR(double(ours.size()) / kRate, double(reference.size()) / kRate, 1.0);
     EXPECT_GT(correlation(envelope(ours), envelope(reference)), 0.75);
-    // Pitch: row by row, the same notes sound.
     const std::vector<double> a = note_spectrum(ours), b = note_spectrum(reference);
     ASSERT_GT(std::min(a.size(), b.size()), 40u * 36);
     EXPECT_GT(correlation(a, b), 0.9);
+}
+
+constexpr const char* kTune = VELMORA_SOURCE_DIR "/tests/plugins/modplugin/fixtures/tune.mod";
+
+TEST_F(AmigaPlay, ProTrackerModuleMatchesLibmodplug)
+{
+    // 7.68 s of a tune with Fxx speed and Dxx breaks.
+    expect_like_libmodplug(render(kTune, 30.0), kTune);
+}
+
+TEST_F(AmigaPlay, SoundTrackerModuleMatchesLibmodplug)
+{
+    // The same tune with 15 samples and no tag: the header before the orders shrinks by 16 samples.
+    std::ifstream in(kTune, std::ios::binary);
+    const std::vector<char> mod{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    ASSERT_GT(mod.size(), 1084u);
+    std::vector<char> old(mod.begin(), mod.begin() + 470);
+    old.insert(old.end(), mod.begin() + 950, mod.begin() + 1080);
+    old.insert(old.end(), mod.begin() + 1084, mod.end());
+    const fs::path path = fs::temp_directory_path() / ("velmora_st15_" + std::to_string(getpid()) + ".mod");
+    std::ofstream(path, std::ios::binary).write(old.data(), std::streamsize(old.size()));
+    expect_like_libmodplug(render(path.string(), 30.0), path.string());
+    fs::remove(path);
 }
 
 }  // namespace
