@@ -66,7 +66,7 @@ start:
         move.l  d0,tags
 
         tst.l   (IGNORE_CHECK).w
-        bne   checked
+        bne     checked
         move.l  #DTP_Check2,d0
         bsr     call_tag
         bne     check_failed
@@ -89,25 +89,25 @@ checked:
 idle:
         stop    #0x2000
         tst.l   (TO_SCORE).w
-        beq   idle
+        beq     idle
         clr.l   (TO_SCORE).w
         move.w  #0x2700,sr
         bsr     stop_song
         move.l  (SUBSONG).w,d0
         move.w  d0,dtg_SndNum(a5)
         bsr     start_song
-        bra   idle
+        bra     idle
 
 check_failed:
         move.l  #MSG_CHECK_FAILED,d0
-        bra   halt_with
+        bra     halt_with
 died:
         move.l  #MSG_DIED,d0
 halt_with:
         bsr     message
 forever:
         stop    #0x2700
-        bra   forever
+        bra     forever
 
 | d0: message number. Arguments are already in place.
 message:
@@ -133,7 +133,7 @@ crashed:
         move.w  #0x2700,sr
         move.l  #MSG_CRASHED,(MESSAGE).w
         trap    #5
-        bra   forever
+        bra     forever
 
 trap_return:
         rte
@@ -147,15 +147,15 @@ spurious:
 find_tags:
         moveq   #0,d0
         cmp.l   #0x70FF4E75,(a0)        | moveq #-1,d0 ; rts
-        bne   9f
+        bne     9f
         cmp.l   #0x44454C49,4(a0)       | "DELIRIUM"
-        bne   1f
+        bne     1f
         cmp.l   #0x5249554D,8(a0)
-        beq   2f
+        beq     2f
 1:      cmp.l   #0x45505041,4(a0)       | "EPPLAYER"
-        bne   9f
+        bne     9f
         cmp.l   #0x59455220,8(a0)
-        bne   9f
+        bne     9f
 2:      move.l  12(a0),d0
 9:      rts
 
@@ -163,11 +163,11 @@ find_tags:
 find_tag:
         move.l  tags,a0
 1:      tst.l   (a0)
-        beq   8f
+        beq     8f
         cmp.l   (a0),d0
-        beq   2f
+        beq     2f
         addq.l  #8,a0
-        bra   1b
+        bra     1b
 2:      move.l  4(a0),d0
         rts
 8:      moveq   #0,d0
@@ -176,8 +176,8 @@ find_tag:
 | d0: tag. Calls the function when present (a5 the globals): d0 its result
 | and the flags of d0; absent: d0 0.
 call_tag:
-        bsr   find_tag
-        beq   1f
+        bsr     find_tag
+        beq     1f
         movem.l d2-d7/a2-a6,-(sp)
         move.l  d0,a0
         lea     globals,a5
@@ -196,27 +196,18 @@ relocate_player:
         host_trap 1
         rts
 
+| The player's subsong range (d0 lowest, d1 highest; none: 0 and 0).
 report_subsongs:
-        moveq   #0,d0
         moveq   #0,d1
-        move.l  d0,-(sp)
         move.l  #DTP_SubSongRange,d0
-        bsr   find_tag
-        beq   1f
-        movem.l d2-d7/a2-a6,-(sp)
-        move.l  d0,a0
-        lea     globals,a5
-        jsr     (a0)
-        movem.l (sp)+,d2-d7/a2-a6
-        move.l  d0,(sp)
-1:      move.l  (sp)+,d0
+        bsr     call_tag
         and.l   #0xFFFF,d0
         and.l   #0xFFFF,d1
         move.l  (SUBSONG).w,d2          | the host's choice when in range
         cmp.l   d0,d2
-        blo   2f
+        blo     2f
         cmp.l   d1,d2
-        bls   3f
+        bls     3f
 2:      move.l  d0,d2
 3:      move.w  d2,dtg_SndNum(a5)
         move.l  d0,(ARG0).w
@@ -231,7 +222,7 @@ start_song:
         bsr     call_tag
         move.l  #DTP_StartInt,d0
         bsr     find_tag
-        beq   1f
+        beq     1f
         move.l  #DTP_StartInt,d0
         bra     call_tag
 1:      bra     start_timer
@@ -239,10 +230,10 @@ start_song:
 stop_song:
         move.l  #DTP_StopInt,d0
         bsr     find_tag
-        beq   1f
+        beq     1f
         move.l  #DTP_StopInt,d0
         bsr     call_tag
-        bra   2f
+        bra     2f
 1:      bsr     stop_timer
 2:      move.l  #DTP_EndSound,d0
         bsr     call_tag
@@ -251,7 +242,7 @@ stop_song:
 
 | The player's interrupt on CIA B timer A, dtg_Timer ticks apart.
 start_timer:
-        bsr   set_timer
+        bsr     set_timer
         move.b  #0x81,CIAB_ICR
         move.b  #0x11,CIAB_CRA          | load, continuous, start
         move.w  #0xE000,CUSTOM+INTENA   | master and CIA B
@@ -328,7 +319,7 @@ stop_timer_service:
 | d0 index: 0 the module, then the files load_file brought in -> a0, d0.
 get_list_data:
         cmp.l   #LIST_ENTRIES,d0
-        bhs   1f
+        bhs     1f
         lsl.l   #3,d0
         lea     list,a0
         add.l   d0,a0
@@ -341,7 +332,7 @@ get_list_data:
 
 song_end:
         tst.l   (SONG_END_OK).w
-        beq   1f
+        beq     1f
         move.l  d0,-(sp)
         move.l  #MSG_SONG_END,d0
         bsr     message
@@ -353,14 +344,14 @@ load_file:
         movem.l d1/a0-a1,-(sp)
         move.l  loaded,d1
         cmp.l   #LIST_ENTRIES,d1
-        bhs   8f
+        bhs     8f
         move.l  #path,(ARG0).w
         move.l  free,(ARG1).w
         clr.l   (ARG2).w
         move.l  #MSG_LOAD,d0
         bsr     message
         move.l  (ARG2).w,d0
-        beq   8f
+        beq     8f
         lea     list,a0
         lsl.l   #3,d1
         move.l  free,0(a0,d1.l)
@@ -370,7 +361,7 @@ load_file:
         andi.l  #0xFFFFFFF8,free
         addq.l  #1,loaded
         moveq   #0,d0
-        bra   9f
+        bra     9f
 8:      moveq   #-1,d0
 9:      movem.l (sp)+,d1/a0-a1
         rts
@@ -383,11 +374,11 @@ copy_dir:
         move.l  a1,a2
 1:      move.b  (a0)+,d0
         move.b  d0,(a1)+
-        beq   2f
+        beq     2f
         cmp.b   #'/',d0
-        bne   1b
+        bne     1b
         move.l  a1,a2
-        bra   1b
+        bra     1b
 2:      clr.b   (a2)
         movem.l (sp)+,a0-a2
         rts
@@ -398,18 +389,18 @@ copy_file:
         move.l  (NAME).w,a0
         move.l  a0,a1
 1:      move.b  (a1)+,d0
-        beq   2f
+        beq     2f
         cmp.b   #'/',d0
-        bne   1b
+        bne     1b
         move.l  a1,a0
-        bra   1b
-2:      bsr   append
+        bra     1b
+2:      bsr     append
         movem.l (sp)+,a0-a1
         rts
 
 copy_string:
         movem.l a0-a1,-(sp)
-        bsr   append
+        bsr     append
         movem.l (sp)+,a0-a1
         rts
 
@@ -417,12 +408,12 @@ copy_string:
 append:
         lea     path,a1
 1:      tst.b   (a1)+
-        bne   1b
+        bne     1b
         subq.l  #1,a1
 2:      cmp.l   #path+PATH_SIZE-1,a1
-        bhs   3f
+        bhs     3f
         move.b  (a0)+,(a1)+
-        bne   2b
+        bne     2b
         rts
 3:      clr.b   (a1)
         rts
@@ -433,13 +424,13 @@ cut_suffix:
         lea     path,a0
         sub.l   a1,a1
 1:      move.b  (a0)+,d0
-        beq   2f
+        beq     2f
         cmp.b   #'.',d0
-        bne   1b
+        bne     1b
         lea     -1(a0),a1
-        bra   1b
+        bra     1b
 2:      move.l  a1,d0
-        beq   3f
+        beq     3f
         clr.b   (a1)
 3:      movem.l (sp)+,a0-a1
         rts
