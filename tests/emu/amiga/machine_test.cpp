@@ -2,10 +2,13 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <string>
 #include <vector>
 
 #include "emu/amiga/machine.h"
 #include "emu/amiga/machine_rig.h"
+#include "emu/amiga/uaerc.h"
 
 namespace {
 
@@ -74,8 +77,9 @@ TEST(AmigaPaula, SquareWaveHasItsPeriodFrequencyAndVolumeLevel)
         // A square wave's RMS is its amplitude: 100 * volume * 2 (band limiting keeps it within a few %).
         EXPECT_NEAR(rms(out, 1000), 200.0 * c.volume, 200.0 * c.volume * 0.05) << c.volume;
         for (int other = 0; other < 4; other++) {
-            if (other != c.channel)
+            if (other != c.channel) {
                 EXPECT_EQ(rms(rig.channel[size_t(other)], 0), 0.0);
+            }
         }
     }
 }
@@ -132,6 +136,24 @@ TEST(AmigaPaula, AttachedChannelModulatesItsNeighbourAndIsSilent)
     const double level = rms(rig.channel[1], 1000);
     EXPECT_GT(level, 200.0 * 16 * 0.9);
     EXPECT_LT(level, 200.0 * 64 * 0.9);
+}
+
+TEST(AmigaPaula, LedFilterDampsHighTones)
+{
+    Rig rig;
+    rig.start_idle();
+    play_square(rig, 0, 124, 64);  // 3.6 kHz
+    rig.seconds(0.2);
+    const double open = rms(rig.channel[0], 1000);
+    rig.machine.write8(0xBFE201, 0x02);  // CIA A port A bit 1 is an output
+    rig.machine.write8(0xBFE001, 0x00);  // LED on: filter in
+    const size_t filtered = rig.channel[0].size();
+    rig.seconds(0.2);
+    EXPECT_LT(rms(rig.channel[0], filtered + 100), open * 0.8);
+    rig.machine.write8(0xBFE001, 0x02);
+    const size_t again = rig.channel[0].size();
+    rig.seconds(0.2);
+    EXPECT_NEAR(rms(rig.channel[0], again + 100), open, open * 0.02);
 }
 
 TEST(AmigaChips, InterruptLevelsFollowTheirPriorities)
@@ -308,6 +330,29 @@ TEST(AmigaMachine, MemoryMapBounds)
     EXPECT_EQ(rig.machine.chip_size(), 3u * 512 * 1024);
     rig.machine.build_memory(64u << 20);
     EXPECT_EQ(rig.machine.chip_size(), 2u << 20);
+}
+
+TEST(AmigaConfig, ChipMemoryFromUaerc)
+{
+    struct Case {
+        const char* text;
+        uint32_t bytes;
+    };
+    const std::string path = "uaerc_test_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed());
+    for (Case c : {Case{"chipmem_size=1\n", 512 * 1024}, Case{"# c\n chipmem_size = 3 \n", 3 * 512 * 1024},
+                   Case{"chipmem_size=9\n", 4 * 512 * 1024}, Case{"other=1\n", 4 * 512 * 1024},
+                   Case{"chipmem_size=0\nchipmem_size=2\n", 2 * 512 * 1024}}) {
+        std::FILE* f = std::fopen(path.c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        std::fputs(c.text, f);
+        std::fclose(f);
+        amiga::MachineConfig config;
+        ASSERT_TRUE(amiga::read_uaerc(path.c_str(), &config));
+        EXPECT_EQ(config.chip_bytes, c.bytes) << c.text;
+    }
+    std::remove(path.c_str());
+    amiga::MachineConfig config;
+    EXPECT_FALSE(amiga::read_uaerc("no/such/uaerc", &config));
 }
 
 }  // namespace
