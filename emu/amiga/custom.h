@@ -29,7 +29,6 @@ public:
     void request(uint16_t bits) { intreq_ |= bits & 0x7FFF; }
     // The CPU interrupt level INTENA and INTREQ give (0: none).
     int interrupt_level() const;
-    uint16_t intreq() const { return intreq_; }
 
 private:
     static uint16_t set_clear(uint16_t old, uint16_t value);

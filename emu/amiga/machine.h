@@ -56,9 +56,7 @@ public:
     // Runs this many CPU cycles at most (tests).
     void run_for(uint64_t cycles);
 
-    uint64_t now() const { return now_; }
     m68k::Cpu& cpu() { return *cpu_; }
-    Paula& paula() { return paula_; }
     Custom& custom() { return custom_; }
     Cia& cia_a() { return cia_a_; }
     Cia& cia_b() { return cia_b_; }

@@ -41,9 +41,6 @@ public:
     // Whether any channel plays.
     bool playing() const { return dma_mask_ != 0; }
 
-    // Channel state for tests.
-    int level(int channel) const { return channels_[channel].level; }
-
 private:
     struct Channel {
         uint32_t location = 0;     // latched start
