@@ -21,6 +21,9 @@ TEST(DemoFolder, SongsPlayableAndArchivesOpen)
     ASSERT_EQ(system(("rm -rf " + dir + " && mkdir -p " + dir +
                       " && cp " VELMORA_SOURCE_DIR "/data/formats.db " + dir +
                       " && cp -r " VELMORA_SOURCE_DIR "/data/timidity " + dir +
+                      // The Amiga plug-in's machine configuration, players list and score.
+                      " && cp " VELMORA_SOURCE_DIR "/data/uaerc " VELMORA_SOURCE_DIR "/data/eagleplayer.conf "
+                      VELMORA_BUILD_DIR "/run/score " + dir +
                       " && bash " VELMORA_SOURCE_DIR "/tools/demo/make_demo.sh " + dir + "/music")
                          .c_str()),
               0);
@@ -45,7 +48,7 @@ TEST(DemoFolder, SongsPlayableAndArchivesOpen)
         }
     }
     EXPECT_EQ(archives, 3);
-    EXPECT_EQ(songs, 15);
+    EXPECT_EQ(songs, 16);
     ASSERT_EQ(chdir(".."), 0);
     system(("rm -rf " + dir).c_str());
 }

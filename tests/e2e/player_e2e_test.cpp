@@ -120,7 +120,8 @@ class PlayerSession : public ::testing::Test {
             std::string("e2e_") + ::testing::UnitTest::GetInstance()->current_test_info()->name();
         ASSERT_EQ(run("rm -rf " + work_dir + " && mkdir -p " + work_dir + "/music"), 0);
         ASSERT_EQ(run("cp -r " + kRunDir + "/default.cfg " + kRunDir + "/keymappings.cfg " +
-                      kRunDir + "/formats.db " + kRunDir + "/theme " + work_dir + "/"),
+                      kRunDir + "/formats.db " + kRunDir + "/theme " + kRunDir + "/uaerc " + kRunDir +
+                      "/eagleplayer.conf " + kRunDir + "/score " + work_dir + "/"),
                   0);
         // Two songs; the second one is played. The volume starts above the
         // software-scaled steps so the sound stays bit-exact.

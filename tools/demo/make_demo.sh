@@ -1,15 +1,15 @@
 #!/usr/bin/env bash
 # Makes the demo music folder that `make run` browses: short songs made with
 # sox and Debian's encoders (MP3, FLAC, Ogg Vorbis, WavPack), a folder, zip,
-# RAR and 7z archives, an M3U playlist, chip, tracker and AdLib music from our
-# own generators and a MIDI song from our SMF writer.
+# RAR and 7z archives, an M3U playlist, chip, tracker, AdLib and Amiga music
+# from our own generators and a MIDI song from our SMF writer.
 #   usage: make_demo.sh <music-folder>
 # Does nothing when the folder was already made by this version of the script.
 set -euo pipefail
 out="${1:?usage: make_demo.sh <music-folder>}"
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 stamp="$out/.demo-version"
-version="6"
+version="7"
 if [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$version" ]; then
     exit 0
 fi
@@ -84,6 +84,9 @@ cp "$root/tests/plugins/sc68plugin/fixtures/timer.sc68" "$out/Chip/Timer Beat.sc
 
 # A MIDI song made by our SMF writer (tools/smf), with a title and a copyright.
 cp "$root/tools/smf/demo.mid" "$out/Chip/Demo Tune.mid"
+
+# An Amiga custom module of ours (it carries its own player): three subsongs.
+cp "$root/tests/plugins/uadeplugin/fixtures/CUST.tones" "$out/Chip/cust.Tones"
 
 cat > "$out/Demo.m3u" <<'M3U'
 #EXTM3U

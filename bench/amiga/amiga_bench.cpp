@@ -1,0 +1,102 @@
+// The Amiga machine's cost: 60 s of a song through the score, as a fraction
+// of the music's real time. Songs are laid out in memory as the plug-in's
+// bridge lays them out.
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "emu/amiga/machine.h"
+
+namespace {
+
+constexpr int kSeconds = 60;
+
+std::vector<uint8_t> read_file(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+struct Song {
+    long frames = 0;
+    amiga::Machine machine;
+    Song()
+        : machine(amiga::MachineHost{[] {}, [](const char*, int) {}, [this](const int32_t*) { frames++; },
+                                     [] { return false; }})
+    {
+    }
+
+    void put_long(uint32_t address, uint32_t value)
+    {
+        uint8_t* p = machine.real_address(address);
+        p[0] = uint8_t(value >> 24);
+        p[1] = uint8_t(value >> 16);
+        p[2] = uint8_t(value >> 8);
+        p[3] = uint8_t(value);
+    }
+
+    bool load(const std::string& player_path, const std::string& module_path)
+    {
+        const std::vector<uint8_t> score = read_file(VELMORA_BUILD_DIR "/run/score");
+        const std::vector<uint8_t> player = read_file(player_path);
+        const std::vector<uint8_t> module = module_path.empty() ? std::vector<uint8_t>() : read_file(module_path);
+        if (score.empty() || player.empty())
+            return false;
+        machine.build_memory(2 << 20);
+        const uint32_t relocation = ((0x9000 + uint32_t(player.size())) & 0x7FFFF000) + 0x4000;
+        const uint32_t module_address = ((relocation + 4 * uint32_t(player.size())) & 0x7FFFF000) + 0x2000;
+        std::memcpy(machine.real_address(0x1000), score.data(), score.size());
+        std::memcpy(machine.real_address(0x9000), player.data(), player.size());
+        if (!module.empty())
+            std::memcpy(machine.real_address(module_address), module.data(), module.size());
+        put_long(0x100, module_address);
+        put_long(0x104, uint32_t(module.size()));
+        put_long(0x108, 0x9000);
+        put_long(0x10C, relocation);
+        put_long(0x110, 0x8500);
+        put_long(0x114, 0x8F00);
+        put_long(0x12C, 1);
+        machine.set_stack_and_pc(0x1000, 0x1000);
+        machine.reset();
+        return true;
+    }
+};
+
+void play(benchmark::State& state, const std::string& player, const std::string& module)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        Song song;
+        if (!song.load(player, module)) {
+            state.SkipWithError("score or song missing");
+            return;
+        }
+        state.ResumeTiming();
+        song.machine.run_for(uint64_t(kSeconds) * amiga::Paula::kCpuClock);
+        benchmark::DoNotOptimize(song.frames);
+    }
+    state.counters["realtime"] =
+        benchmark::Counter(kSeconds, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+void custom_module(benchmark::State& state)
+{
+    play(state, VELMORA_SOURCE_DIR "/tests/plugins/uadeplugin/fixtures/CUST.tones", "");
+}
+BENCHMARK(custom_module)->Unit(benchmark::kMillisecond);
+
+// A 4-channel ProTracker module (looping) through our ProTracker player.
+void protracker_module(benchmark::State& state)
+{
+    play(state, VELMORA_BUILD_DIR "/run/players/ProTracker",
+         VELMORA_SOURCE_DIR "/tests/plugins/modplugin/fixtures/tune.mod");
+}
+BENCHMARK(protracker_module)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,274 @@
+// Songs played through the registered plug-in on the Amiga machine, with the
+// score and players the build assembles.
+//
+// The reader here is not paced like an audio device: while the machine starts
+// or changes subsong the hand-off answers at once with silent blocks. The
+// fixtures sound without a pause, so silent blocks are left out.
+#include <gtest/gtest.h>
+#include <libmodplug/modplug.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "plugins/uadeplugin/sound_handoff.h"
+#include "plugins/uadeplugin/uadeplugin.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kRate = 44100;
+
+bool silent(const std::vector<uint8_t>& block)
+{
+    for (uint8_t byte : block)
+        if (byte != 0)
+            return false;
+    return true;
+}
+
+struct Render {
+    std::vector<int16_t> left, right;
+    int subtunes = 0;
+    std::vector<int> subtune_at;  // subtune playing at each half second
+};
+
+class AmigaPlay : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const fs::path run = fs::path(VELMORA_BUILD_DIR) / "run";
+        if (!fs::exists(run / "score"))
+            GTEST_SKIP() << "no assembled score in " << run;
+        ASSERT_EQ(chdir(run.c_str()), 0);
+        plugin = uadeplugin::get_plugin();
+        ASSERT_NE(plugin, nullptr);
+    }
+    void TearDown() override
+    {
+        if (plugin)
+            plugin->close_song();
+    }
+
+    Render render(const std::string& path, double limit_seconds)
+    {
+        Render r;
+        EXPECT_EQ(plugin->init_file(path.c_str()), 0);
+        std::vector<uint8_t> buffer(uadeplugin::kSoundBlockBytes);
+        while (r.left.size() < size_t(limit_seconds * kRate)) {
+            const int got = plugin->fill_buffer(buffer.data(), int(buffer.size()));
+            if (got <= 0)
+                break;
+            if (silent(buffer))
+                continue;
+            for (int i = 0; i + 3 < got; i += 4) {
+                r.left.push_back(int16_t(buffer[size_t(i)] | buffer[size_t(i) + 1] << 8));
+                r.right.push_back(int16_t(buffer[size_t(i) + 2] | buffer[size_t(i) + 3] << 8));
+                if (r.left.size() % (kRate / 2) == 0)
+                    r.subtune_at.push_back(plugin->subtune);
+            }
+        }
+        r.subtunes = plugin->subtunes;
+        plugin->close_song();
+        return r;
+    }
+
+    Plugin* plugin = nullptr;
+};
+
+double frequency(const std::vector<int16_t>& s, double from, double to)
+{
+    int rises = 0;
+    size_t first = 0, last = 0;
+    for (size_t i = size_t(from * kRate) + 1; i < size_t(to * kRate) && i < s.size(); i++)
+        if (s[i - 1] < 0 && s[i] >= 0) {
+            if (rises++ == 0)
+                first = i;
+            last = i;
+        }
+    return rises < 2 ? 0 : (rises - 1) * double(kRate) / double(last - first);
+}
+
+// Seconds from the start to the first and past the last sample above a level.
+std::pair<double, double> sound_span(const std::vector<int16_t>& s)
+{
+    size_t first = s.size(), last = 0;
+    for (size_t i = 0; i < s.size(); i++)
+        if (std::abs(s[i]) > 1000) {
+            first = std::min(first, i);
+            last = i;
+        }
+    return {double(first) / kRate, double(last + 1) / kRate};
+}
+
+TEST_F(AmigaPlay, CustomModulePlaysEachSubsongToItsEnd)
+{
+    const Render r = render(std::string(VELMORA_TEST_DIR) + "/fixtures/CUST.tones", 20.0);
+    EXPECT_EQ(r.subtunes, 3);
+    // Subsongs of 1, 1.5 and 2 seconds at 1108, 1478 and 2217 Hz, one after the other, then the end
+    // (a subsong change drops what the hand-off held: up to two blocks).
+    const auto [begin, end] = sound_span(r.left);
+    EXPECT_LT(begin, 0.05);
+    EXPECT_NEAR(end - begin, 4.4, 0.15);
+    EXPECT_NEAR(double(r.left.size()) / kRate, 4.4, 0.2);
+    EXPECT_NEAR(frequency(r.left, begin + 0.1, begin + 0.9), 1108.4, 5);
+    EXPECT_NEAR(frequency(r.left, begin + 1.2, begin + 2.1), 1477.9, 5);
+    EXPECT_NEAR(frequency(r.right, begin + 2.7, begin + 4.0), 2216.8, 5);
+    ASSERT_GE(r.subtune_at.size(), 7u);
+    EXPECT_EQ(r.subtune_at[0], 0);
+    EXPECT_EQ(r.subtune_at[3], 1);
+    EXPECT_EQ(r.subtune_at[6], 2);
+}
+
+TEST_F(AmigaPlay, ChosenSubsongStartsThere)
+{
+    ASSERT_EQ(plugin->init_file((std::string(VELMORA_TEST_DIR) + "/fixtures/CUST.tones").c_str()), 0);
+    std::vector<uint8_t> buffer(uadeplugin::kSoundBlockBytes);
+    ASSERT_GT(plugin->fill_buffer(buffer.data(), int(buffer.size())), 0);
+    ASSERT_EQ(plugin->set_position(0, 2), 1);
+    std::vector<int16_t> left;
+    while (left.size() < size_t(5 * kRate)) {
+        const int got = plugin->fill_buffer(buffer.data(), int(buffer.size()));
+        if (got <= 0)
+            break;
+        if (silent(buffer))
+            continue;
+        for (int i = 0; i + 3 < got; i += 4)
+            left.push_back(int16_t(buffer[size_t(i)] | buffer[size_t(i) + 1] << 8));
+    }
+    // Only the last subsong (2 s at 2217 Hz) is left to play.
+    const auto [begin, end] = sound_span(left);
+    EXPECT_NEAR(end - begin, 2.0, 0.2);
+    EXPECT_NEAR(frequency(left, begin + 0.2, end - 0.2), 2216.8, 5);
+}
+
+// libmodplug's rendering of a module, plainly mixed, as a mono sum.
+std::vector<int32_t> modplug_mono(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    const std::vector<char> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    ModPlug_Settings settings;
+    ModPlug_GetSettings(&settings);
+    settings.mFlags = 0;
+    settings.mChannels = 2;
+    settings.mBits = 16;
+    settings.mFrequency = kRate;
+    settings.mResamplingMode = MODPLUG_RESAMPLE_LINEAR;
+    settings.mLoopCount = 0;
+    ModPlug_SetSettings(&settings);
+    ModPlugFile* module = ModPlug_Load(bytes.data(), int(bytes.size()));
+    std::vector<int32_t> mono;
+    if (!module)
+        return mono;
+    int16_t frames[2048];
+    int got;
+    while ((got = ModPlug_Read(module, frames, sizeof frames)) > 0 && mono.size() < size_t(60 * kRate))
+        for (int i = 0; i + 1 < got / 2; i += 2)
+            mono.push_back(frames[i] + frames[i + 1]);
+    ModPlug_Unload(module);
+    return mono;
+}
+
+// RMS over 20 ms pieces.
+std::vector<double> envelope(const std::vector<int32_t>& s)
+{
+    std::vector<double> out;
+    const size_t piece = kRate / 50;
+    for (size_t at = 0; at + piece <= s.size(); at += piece) {
+        double sum = 0;
+        for (size_t i = at; i < at + piece; i++)
+            sum += double(s[i]) * s[i];
+        out.push_back(std::sqrt(sum / piece));
+    }
+    return out;
+}
+
+double correlation(const std::vector<double>& a, const std::vector<double>& b)
+{
+    const size_t n = std::min(a.size(), b.size());
+    double ma = 0, mb = 0;
+    for (size_t i = 0; i < n; i++) {
+        ma += a[i];
+        mb += b[i];
+    }
+    ma /= double(n);
+    mb /= double(n);
+    double ab = 0, aa = 0, bb = 0;
+    for (size_t i = 0; i < n; i++) {
+        ab += (a[i] - ma) * (b[i] - mb);
+        aa += (a[i] - ma) * (a[i] - ma);
+        bb += (b[i] - mb) * (b[i] - mb);
+    }
+    return ab / std::sqrt(aa * bb);
+}
+
+// Per 120 ms row, the power at each of the 36 notes the tune's 64-byte
+// sine sample can play (Goertzel), all rows in one vector.
+std::vector<double> note_spectrum(const std::vector<int32_t>& s)
+{
+    static const int kPeriods[36] = {856, 808, 762, 720, 678, 640, 604, 570, 538, 508, 480, 453,
+                                     428, 404, 381, 360, 340, 320, 302, 285, 269, 254, 240, 226,
+                                     214, 202, 190, 180, 170, 160, 151, 143, 135, 127, 120, 113};
+    std::vector<double> out;
+    const size_t piece = kRate * 12 / 100;
+    for (size_t at = 0; at + piece <= s.size(); at += piece) {
+        for (int period : kPeriods) {
+            const double f = 3546895.0 / (period * 64.0);
+            const double k = 2 * std::cos(2 * M_PI * f / kRate);
+            double s1 = 0, s2 = 0;
+            for (size_t i = at; i < at + piece; i++) {
+                const double s0 = s[i] + k * s1 - s2;
+                s2 = s1;
+                s1 = s0;
+            }
+            out.push_back(s1 * s1 + s2 * s2 - k * s1 * s2);
+        }
+    }
+    return out;
+}
+
+// Plays the module through the machine and through libmodplug: the same
+// length within a second, the same loudness over time, the same notes.
+void expect_like_libmodplug(const Render& r, const std::string& path)
+{
+    const std::vector<int32_t> reference = modplug_mono(path);
+    ASSERT_GT(reference.size(), size_t(kRate));
+    std::vector<int32_t> ours;
+    for (size_t i = 0; i < r.left.size(); i++)
+        ours.push_back(r.left[i] + r.right[i]);
+    EXPECT_NEAR(double(ours.size()) / kRate, double(reference.size()) / kRate, 1.0);
+    EXPECT_GT(correlation(envelope(ours), envelope(reference)), 0.75);
+    const std::vector<double> a = note_spectrum(ours), b = note_spectrum(reference);
+    ASSERT_GT(std::min(a.size(), b.size()), 40u * 36);
+    EXPECT_GT(correlation(a, b), 0.9);
+}
+
+constexpr const char* kTune = VELMORA_SOURCE_DIR "/tests/plugins/modplugin/fixtures/tune.mod";
+
+TEST_F(AmigaPlay, ProTrackerModuleMatchesLibmodplug)
+{
+    // 7.68 s of a tune with Fxx speed and Dxx breaks.
+    expect_like_libmodplug(render(kTune, 30.0), kTune);
+}
+
+TEST_F(AmigaPlay, SoundTrackerModuleMatchesLibmodplug)
+{
+    // The same tune with 15 samples and no tag: the header before the orders shrinks by 16 samples.
+    std::ifstream in(kTune, std::ios::binary);
+    const std::vector<char> mod{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    ASSERT_GT(mod.size(), 1084u);
+    std::vector<char> old(mod.begin(), mod.begin() + 470);
+    old.insert(old.end(), mod.begin() + 950, mod.begin() + 1080);
+    old.insert(old.end(), mod.begin() + 1084, mod.end());
+    const fs::path path = fs::temp_directory_path() / ("velmora_st15_" + std::to_string(getpid()) + ".mod");
+    std::ofstream(path, std::ios::binary).write(old.data(), std::streamsize(old.size()));
+    expect_like_libmodplug(render(path.string(), 30.0), path.string());
+    fs::remove(path);
+}
+
+}  // namespace
