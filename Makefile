@@ -2,13 +2,16 @@
 # make test  set up, build with sanitizers and run the whole suite
 # make bench build and run the benchmarks
 # make fuzz  build the fuzz targets with clang and run each (FUZZ_SECONDS, default 60)
+# make cross build the console player and the tests for mipsel (build/cross)
+# make cross-test  run those tests under qemu-mipsel
 JOBS ?= $(shell nproc)
 RELEASE := build/release
 ASAN := build/asan
 FUZZ := build/fuzz
+CROSS := build/cross
 FUZZ_SECONDS ?= 60
 
-.PHONY: setup build run test bench fuzz clean
+.PHONY: setup build run test bench fuzz cross cross-test clean
 
 setup:
 	bash scripts/setup
@@ -37,6 +40,15 @@ fuzz: setup
 	CC=clang CXX=clang++ cmake -S . -B $(FUZZ) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELMORA_FUZZ=ON -DVELMORA_TESTS=OFF
 	cmake --build $(FUZZ) -j $(JOBS)
 	FUZZ_SECONDS=$(FUZZ_SECONDS) bash fuzz/run $(FUZZ)
+
+cross:
+	bash scripts/setup --cross
+	cmake -S . -B $(CROSS) -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mipsel-linux-gnu.cmake \
+		-DCMAKE_BUILD_TYPE=Release -DVELMORA_PLATFORM=console
+	cmake --build $(CROSS) -j $(JOBS)
+
+cross-test: cross
+	ctest --test-dir $(CROSS) --output-on-failure -j $(JOBS)
 
 clean:
 	rm -rf build

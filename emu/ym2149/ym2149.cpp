@@ -18,7 +18,7 @@ constexpr int kMaxAmplitude = 8191;  // one channel at level 31; three fit in 16
 constexpr std::array<int, 32> make_amplitudes()
 {
     std::array<int, 32> table{};
-    long value = long(kMaxAmplitude) * 10000;
+    int64_t value = int64_t(kMaxAmplitude) * 10000;
     for (int level = 31; level > 0; --level) {
         table[size_t(level)] = int((value + 5000) / 10000);
         value = value * 8414 / 10000;  // 10^(-1.5/20)
