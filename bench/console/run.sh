@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Each plug-in's 60-second render on the emulated console: the time
+# Each plug-in's render (up to 60 s) on the emulated console: the time
 # velmora-render of the mipsel build takes under qemu-mipsel, as a fraction
 # of the audio it wrote. An emulated figure: compare plug-ins with each other.
 #   bench/console/run.sh [any build dir]   (uses build/cross; make cross first)
@@ -39,8 +39,14 @@ for entry in "${samples[@]}"; do
         continue
     fi
     begin=$(date +%s%N)
-    qemu-mipsel -L "$sysroot" "$render" "$file" "$work/out.wav" --seconds 60 > /dev/null 2>&1 || true
+    status=0
+    (qemu-mipsel -L "$sysroot" "$render" "$file" "$work/out.wav" --seconds 60 > /dev/null 2>&1) 2> /dev/null || status=$?
     end=$(date +%s%N)
+    if [ "$status" -gt 128 ]; then
+        printf "%-10s %s\n" "$name" "stopped by signal $((status - 128))"
+        rm -f "$work/out.wav"
+        continue
+    fi
     bytes=$(( $(stat -c %s "$work/out.wav" 2>/dev/null || echo 44) - 44 ))
     awk -v n="$name" -v b="$bytes" -v ns=$((end - begin)) 'BEGIN {
         audio = b / 176400; took = ns / 1e9
