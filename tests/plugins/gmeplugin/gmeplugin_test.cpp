@@ -4,6 +4,7 @@
 
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -15,6 +16,12 @@ namespace {
 const std::string kFixtures = VELMORA_TEST_DIR "/fixtures/";
 constexpr int kChunkBytes = 8192;
 constexpr int kRate = 44100;
+
+// Index of the stereo sample at ms; 64-bit, as ms x rate passes 32 bits at 97 s.
+size_t sample_index(int ms)
+{
+    return size_t(int64_t(ms) * kRate / 1000) * 2;
+}
 
 class GmePluginTest : public ::testing::Test {
 protected:
@@ -33,7 +40,7 @@ protected:
     // Whole chunks covering at least ms milliseconds of stereo samples.
     std::vector<int16_t> Render(int ms)
     {
-        const size_t wanted = size_t(ms) * kRate / 1000 * 2;
+        const size_t wanted = sample_index(ms);
         std::vector<int16_t> samples;
         std::vector<uint8_t> chunk(kChunkBytes);
         while (samples.size() < wanted) {
@@ -54,8 +61,8 @@ protected:
 // Root mean square of the stereo samples between two times in ms.
 double rms(const std::vector<int16_t>& samples, int from_ms, int to_ms)
 {
-    const size_t from = size_t(from_ms) * kRate / 1000 * 2;
-    const size_t to = std::min(samples.size(), size_t(to_ms) * kRate / 1000 * 2);
+    const size_t from = sample_index(from_ms);
+    const size_t to = std::min(samples.size(), sample_index(to_ms));
     double sum = 0;
     for (size_t i = from; i < to; i++)
         sum += double(samples[i]) * samples[i];
