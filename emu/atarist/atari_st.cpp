@@ -12,10 +12,35 @@ namespace {
 constexpr uint32_t kReturnTrap = 0x500;      // a call returns here: line-F 0xF0FF
 constexpr uint32_t kIdleLoop = 0x504;        // line-F 0xF0FE; bra.s back to it
 constexpr uint32_t kDefaultHandler = 0x508;  // rte
+constexpr uint32_t kGemdosHandler = 0x50C;   // line-A opcode; rte
+constexpr uint32_t kBiosHandler = 0x510;
+constexpr uint32_t kXbiosHandler = 0x514;
+constexpr uint32_t kVblHandler = 0x520;
+constexpr uint32_t kHostEnd = 0x580;
 constexpr uint32_t kStackTop = 0x8000;
 constexpr uint16_t kReturnOpcode = 0xF0FF;
 constexpr uint16_t kIdleOpcode = 0xF0FE;
 constexpr uint16_t kSupervisorMask3 = 0x2300;
+constexpr uint16_t kRte = 0x4E73;
+
+// The vertical blank handler, 68000 code:
+//   addq.l #1,0x466.w / addq.l #1,0x462.w / movem.l d0-d7/a0-a6,-(sp)
+//   dc.w kDosoundOpcode / tst.w 0x452.w / beq.s done / move.w 0x454.w,d7
+//   beq.s done / subq.w #1,d7 / movea.l 0x456.w,a5
+//   loop: move.l (a5)+,d0 / beq.s next / movea.l d0,a0 / movem.l d7/a5,-(sp)
+//   jsr (a0) / movem.l (sp)+,d7/a5 / next: dbra d7,loop
+//   done: movem.l (sp)+,d0-d7/a0-a6 / rte
+constexpr uint16_t kVblCode[] = {0x52b8, 0x0466, 0x52b8, 0x0462, 0x48e7, 0xfffe, Machine::kDosoundOpcode, 0x4a78,
+                                 0x0452, 0x6720, 0x3e38, 0x0454, 0x671a, 0x5347, 0x2a78, 0x0456,
+                                 0x201d, 0x670c, 0x2040, 0x48e7, 0x0104, 0x4e90, 0x4cdf, 0x2080,
+                                 0x51cf, 0xffee, 0x4cdf, 0x7fff, kRte};
+static_assert(kVblHandler + sizeof kVblCode <= kHostEnd, "host code overlaps");
+
+constexpr uint32_t kVblQueue = 0x4CE;  // eight entries, as TOS has them
+constexpr uint16_t kVblQueueEntries = 8;
+constexpr uint32_t kVblCycles = 512 * 313;  // PAL frame: 313 lines of 512 cycles
+constexpr int kVblLevel = 4;
+constexpr int kVblVector = 28;
 
 constexpr uint32_t kYmBase = 0xFF8800, kYmEnd = 0xFF8900;
 constexpr uint32_t kMfpBase = 0xFFFA00, kMfpEnd = 0xFFFA40;
@@ -26,6 +51,7 @@ constexpr uint32_t kSliceCycles = 128;
 constexpr uint64_t kInitBudget = uint64_t(kCpuClock) * 4;  // four seconds
 constexpr int kMaxLateFrames = 100;                        // two seconds at 50 Hz
 constexpr int kInterruptLevel = 6;
+constexpr int kMfpVectorRegister = 11;
 
 void put16(uint8_t* p, uint16_t v)
 {
@@ -65,6 +91,7 @@ Machine::Machine(uint8_t* ram, uint32_t ram_size, uint32_t output_rate)
         cpu.stop_run();
         return true;
     };
+    cpu_->line_a_hook = [this](m68k::Cpu&, uint16_t opcode) { return serve_host_opcode(opcode); };
     cpu_->exception_hook = [this](m68k::Cpu&, int vector) {
         if (!is_fault_vector(vector))
             return true;
@@ -100,14 +127,41 @@ void Machine::install_vectors()
     put16(ram_ + kReturnTrap, kReturnOpcode);
     put16(ram_ + kIdleLoop, kIdleOpcode);
     put16(ram_ + kIdleLoop + 2, 0x60FC);    // bra.s back to the idle opcode
-    put16(ram_ + kDefaultHandler, 0x4E73);  // rte
+    put16(ram_ + kDefaultHandler, kRte);
+    const struct {
+        int vector;
+        uint32_t handler;
+        uint16_t opcode;
+    } traps[] = {{33, kGemdosHandler, kGemdosOpcode},
+                 {45, kBiosHandler, kBiosOpcode},
+                 {46, kXbiosHandler, kXbiosOpcode}};
+    for (const auto& trap : traps) {
+        put32(ram_ + 4 * trap.vector, trap.handler);
+        put16(ram_ + trap.handler, trap.opcode);
+        put16(ram_ + trap.handler + 2, kRte);
+    }
+    put32(ram_ + 4 * kVblVector, kVblHandler);
+    for (size_t i = 0; i < sizeof kVblCode / sizeof kVblCode[0]; i++)
+        put16(ram_ + kVblHandler + 2 * i, kVblCode[i]);
+}
+
+// What TOS leaves in its system variables for a program.
+void Machine::install_system_variables()
+{
+    put32(ram_ + 0x42E, ram_size_);             // phystop
+    put32(ram_ + 0x432, kStackTop);             // _membot
+    put32(ram_ + 0x436, ram_size_);             // _memtop
+    put16(ram_ + 0x452, 1);                     // vblsem
+    put16(ram_ + 0x454, kVblQueueEntries);      // _nvbls
+    put32(ram_ + 0x456, kVblQueue);             // _vblqueue
+    mfp_.write(kMfpVectorRegister, 0x48);       // vectors from 0x100, software end of interrupt
 }
 
 // Sets the CPU up to run routine as a subroutine that returns to the trap.
 void Machine::prepare_call(uint32_t routine)
 {
     uint32_t sp = cpu_->a(7) - 4;
-    if (!in_ram(sp, 4) || sp < kReturnTrap + 16)
+    if (!in_ram(sp, 4) || sp < kHostEnd)
         sp = kStackTop - 4;
     put32(ram_ + sp, kReturnTrap);
     cpu_->set_a(7, sp);
@@ -126,6 +180,11 @@ bool Machine::start(uint32_t replay, uint32_t track, uint32_t frame_rate)
     mfp_.reset();
     ym_select_ = 0;
     mfp_remainder_ = ym_remainder_ = 0;
+    vbl_left_ = kVblCycles;
+    vbl_pending_ = false;
+    sound_script_ = sound_wait_ = 0;
+    sound_value_ = 0;
+    install_system_variables();
     cpu_->reset();
     cpu_->set_sr(kSupervisorMask3);
     cpu_->set_a(7, kStackTop);
@@ -141,7 +200,7 @@ bool Machine::start(uint32_t replay, uint32_t track, uint32_t frame_rate)
     }
     frame_cycles_ = kCpuClock / (frame_rate ? frame_rate : 50);
     frame_left_ = 0;
-    in_play_ = false;
+    in_play_ = play_due_ = false;
     late_frames_ = 0;
     go_idle();
     return fault_.empty();
@@ -165,8 +224,9 @@ void Machine::run_for(uint32_t cycles)
                                             Mfp68901::kClock);
             slice = std::min(slice, std::max(until, 1u));
         }
-        const bool interrupt = mfp_.interrupt_requested();
-        cpu_->set_interrupt_level(interrupt ? kInterruptLevel : 0);
+        slice = std::min(slice, vbl_left_);
+        update_interrupt_level();
+        const bool interrupt = mfp_.interrupt_requested() || vbl_pending_;
         uint32_t used = slice;
         if (!idle_ || interrupt) {
             idle_ = false;
@@ -175,6 +235,12 @@ void Machine::run_for(uint32_t cycles)
         if (cpu_->fault() != m68k::Fault::None && fault_.empty())
             fail("the 68000 halted");
         done += used;
+        if (used >= vbl_left_) {
+            vbl_left_ = kVblCycles - std::min(used - vbl_left_, kVblCycles - 1);
+            vbl_pending_ = true;
+        } else {
+            vbl_left_ -= used;
+        }
         mfp_remainder_ += uint64_t(used) * Mfp68901::kClock;
         mfp_.advance(uint32_t(mfp_remainder_ / kCpuClock));
         mfp_remainder_ %= kCpuClock;
@@ -200,14 +266,20 @@ bool Machine::render(int16_t* out, int count)
             break;
         if (frame_left_ == 0) {
             frame_left_ = frame_cycles_;
-            if (in_play_) {
+            if (in_play_ || play_due_) {
                 if (++late_frames_ > kMaxLateFrames)
                     fail("the replay's play routine did not return");
             } else {
                 late_frames_ = 0;
-                in_play_ = true;
-                prepare_call(replay_ + 8);
+                play_due_ = true;
             }
+        }
+        // Play is called from the idle loop only, never over an interrupt
+        // routine that is still running.
+        if (play_due_ && idle_) {
+            play_due_ = false;
+            in_play_ = true;
+            prepare_call(replay_ + 8);
         }
         const uint32_t step = std::min(frame_left_, kSliceCycles * 8);
         run_for(step);
@@ -274,14 +346,30 @@ void Machine::write16(uint32_t address, uint16_t value)
     write8(address + 1, uint8_t(value));
 }
 
+void Machine::update_interrupt_level()
+{
+    cpu_->set_interrupt_level(mfp_.interrupt_requested() ? kInterruptLevel : vbl_pending_ ? kVblLevel : 0);
+}
+
 int Machine::acknowledge_interrupt(int level)
 {
+    int vector = 24;  // spurious interrupt
     if (level == kInterruptLevel) {
-        const int vector = mfp_.acknowledge();
-        if (vector >= 0)
-            return vector;
+        const int mfp_vector = mfp_.acknowledge();
+        if (mfp_vector >= 0)
+            vector = mfp_vector;
+    } else if (level == kVblLevel && vbl_pending_) {
+        vbl_pending_ = false;
+        vector = kVblVector;
     }
-    return 24;  // spurious interrupt
+    update_interrupt_level();
+    return vector;
+}
+
+void Machine::poke32(uint32_t address, uint32_t value)
+{
+    write16(address, uint16_t(value >> 16));
+    write16(address + 2, uint16_t(value));
 }
 
 }  // namespace atarist

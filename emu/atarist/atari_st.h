@@ -8,6 +8,21 @@
 // sets up run in between. Emulated code is untrusted: every call has a cycle
 // budget, and an access outside RAM and the devices, an illegal instruction or
 // an address error ends the track with a fault text.
+//
+// The TOS services replays call are served by the host: TRAP #1 (GEMDOS),
+// TRAP #13 (BIOS) and TRAP #14 (XBIOS) point at a line-A opcode followed by an
+// RTE in low RAM, handled in the CPU's line-A hook with the caller's arguments
+// read from its stack and the result in d0:
+//   GEMDOS 0x20 Super: stays in supervisor mode, returns the old stack;
+//   BIOS 5 Setexc: sets a vector (unless -1), returns the old one;
+//   XBIOS 13 Mfpint, 26 Jdisint, 27 Jenabint, 28 Giaccess (YM register read,
+//   or write with bit 7 of the register number), 31 Xbtimer (control, data and
+//   vector of an MFP timer, its interrupt enabled), 32 Dosound (a sound script
+//   stepped at every vertical blank), 37 Vsync (returns at once), 38 Supexec.
+// Other calls return 0 (GEMDOS: -32, invalid function) and do nothing.
+// A 50 Hz vertical blank raises level 4 (vector 0x70): its handler counts
+// _frclock (0x466) and _vbclock (0x462), steps Dosound and calls the
+// _vblqueue (0x456, _nvbls entries at 0x454) while vblsem (0x452) is set.
 #pragma once
 
 #include <cstdint>
@@ -24,6 +39,9 @@ constexpr uint32_t kCpuClock = 8010613;  // PAL Atari ST
 
 class Machine : public m68k::Bus {
   public:
+    // Line-A opcodes of the host's TOS handlers and of the vertical blank's Dosound step.
+    static constexpr uint16_t kGemdosOpcode = 0xA0F1, kBiosOpcode = 0xA0FD, kXbiosOpcode = 0xA0FE,
+                              kDosoundOpcode = 0xA0F4;
     // ram: ram_size bytes the caller owns (at least 64 KiB), mapped from 0.
     Machine(uint8_t* ram, uint32_t ram_size, uint32_t output_rate);
     ~Machine() override;
@@ -52,6 +70,20 @@ class Machine : public m68k::Bus {
 
   private:
     void install_vectors();
+    void install_system_variables();
+    // TOS calls (tos_calls.cpp); the frame of the trap is on the supervisor stack.
+    bool serve_host_opcode(uint16_t opcode);
+    uint32_t trap_arguments();
+    uint32_t gemdos(uint32_t args);
+    uint32_t bios(uint32_t args);
+    uint32_t xbios(uint32_t args);
+    uint32_t xbtimer(int timer, uint8_t control, uint8_t data, uint32_t vector);
+    void set_mfp_interrupt(int channel, bool enabled);
+    uint32_t mfp_vector_address(int channel);
+    void dosound_step();
+    uint32_t peek32(uint32_t address) { return uint32_t(read16(address)) << 16 | read16(address + 2); }
+    void poke32(uint32_t address, uint32_t value);
+    void update_interrupt_level();
     void prepare_call(uint32_t routine);
     void go_idle();
     // Runs the CPU, the MFP and the YM for `cycles` CPU cycles.
@@ -66,10 +98,16 @@ class Machine : public m68k::Bus {
     Mfp68901 mfp_;
     uint8_t ym_select_ = 0;
     uint64_t mfp_remainder_ = 0, ym_remainder_ = 0;
+    uint32_t vbl_left_ = 0;
+    bool vbl_pending_ = false;
+    // Dosound: the script's next byte (0 = idle), ticks to wait, the 0x80 value.
+    uint32_t sound_script_ = 0;
+    uint32_t sound_wait_ = 0;
+    uint8_t sound_value_ = 0;
 
     uint32_t replay_ = 0;
     uint32_t frame_cycles_ = 0, frame_left_ = 0;
-    bool returned_ = false, in_play_ = false, idle_ = false;
+    bool returned_ = false, in_play_ = false, play_due_ = false, idle_ = false;
     int late_frames_ = 0;
     std::string fault_;
 };

@@ -7,6 +7,8 @@ and wrapped in sc68 chunks:
   tone.sc68        two tracks sharing one replay (440 Hz, 587 Hz), 2 s and 1 s
   tone.sc68.gz     the same, gzip-packed
   timer.sc68       one track driven by MFP timer A, 3 s
+  tos.sc68         four tracks reaching the hardware through TOS calls: Xbtimer,
+                   a vertical blank hook, the vertical blank queue, Dosound
   faults.sc68      three tracks whose replay loops, reads outside the machine, or
                    runs an illegal instruction
   untimed.sc68     one track without a time
@@ -78,6 +80,9 @@ def main():
     write(os.path.join(out, "tone.sc68.gz"), gzip.compress(tones, mtime=0))
     write(os.path.join(out, "timer.sc68"),
           disk("Timer Beat", "Velmora", [track("Timer A", 3, assemble("timer.s"))]))
+    write(os.path.join(out, "tos.sc68"),
+          disk("TOS Calls", "Velmora", [track("Xbtimer", 3, assemble("tos.s")), track("VBL hook", 3),
+                                        track("VBL queue", 3), track("Dosound", 3)]))
     write(os.path.join(out, "faults.sc68"),
           disk("Faults", "Velmora", [track("Loops", 1, assemble("faults.s")), track("Outside", 1),
                                      track("Illegal", 1)]))

@@ -114,21 +114,59 @@ TEST(Sc68Plugin, PlaysEveryTrackAtItsPitchAndEndsAfterTheLast)
     EXPECT_EQ(sc68()->info_count, 0);
 }
 
+// Level changes of a tone switched on and off, from its loudness in 2 ms windows.
+int flips(const std::vector<int16_t>& pcm)
+{
+    constexpr size_t kWindow = 88;
+    int count = 0;
+    bool loud = rms(&pcm[0], kWindow) > 2000;
+    for (size_t at = 0; at + kWindow <= pcm.size(); at += kWindow) {
+        const bool now = rms(&pcm[at], kWindow) > 2000;
+        count += now != loud;
+        loud = now;
+    }
+    return count;
+}
+
 TEST(Sc68Plugin, TimerInterruptsDriveAReplay)
 {
     ASSERT_EQ(sc68()->init_file(fixture("timer.sc68").c_str()), 0);
     const std::vector<int16_t> pcm = render(2.0);
     ASSERT_FALSE(pcm.empty());
-    // The timer flips the volume 49.95 times a second: count the level
-    // changes in 2 ms windows over the second second.
-    int flips = 0;
-    bool loud = rms(&pcm[kRate], 88) > 2000;
-    for (size_t at = kRate; at + 88 <= pcm.size(); at += 88) {
-        const bool now = rms(&pcm[at], 88) > 2000;
-        flips += now != loud;
-        loud = now;
+    // The timer flips the volume 49.95 times a second.
+    EXPECT_NEAR(flips(std::vector<int16_t>(pcm.begin() + kRate, pcm.end())), 50, 3);
+    sc68()->close_song();
+}
+
+// Replays that set their interrupts up through TOS: Xbtimer's timer A, a
+// vertical blank vector from Setexc, the vertical blank queue from Supexec;
+// each flips the volume about 50 times a second (none when a check of the
+// TOS results failed in init).
+TEST(Sc68Plugin, TosCallsSetInterruptsUp)
+{
+    ASSERT_EQ(sc68()->init_file(fixture("tos.sc68").c_str()), 0);
+    EXPECT_EQ(sc68()->subtunes, 4);
+    for (int track = 0; track < 3; track++) {
+        SCOPED_TRACE(track);
+        ASSERT_EQ(sc68()->set_position(0, track), 0);
+        const std::vector<int16_t> pcm = render(1.5);
+        ASSERT_FALSE(pcm.empty());
+        EXPECT_NEAR(flips(std::vector<int16_t>(pcm.begin() + kRate / 2, pcm.end())), 50, 3);
     }
-    EXPECT_NEAR(flips, 50, 3);
+    sc68()->close_song();
+}
+
+// A Dosound script: loud for 25 vertical blanks, quiet for 25, loud, quiet.
+TEST(Sc68Plugin, DosoundPlaysItsScript)
+{
+    ASSERT_EQ(sc68()->init_file(fixture("tos.sc68").c_str()), 0);
+    ASSERT_EQ(sc68()->set_position(0, 3), 0);
+    const std::vector<int16_t> pcm = render(2.0);
+    ASSERT_FALSE(pcm.empty());
+    for (int quarter = 1; quarter < 8; quarter += 2) {
+        SCOPED_TRACE(quarter);
+        EXPECT_EQ(rms(&pcm[size_t(quarter) * kRate / 4], kRate / 20) > 2000, quarter % 4 == 1);
+    }
     sc68()->close_song();
 }
 
