@@ -48,10 +48,16 @@ constexpr uint32_t kIoBase = 0xFF8000;
 constexpr uint32_t kRomBase = 0xE00000;
 
 constexpr uint32_t kSliceCycles = 128;
+constexpr int kRenderChunk = 512;
 constexpr uint64_t kInitBudget = uint64_t(kCpuClock) * 4;  // four seconds
 constexpr int kMaxLateFrames = 100;                        // two seconds at 50 Hz
 constexpr int kInterruptLevel = 6;
 constexpr int kMfpVectorRegister = 11;
+
+int16_t clamp16(int v)
+{
+    return int16_t(std::clamp(v, -32768, 32767));
+}
 
 void put16(uint8_t* p, uint16_t v)
 {
@@ -75,7 +81,11 @@ bool is_fault_vector(int vector)
 }  // namespace
 
 Machine::Machine(uint8_t* ram, uint32_t ram_size, uint32_t output_rate)
-    : ram_(ram), ram_size_(ram_size), ym_(ym2149::kAtariStClock, output_rate)
+    : ram_(ram),
+      ram_size_(ram_size),
+      ym_(ym2149::kAtariStClock, output_rate),
+      dma_(ram, ram_size, kCpuClock, output_rate),
+      mono_(new int16_t[kRenderChunk])
 {
     cpu_ = std::make_unique<m68k::Cpu>(*this, m68k::Model::M68000);
     cpu_->add_ram({0, ram_size_, ram_});
@@ -170,8 +180,10 @@ void Machine::prepare_call(uint32_t routine)
     idle_ = false;
 }
 
-bool Machine::start(uint32_t replay, uint32_t track, uint32_t frame_rate)
+bool Machine::start(uint32_t replay, uint32_t track, uint32_t frame_rate, bool ste)
 {
+    ste_ = ste;
+    dma_.reset();
     fault_.clear();
     replay_ = replay;
     std::memset(ram_, 0, kStackTop);
@@ -247,6 +259,9 @@ void Machine::run_for(uint32_t cycles)
         ym_remainder_ += uint64_t(used) * ym2149::kAtariStClock;
         ym_.run(uint32_t(ym_remainder_ / kCpuClock));
         ym_remainder_ %= kCpuClock;
+        if (ste_)
+            for (int ends = dma_.advance(used); ends > 0; ends--)
+                mfp_.timer_a_event();
         if (returned_ && in_play_) {
             in_play_ = false;
             returned_ = false;
@@ -261,9 +276,18 @@ bool Machine::render(int16_t* out, int count)
 {
     int made = 0;
     while (made < count && fault_.empty()) {
-        made += ym_.read_samples(out + made, count - made);
+        const int got = ym_.read_samples(mono_.get(), std::min(count - made, kRenderChunk));
+        for (int i = 0; i < got; i++, made++) {
+            int left = 0, right = 0;
+            if (ste_)
+                dma_.next_output(left, right);
+            out[2 * made] = clamp16(mono_[i] + left);
+            out[2 * made + 1] = clamp16(mono_[i] + right);
+        }
         if (made >= count)
             break;
+        if (got == kRenderChunk)
+            continue;
         if (frame_left_ == 0) {
             frame_left_ = frame_cycles_;
             if (in_play_ || play_due_) {
@@ -286,7 +310,7 @@ bool Machine::render(int16_t* out, int count)
         frame_left_ -= step;
     }
     if (made < count)
-        std::fill(out + made, out + count, int16_t(0));
+        std::fill(out + 2 * made, out + 2 * count, int16_t(0));
     return fault_.empty();
 }
 
@@ -299,6 +323,8 @@ uint8_t Machine::read8(uint32_t address)
         return (address & 3) == 0 ? ym_.read_register(ym_select_) : 0xFF;
     if (address >= kMfpBase && address < kMfpEnd)
         return (address & 1) ? mfp_.read(int((address - kMfpBase) >> 1)) : 0xFF;
+    if (ste_ && address >= SteDma::kBase && address < SteDma::kEnd)
+        return dma_.read(address - SteDma::kBase);
     if (address >= kIoBase || address >= kRomBase)
         return 0;
     fail("read outside the machine");
@@ -333,6 +359,10 @@ void Machine::write8(uint32_t address, uint8_t value)
     if (address >= kMfpBase && address < kMfpEnd) {
         if (address & 1)
             mfp_.write(int((address - kMfpBase) >> 1), value);
+        return;
+    }
+    if (ste_ && address >= SteDma::kBase && address < SteDma::kEnd) {
+        dma_.write(address - SteDma::kBase, value);
         return;
     }
     if (address >= kIoBase)

@@ -1,6 +1,7 @@
 // An Atari ST as its music replays see it: a 68000 at 8 MHz with RAM from
 // address 0, the YM2149 at 0xFF8800/0xFF8802 and the MFP 68901 at 0xFFFA01,
-// run by one scheduler from the CPU's cycle count.
+// run by one scheduler from the CPU's cycle count; as an STE, also the DMA
+// sound at 0xFF8900, mixed with the YM in stereo.
 //
 // A replay is a block of 68000 code loaded at some address with three entry
 // points: +0 init (d0 = track number), +4 exit, +8 play. The machine calls
@@ -30,6 +31,7 @@
 #include <string>
 
 #include "emu/atarist/mfp68901.h"
+#include "emu/atarist/ste_dma.h"
 #include "emu/m68k/m68k.h"
 #include "emu/ym2149/ym2149.h"
 
@@ -50,16 +52,17 @@ class Machine : public m68k::Bus {
     bool load(uint32_t address, const uint8_t* bytes, uint32_t size);
     // Resets CPU and devices and calls the replay's init at `replay` with the
     // track number in d0; false (with a fault text) when init faults or does
-    // not return within its budget.
-    bool start(uint32_t replay, uint32_t track, uint32_t frame_rate);
-    // Renders count mono samples, calling play every frame; false once the
-    // replay has faulted (the rest of out is silence).
+    // not return within its budget. ste maps the DMA sound.
+    bool start(uint32_t replay, uint32_t track, uint32_t frame_rate, bool ste = false);
+    // Renders count stereo frames (left, right), calling play every frame;
+    // false once the replay has faulted (the rest of out is silence).
     bool render(int16_t* out, int count);
     const std::string& fault() const { return fault_; }
 
     m68k::Cpu& cpu() { return *cpu_; }
     ym2149::Chip& ym() { return ym_; }
     Mfp68901& mfp() { return mfp_; }
+    SteDma& dma() { return dma_; }
 
     // Bus
     uint8_t read8(uint32_t address) override;
@@ -96,6 +99,9 @@ class Machine : public m68k::Bus {
     std::unique_ptr<m68k::Cpu> cpu_;
     ym2149::Chip ym_;
     Mfp68901 mfp_;
+    SteDma dma_;
+    bool ste_ = false;
+    std::unique_ptr<int16_t[]> mono_;
     uint8_t ym_select_ = 0;
     uint64_t mfp_remainder_ = 0, ym_remainder_ = 0;
     uint32_t vbl_left_ = 0;
