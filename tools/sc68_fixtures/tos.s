@@ -1,6 +1,6 @@
 | A replay that reaches the hardware through TOS. Init (d0 = track) sets a
 | 440 Hz tone on channel A with Giaccess, then:
-|   track 1: checks Super, Setexc and unknown calls, then starts a 49.95 Hz
+|   track 1: checks Super (from user mode too) and an unknown call, then starts a 49.95 Hz
 |            timer A interrupt with Xbtimer (2457600 / 200 / 246);
 |   track 2: hooks the vertical blank with Setexc, chaining to the old vector;
 |   track 3: puts a routine in the vertical blank queue from Supexec;
@@ -36,12 +36,25 @@ init:   move.w  %d0,%d7
         beq     queue
         bra     sound
 
-timer:  clr.l   -(%sp)                  | Super(0): the old stack
+timer:  lea     -64(%sp),%a0           | user mode on a stack of its own,
+        move.l  (%sp),(%a0)             | which init returns from
+        move.l  %a0,%usp
+        andi.w  #0xdfff,%sr
+        clr.l   -(%sp)                  | Super(0): back to supervisor mode
         move.w  #0x20,-(%sp)
         trap    #1
         addq.l  #6,%sp
         tst.l   %d0
         beq     fail
+        move.w  %sr,%d0
+        btst    #13,%d0
+        beq     fail
+        move.l  #1,-(%sp)               | Super(1) asks: -1 in supervisor mode
+        move.w  #0x20,-(%sp)
+        trap    #1
+        addq.l  #6,%sp
+        cmp.l   #-1,%d0
+        bne     fail
         move.w  #99,-(%sp)              | an unknown XBIOS call
         trap    #14
         addq.l  #2,%sp
