@@ -20,6 +20,7 @@
 //   or write with bit 7 of the register number), 31 Xbtimer (control, data and
 //   vector of an MFP timer, its interrupt enabled), 32 Dosound (a sound script
 //   stepped at every vertical blank), 37 Vsync (returns at once), 38 Supexec.
+//   GEMDOS 0x30 Sversion; 0x48 Malloc returns 0 (no memory).
 // Other calls return 0 (GEMDOS: -32, invalid function) and do nothing.
 // A 50 Hz vertical blank raises level 4 (vector 0x70): its handler counts
 // _frclock (0x466) and _vbclock (0x462), steps Dosound and calls the

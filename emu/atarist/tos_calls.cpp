@@ -70,6 +70,8 @@ uint32_t Machine::gemdos(uint32_t args)
     }
     case 0x30:  // Sversion
         return 0x1500;
+    case 0x48:  // Malloc: no memory to give, a null pointer
+        return 0;
     default:
         return kInvalidFunction;
     }
