@@ -4,10 +4,7 @@
 |   track 2: a looped silent mono frame of 250 samples at 12517 Hz whose ends
 |            clock timer A in event mode; its interrupt flips channel A's
 |            440 Hz tone between volume 15 and 0 (50.07 flips a second).
-        .text
-        bra.w   init
-        bra.w   exit
-        bra.w   play
+        .include "entry.s"
 init:   lea     0xff8800,%a1
         move.b  #7,(%a1)
         move.b  #0x3f,2(%a1)            | mixer: all off
@@ -36,7 +33,7 @@ mono:   move.w  #249,%d1
         move.b  #1,2(%a1)
         move.b  #8,(%a1)
         move.b  #15,2(%a1)
-        lea     handler(%pc),%a2
+        lea     timer_a(%pc),%a2
         move.l  %a2,0x134.w             | timer A: vector 0x4D
         lea     0xfffa00,%a2
         clr.b   0x19(%a2)
@@ -57,13 +54,4 @@ frame:  move.b  #2,0xff8903             | start 0x020000
         rts
 exit:   rts
 play:   rts
-handler:
-        movem.l %d0/%a1,-(%sp)
-        lea     0xff8800,%a1
-        move.b  #8,(%a1)
-        move.b  (%a1),%d0
-        eor.b   #15,%d0
-        move.b  %d0,2(%a1)
-        movem.l (%sp)+,%d0/%a1
-        bclr    #5,0xfffa0f             | end of interrupt
-        rte
+        .include "flip.s"

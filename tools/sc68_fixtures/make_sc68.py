@@ -31,7 +31,7 @@ def assemble(source):
     with tempfile.TemporaryDirectory() as work:
         obj = os.path.join(work, "replay.o")
         raw = os.path.join(work, "replay.bin")
-        subprocess.run(["m68k-linux-gnu-as", "-m68000", "-o", obj, os.path.join(here, source)], check=True)
+        subprocess.run(["m68k-linux-gnu-as", "-m68000", "-I", here, "-o", obj, os.path.join(here, source)], check=True)
         subprocess.run(["m68k-linux-gnu-objcopy", "-O", "binary", "-j", ".text", obj, raw], check=True)
         with open(raw, "rb") as f:
             return f.read()

@@ -7,10 +7,7 @@
 |   track 4: plays a Dosound script: loud 0.5 s, quiet 0.5 s, loud, then ends.
 | The interrupt routines of tracks 1-3 flip channel A's volume between 15 and
 | 0. A failed check turns the mixer off.
-        .text
-        bra.w   init
-        bra.w   exit
-        bra.w   play
+        .include "entry.s"
 init:   move.w  %d0,%d7
         move.w  #0x3e,%d1
         moveq   #7,%d2
@@ -58,7 +55,7 @@ timer:  lea     -64(%sp),%a0           | user mode on a stack of its own,
         move.w  #99,-(%sp)              | an unknown XBIOS call
         trap    #14
         addq.l  #2,%sp
-        pea     handler(%pc)            | Xbtimer(0, 7, 246, handler)
+        pea     timer_a(%pc)            | Xbtimer(0, 7, 246, timer_a)
         move.w  #246,-(%sp)
         move.w  #7,-(%sp)
         clr.w   -(%sp)
@@ -117,23 +114,9 @@ addqueue:
         move.l  %a1,(%a0)
         rts
 
-handler:
-        bsr.s   flip
-        bclr    #5,0xfffa0f             | end of interrupt
-        rte
-
 vblhook:
         bsr.s   flip
         move.l  oldvbl(%pc),-(%sp)
-        rts
-
-flip:   movem.l %d0/%a1,-(%sp)
-        lea     0xff8800,%a1
-        move.b  #8,(%a1)
-        move.b  (%a1),%d0
-        eor.b   #15,%d0
-        move.b  %d0,2(%a1)
-        movem.l (%sp)+,%d0/%a1
         rts
 
 exit:   rts
@@ -141,3 +124,4 @@ play:   rts
 
 oldvbl: .long   0
 script: .byte   8,15,0x82,25,8,0,0x82,25,8,15,0x82,25,8,0,0xff,0
+        .include "flip.s"
