@@ -15,8 +15,10 @@ constexpr uint32_t kDefaultHandler = 0x508;  // rte
 constexpr uint32_t kGemdosHandler = 0x50C;   // line-A opcode; rte
 constexpr uint32_t kBiosHandler = 0x510;
 constexpr uint32_t kXbiosHandler = 0x514;
+constexpr uint32_t kDefaultRoutine = 0x518;  // rts
 constexpr uint32_t kVblHandler = 0x520;
-constexpr uint32_t kHostEnd = 0x580;
+constexpr uint32_t kTimerCHandler = 0x560;
+constexpr uint32_t kHostEnd = 0x600;
 constexpr uint32_t kStackTop = 0x8000;
 constexpr uint16_t kReturnOpcode = 0xF0FF;
 constexpr uint16_t kIdleOpcode = 0xF0FE;
@@ -34,7 +36,19 @@ constexpr uint16_t kVblCode[] = {0x52b8, 0x0466, 0x52b8, 0x0462, 0x48e7, 0xfffe,
                                  0x0452, 0x6720, 0x3e38, 0x0454, 0x671a, 0x5347, 0x2a78, 0x0456,
                                  0x201d, 0x670c, 0x2040, 0x48e7, 0x0104, 0x4e90, 0x4cdf, 0x2080,
                                  0x51cf, 0xffee, 0x4cdf, 0x7fff, kRte};
-static_assert(kVblHandler + sizeof kVblCode <= kHostEnd, "host code overlaps");
+static_assert(kVblHandler + sizeof kVblCode <= kTimerCHandler, "host code overlaps");
+
+// The 200 Hz system timer (MFP timer C), 68000 code; 0x51C counts down the
+// four ticks between calls of etv_timer (0x400), which gets _timr_ms on the stack:
+//   addq.l #1,0x4ba.w / subq.w #1,0x51c.w / bne.s 1f / move.w #4,0x51c.w
+//   movem.l d0-d7/a0-a6,-(sp) / move.w 0x442.w,-(sp) / movea.l 0x400.w,a0
+//   jsr (a0) / addq.l #2,sp / movem.l (sp)+,d0-d7/a0-a6
+//   1: bclr #5,0xfffa11 / rte
+constexpr uint16_t kTimerCCode[] = {0x52b8, 0x04ba, 0x5378, 0x051c, 0x661a, 0x31fc, 0x0004, 0x051c,
+                                    0x48e7, 0xfffe, 0x3f38, 0x0442, 0x2078, 0x0400, 0x4e90, 0x548f,
+                                    0x4cdf, 0x7fff, 0x08b9, 0x0005, 0x00ff, 0xfa11, kRte};
+static_assert(kTimerCHandler + sizeof kTimerCCode <= kHostEnd, "host code overlaps");
+constexpr uint32_t kTimerCTicks = 0x51C;
 
 constexpr uint32_t kVblQueue = 0x4CE;  // eight entries, as TOS has them
 constexpr uint16_t kVblQueueEntries = 8;
@@ -52,7 +66,8 @@ constexpr int kRenderChunk = 512;
 constexpr uint64_t kInitBudget = uint64_t(kCpuClock) * 4;  // four seconds
 constexpr int kMaxLateFrames = 100;                        // two seconds at 50 Hz
 constexpr int kInterruptLevel = 6;
-constexpr int kMfpVectorRegister = 11;
+constexpr int kMfpEnableB = 4, kMfpMaskB = 10, kMfpVectorRegister = 11, kMfpTimerCDControl = 14,
+              kMfpTimerCData = 17;
 
 int16_t clamp16(int v)
 {
@@ -153,6 +168,9 @@ void Machine::install_vectors()
     put32(ram_ + 4 * kVblVector, kVblHandler);
     for (size_t i = 0; i < sizeof kVblCode / sizeof kVblCode[0]; i++)
         put16(ram_ + kVblHandler + 2 * i, kVblCode[i]);
+    for (size_t i = 0; i < sizeof kTimerCCode / sizeof kTimerCCode[0]; i++)
+        put16(ram_ + kTimerCHandler + 2 * i, kTimerCCode[i]);
+    put16(ram_ + kDefaultRoutine, 0x4E75);  // rts
 }
 
 // What TOS leaves in its system variables for a program.
@@ -164,7 +182,16 @@ void Machine::install_system_variables()
     put16(ram_ + 0x452, 1);                     // vblsem
     put16(ram_ + 0x454, kVblQueueEntries);      // _nvbls
     put32(ram_ + 0x456, kVblQueue);             // _vblqueue
+    put32(ram_ + 0x400, kDefaultRoutine);       // etv_timer
+    put16(ram_ + 0x442, 20);                    // _timr_ms
+    put16(ram_ + kTimerCTicks, 4);
     mfp_.write(kMfpVectorRegister, 0x48);       // vectors from 0x100, software end of interrupt
+    // Timer C at 200 Hz: 2457600 / 64 / 192.
+    put32(ram_ + 4 * (0x40 + Mfp68901::kTimerC), kTimerCHandler);
+    mfp_.write(kMfpTimerCData, 192);
+    mfp_.write(kMfpTimerCDControl, 0x50);
+    mfp_.write(kMfpEnableB, uint8_t(1 << Mfp68901::kTimerC));
+    mfp_.write(kMfpMaskB, uint8_t(1 << Mfp68901::kTimerC));
 }
 
 // Sets the CPU up to run routine as a subroutine that returns to the trap.

@@ -25,6 +25,8 @@
 // A 50 Hz vertical blank raises level 4 (vector 0x70): its handler counts
 // _frclock (0x466) and _vbclock (0x462), steps Dosound and calls the
 // _vblqueue (0x456, _nvbls entries at 0x454) while vblsem (0x452) is set.
+// MFP timer C runs at 200 Hz as under TOS: it counts _hz_200 (0x4BA) and calls
+// etv_timer (0x400) every fourth tick with _timr_ms (20) on the stack.
 #pragma once
 
 #include <cstdint>

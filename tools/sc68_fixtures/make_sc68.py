@@ -7,8 +7,9 @@ and wrapped in sc68 chunks:
   tone.sc68        two tracks sharing one replay (440 Hz, 587 Hz), 2 s and 1 s
   tone.sc68.gz     the same, gzip-packed
   timer.sc68       one track driven by MFP timer A, 3 s
-  tos.sc68         four tracks reaching the hardware through TOS calls: Xbtimer,
-                   a vertical blank hook, the vertical blank queue, Dosound
+  tos.sc68         five tracks reaching the hardware through TOS calls: Xbtimer,
+                   a vertical blank hook, the vertical blank queue, Dosound,
+                   the system timer's etv_timer
   dma.sc68         STE DMA sound: a stereo frame, a mono frame whose ends clock
                    timer A, and the stereo track again as a plain ST (silent)
   faults.sc68      three tracks whose replay loops, reads outside the machine, or
@@ -86,7 +87,8 @@ def main():
           disk("Timer Beat", "Velmora", [track("Timer A", 3, assemble("timer.s"))]))
     write(os.path.join(out, "tos.sc68"),
           disk("TOS Calls", "Velmora", [track("Xbtimer", 3, assemble("tos.s")), track("VBL hook", 3),
-                                        track("VBL queue", 3), track("Dosound", 3)]))
+                                        track("VBL queue", 3), track("Dosound", 3),
+                                        track("System timer", 3)]))
     write(os.path.join(out, "dma.sc68"),
           disk("DMA Sound", "Velmora", [track("Stereo", 2, assemble("dma.s"), hardware=3),
                                         track("Frame ends", 2), track("Plain ST", 2, hardware=1)]))

@@ -4,8 +4,9 @@
 |            timer A interrupt with Xbtimer (2457600 / 200 / 246);
 |   track 2: hooks the vertical blank with Setexc, chaining to the old vector;
 |   track 3: puts a routine in the vertical blank queue from Supexec;
-|   track 4: plays a Dosound script: loud 0.5 s, quiet 0.5 s, loud, then ends.
-| The interrupt routines of tracks 1-3 flip channel A's volume between 15 and
+|   track 4: plays a Dosound script: loud 0.5 s, quiet 0.5 s, loud, then ends;
+|   track 5: hooks the 50 Hz etv_timer of the system timer with Setexc.
+| The interrupt routines of tracks 1-3 and 5 flip channel A's volume between 15 and
 | 0. A failed check turns the mixer off.
         .include "entry.s"
 init:   move.w  %d0,%d7
@@ -26,12 +27,22 @@ init:   move.w  %d0,%d7
         cmp.b   #28,%d0
         bne     fail
         cmp.w   #1,%d7
-        beq.s   timer
+        beq     timer
         cmp.w   #2,%d7
-        beq.s   vbl
+        beq     vbl
         cmp.w   #3,%d7
         beq     queue
-        bra     sound
+        cmp.w   #4,%d7
+        beq     sound
+
+        pea     etvhook(%pc)            | Setexc(0x100, etvhook)
+        move.w  #0x100,-(%sp)
+        move.w  #5,-(%sp)
+        trap    #13
+        addq.l  #8,%sp
+        tst.l   %d0
+        beq     fail
+        bra     pass
 
 timer:  lea     -64(%sp),%a0           | user mode on a stack of its own,
         move.l  (%sp),(%a0)             | which init returns from
@@ -117,6 +128,10 @@ addqueue:
 vblhook:
         bsr.s   flip
         move.l  oldvbl(%pc),-(%sp)
+        rts
+
+etvhook:
+        bsr.s   flip
         rts
 
 exit:   rts

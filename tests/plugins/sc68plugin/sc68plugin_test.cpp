@@ -147,14 +147,15 @@ TEST(Sc68Plugin, TimerInterruptsDriveAReplay)
 }
 
 // Replays that set their interrupts up through TOS: Xbtimer's timer A, a
-// vertical blank vector from Setexc, the vertical blank queue from Supexec;
+// vertical blank vector from Setexc, the vertical blank queue from Supexec,
+// the system timer's etv_timer from Setexc;
 // each flips the volume about 50 times a second (none when a check of the
 // TOS results failed in init).
 TEST(Sc68Plugin, TosCallsSetInterruptsUp)
 {
     ASSERT_EQ(sc68()->init_file(fixture("tos.sc68").c_str()), 0);
-    EXPECT_EQ(sc68()->subtunes, 4);
-    for (int track = 0; track < 3; track++) {
+    EXPECT_EQ(sc68()->subtunes, 5);
+    for (int track : {0, 1, 2, 4}) {
         SCOPED_TRACE(track);
         ASSERT_EQ(sc68()->set_position(0, track), 0);
         const std::vector<int16_t> pcm = render(1.5);
