@@ -14,7 +14,8 @@
 // TRAP #13 (BIOS) and TRAP #14 (XBIOS) point at a line-A opcode followed by an
 // RTE in low RAM, handled in the CPU's line-A hook with the caller's arguments
 // read from its stack and the result in d0:
-//   GEMDOS 0x20 Super: stays in supervisor mode, returns the old stack;
+//   GEMDOS 0x20 Super: returns the old stack; a no-op in supervisor mode, from
+//   user mode a return into supervisor mode; Super(1) asks (-1 supervisor);
 //   BIOS 5 Setexc: sets a vector (unless -1), returns the old one;
 //   XBIOS 13 Mfpint, 26 Jdisint, 27 Jenabint, 28 Giaccess (YM register read,
 //   or write with bit 7 of the register number), 31 Xbtimer (control, data and
