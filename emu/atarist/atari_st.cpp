@@ -12,10 +12,49 @@ namespace {
 constexpr uint32_t kReturnTrap = 0x500;      // a call returns here: line-F 0xF0FF
 constexpr uint32_t kIdleLoop = 0x504;        // line-F 0xF0FE; bra.s back to it
 constexpr uint32_t kDefaultHandler = 0x508;  // rte
+constexpr uint32_t kGemdosHandler = 0x50C;   // line-A opcode; rte
+constexpr uint32_t kBiosHandler = 0x510;
+constexpr uint32_t kXbiosHandler = 0x514;
+constexpr uint32_t kDefaultRoutine = 0x518;  // rts
+constexpr uint32_t kVblHandler = 0x520;
+constexpr uint32_t kTimerCHandler = 0x560;
+constexpr uint32_t kHostEnd = 0x600;
 constexpr uint32_t kStackTop = 0x8000;
 constexpr uint16_t kReturnOpcode = 0xF0FF;
 constexpr uint16_t kIdleOpcode = 0xF0FE;
 constexpr uint16_t kSupervisorMask3 = 0x2300;
+constexpr uint16_t kRte = 0x4E73;
+
+// The vertical blank handler, 68000 code:
+//   addq.l #1,0x466.w / addq.l #1,0x462.w / movem.l d0-d7/a0-a6,-(sp)
+//   dc.w kDosoundOpcode / tst.w 0x452.w / beq.s done / move.w 0x454.w,d7
+//   beq.s done / subq.w #1,d7 / movea.l 0x456.w,a5
+//   loop: move.l (a5)+,d0 / beq.s next / movea.l d0,a0 / movem.l d7/a5,-(sp)
+//   jsr (a0) / movem.l (sp)+,d7/a5 / next: dbra d7,loop
+//   done: movem.l (sp)+,d0-d7/a0-a6 / rte
+constexpr uint16_t kVblCode[] = {0x52b8, 0x0466, 0x52b8, 0x0462, 0x48e7, 0xfffe, Machine::kDosoundOpcode, 0x4a78,
+                                 0x0452, 0x6720, 0x3e38, 0x0454, 0x671a, 0x5347, 0x2a78, 0x0456,
+                                 0x201d, 0x670c, 0x2040, 0x48e7, 0x0104, 0x4e90, 0x4cdf, 0x2080,
+                                 0x51cf, 0xffee, 0x4cdf, 0x7fff, kRte};
+static_assert(kVblHandler + sizeof kVblCode <= kTimerCHandler, "host code overlaps");
+
+// The 200 Hz system timer (MFP timer C), 68000 code; 0x51C counts down the
+// four ticks between calls of etv_timer (0x400), which gets _timr_ms on the stack:
+//   addq.l #1,0x4ba.w / subq.w #1,0x51c.w / bne.s 1f / move.w #4,0x51c.w
+//   movem.l d0-d7/a0-a6,-(sp) / move.w 0x442.w,-(sp) / movea.l 0x400.w,a0
+//   jsr (a0) / addq.l #2,sp / movem.l (sp)+,d0-d7/a0-a6
+//   1: bclr #5,0xfffa11 / rte
+constexpr uint16_t kTimerCCode[] = {0x52b8, 0x04ba, 0x5378, 0x051c, 0x661a, 0x31fc, 0x0004, 0x051c,
+                                    0x48e7, 0xfffe, 0x3f38, 0x0442, 0x2078, 0x0400, 0x4e90, 0x548f,
+                                    0x4cdf, 0x7fff, 0x08b9, 0x0005, 0x00ff, 0xfa11, kRte};
+static_assert(kTimerCHandler + sizeof kTimerCCode <= kHostEnd, "host code overlaps");
+constexpr uint32_t kTimerCTicks = 0x51C;
+
+constexpr uint32_t kVblQueue = 0x4CE;  // eight entries, as TOS has them
+constexpr uint16_t kVblQueueEntries = 8;
+constexpr uint32_t kVblCycles = 512 * 313;  // PAL frame: 313 lines of 512 cycles
+constexpr int kVblLevel = 4;
+constexpr int kVblVector = 28;
 
 constexpr uint32_t kYmBase = 0xFF8800, kYmEnd = 0xFF8900;
 constexpr uint32_t kMfpBase = 0xFFFA00, kMfpEnd = 0xFFFA40;
@@ -23,9 +62,17 @@ constexpr uint32_t kIoBase = 0xFF8000;
 constexpr uint32_t kRomBase = 0xE00000;
 
 constexpr uint32_t kSliceCycles = 128;
+constexpr int kRenderChunk = 512;
 constexpr uint64_t kInitBudget = uint64_t(kCpuClock) * 4;  // four seconds
 constexpr int kMaxLateFrames = 100;                        // two seconds at 50 Hz
 constexpr int kInterruptLevel = 6;
+constexpr int kMfpEnableB = 4, kMfpMaskB = 10, kMfpVectorRegister = 11, kMfpTimerCDControl = 14,
+              kMfpTimerCData = 17;
+
+int16_t clamp16(int v)
+{
+    return int16_t(std::clamp(v, -32768, 32767));
+}
 
 void put16(uint8_t* p, uint16_t v)
 {
@@ -49,7 +96,11 @@ bool is_fault_vector(int vector)
 }  // namespace
 
 Machine::Machine(uint8_t* ram, uint32_t ram_size, uint32_t output_rate)
-    : ram_(ram), ram_size_(ram_size), ym_(ym2149::kAtariStClock, output_rate)
+    : ram_(ram),
+      ram_size_(ram_size),
+      ym_(ym2149::kAtariStClock, output_rate),
+      dma_(ram, ram_size, kCpuClock, output_rate),
+      mono_(new int16_t[kRenderChunk])
 {
     cpu_ = std::make_unique<m68k::Cpu>(*this, m68k::Model::M68000);
     cpu_->add_ram({0, ram_size_, ram_});
@@ -65,6 +116,7 @@ Machine::Machine(uint8_t* ram, uint32_t ram_size, uint32_t output_rate)
         cpu.stop_run();
         return true;
     };
+    cpu_->line_a_hook = [this](m68k::Cpu&, uint16_t opcode) { return serve_host_opcode(opcode); };
     cpu_->exception_hook = [this](m68k::Cpu&, int vector) {
         if (!is_fault_vector(vector))
             return true;
@@ -100,14 +152,53 @@ void Machine::install_vectors()
     put16(ram_ + kReturnTrap, kReturnOpcode);
     put16(ram_ + kIdleLoop, kIdleOpcode);
     put16(ram_ + kIdleLoop + 2, 0x60FC);    // bra.s back to the idle opcode
-    put16(ram_ + kDefaultHandler, 0x4E73);  // rte
+    put16(ram_ + kDefaultHandler, kRte);
+    const struct {
+        int vector;
+        uint32_t handler;
+        uint16_t opcode;
+    } traps[] = {{33, kGemdosHandler, kGemdosOpcode},
+                 {45, kBiosHandler, kBiosOpcode},
+                 {46, kXbiosHandler, kXbiosOpcode}};
+    for (const auto& trap : traps) {
+        put32(ram_ + 4 * trap.vector, trap.handler);
+        put16(ram_ + trap.handler, trap.opcode);
+        put16(ram_ + trap.handler + 2, kRte);
+    }
+    put32(ram_ + 4 * kVblVector, kVblHandler);
+    for (size_t i = 0; i < sizeof kVblCode / sizeof kVblCode[0]; i++)
+        put16(ram_ + kVblHandler + 2 * i, kVblCode[i]);
+    for (size_t i = 0; i < sizeof kTimerCCode / sizeof kTimerCCode[0]; i++)
+        put16(ram_ + kTimerCHandler + 2 * i, kTimerCCode[i]);
+    put16(ram_ + kDefaultRoutine, 0x4E75);  // rts
+}
+
+// What TOS leaves in its system variables for a program.
+void Machine::install_system_variables()
+{
+    put32(ram_ + 0x42E, ram_size_);             // phystop
+    put32(ram_ + 0x432, kStackTop);             // _membot
+    put32(ram_ + 0x436, ram_size_);             // _memtop
+    put16(ram_ + 0x452, 1);                     // vblsem
+    put16(ram_ + 0x454, kVblQueueEntries);      // _nvbls
+    put32(ram_ + 0x456, kVblQueue);             // _vblqueue
+    put32(ram_ + 0x400, kDefaultRoutine);       // etv_timer
+    put16(ram_ + 0x442, 20);                    // _timr_ms
+    put16(ram_ + kTimerCTicks, 4);
+    mfp_.write(kMfpVectorRegister, 0x48);       // vectors from 0x100, software end of interrupt
+    // Timer C at 200 Hz: 2457600 / 64 / 192.
+    put32(ram_ + 4 * (0x40 + Mfp68901::kTimerC), kTimerCHandler);
+    mfp_.write(kMfpTimerCData, 192);
+    mfp_.write(kMfpTimerCDControl, 0x50);
+    mfp_.write(kMfpEnableB, uint8_t(1 << Mfp68901::kTimerC));
+    mfp_.write(kMfpMaskB, uint8_t(1 << Mfp68901::kTimerC));
 }
 
 // Sets the CPU up to run routine as a subroutine that returns to the trap.
 void Machine::prepare_call(uint32_t routine)
 {
     uint32_t sp = cpu_->a(7) - 4;
-    if (!in_ram(sp, 4) || sp < kReturnTrap + 16)
+    if (!in_ram(sp, 4) || sp < kHostEnd)
         sp = kStackTop - 4;
     put32(ram_ + sp, kReturnTrap);
     cpu_->set_a(7, sp);
@@ -116,8 +207,10 @@ void Machine::prepare_call(uint32_t routine)
     idle_ = false;
 }
 
-bool Machine::start(uint32_t replay, uint32_t track, uint32_t frame_rate)
+bool Machine::start(uint32_t replay, uint32_t track, uint32_t frame_rate, bool ste)
 {
+    ste_ = ste;
+    dma_.reset();
     fault_.clear();
     replay_ = replay;
     std::memset(ram_, 0, kStackTop);
@@ -126,6 +219,11 @@ bool Machine::start(uint32_t replay, uint32_t track, uint32_t frame_rate)
     mfp_.reset();
     ym_select_ = 0;
     mfp_remainder_ = ym_remainder_ = 0;
+    vbl_left_ = kVblCycles;
+    vbl_pending_ = false;
+    sound_script_ = sound_wait_ = 0;
+    sound_value_ = 0;
+    install_system_variables();
     cpu_->reset();
     cpu_->set_sr(kSupervisorMask3);
     cpu_->set_a(7, kStackTop);
@@ -141,7 +239,7 @@ bool Machine::start(uint32_t replay, uint32_t track, uint32_t frame_rate)
     }
     frame_cycles_ = kCpuClock / (frame_rate ? frame_rate : 50);
     frame_left_ = 0;
-    in_play_ = false;
+    in_play_ = play_due_ = false;
     late_frames_ = 0;
     go_idle();
     return fault_.empty();
@@ -165,8 +263,9 @@ void Machine::run_for(uint32_t cycles)
                                             Mfp68901::kClock);
             slice = std::min(slice, std::max(until, 1u));
         }
-        const bool interrupt = mfp_.interrupt_requested();
-        cpu_->set_interrupt_level(interrupt ? kInterruptLevel : 0);
+        slice = std::min(slice, vbl_left_);
+        update_interrupt_level();
+        const bool interrupt = mfp_.interrupt_requested() || vbl_pending_;
         uint32_t used = slice;
         if (!idle_ || interrupt) {
             idle_ = false;
@@ -175,12 +274,21 @@ void Machine::run_for(uint32_t cycles)
         if (cpu_->fault() != m68k::Fault::None && fault_.empty())
             fail("the 68000 halted");
         done += used;
+        if (used >= vbl_left_) {
+            vbl_left_ = kVblCycles - std::min(used - vbl_left_, kVblCycles - 1);
+            vbl_pending_ = true;
+        } else {
+            vbl_left_ -= used;
+        }
         mfp_remainder_ += uint64_t(used) * Mfp68901::kClock;
         mfp_.advance(uint32_t(mfp_remainder_ / kCpuClock));
         mfp_remainder_ %= kCpuClock;
         ym_remainder_ += uint64_t(used) * ym2149::kAtariStClock;
         ym_.run(uint32_t(ym_remainder_ / kCpuClock));
         ym_remainder_ %= kCpuClock;
+        if (ste_)
+            for (int ends = dma_.advance(used); ends > 0; ends--)
+                mfp_.timer_a_event();
         if (returned_ && in_play_) {
             in_play_ = false;
             returned_ = false;
@@ -195,26 +303,41 @@ bool Machine::render(int16_t* out, int count)
 {
     int made = 0;
     while (made < count && fault_.empty()) {
-        made += ym_.read_samples(out + made, count - made);
+        const int got = ym_.read_samples(mono_.get(), std::min(count - made, kRenderChunk));
+        for (int i = 0; i < got; i++, made++) {
+            int left = 0, right = 0;
+            if (ste_)
+                dma_.next_output(left, right);
+            out[2 * made] = clamp16(mono_[i] + left);
+            out[2 * made + 1] = clamp16(mono_[i] + right);
+        }
         if (made >= count)
             break;
+        if (got == kRenderChunk)
+            continue;
         if (frame_left_ == 0) {
             frame_left_ = frame_cycles_;
-            if (in_play_) {
+            if (in_play_ || play_due_) {
                 if (++late_frames_ > kMaxLateFrames)
                     fail("the replay's play routine did not return");
             } else {
                 late_frames_ = 0;
-                in_play_ = true;
-                prepare_call(replay_ + 8);
+                play_due_ = true;
             }
+        }
+        // Play is called from the idle loop only, never over an interrupt
+        // routine that is still running.
+        if (play_due_ && idle_) {
+            play_due_ = false;
+            in_play_ = true;
+            prepare_call(replay_ + 8);
         }
         const uint32_t step = std::min(frame_left_, kSliceCycles * 8);
         run_for(step);
         frame_left_ -= step;
     }
     if (made < count)
-        std::fill(out + made, out + count, int16_t(0));
+        std::fill(out + 2 * made, out + 2 * count, int16_t(0));
     return fault_.empty();
 }
 
@@ -227,6 +350,8 @@ uint8_t Machine::read8(uint32_t address)
         return (address & 3) == 0 ? ym_.read_register(ym_select_) : 0xFF;
     if (address >= kMfpBase && address < kMfpEnd)
         return (address & 1) ? mfp_.read(int((address - kMfpBase) >> 1)) : 0xFF;
+    if (ste_ && address >= SteDma::kBase && address < SteDma::kEnd)
+        return dma_.read(address - SteDma::kBase);
     if (address >= kIoBase || address >= kRomBase)
         return 0;
     fail("read outside the machine");
@@ -263,6 +388,10 @@ void Machine::write8(uint32_t address, uint8_t value)
             mfp_.write(int((address - kMfpBase) >> 1), value);
         return;
     }
+    if (ste_ && address >= SteDma::kBase && address < SteDma::kEnd) {
+        dma_.write(address - SteDma::kBase, value);
+        return;
+    }
     if (address >= kIoBase)
         return;  // video, DMA and the other chips: no effect on the sound
     fail("write outside the machine");
@@ -274,14 +403,30 @@ void Machine::write16(uint32_t address, uint16_t value)
     write8(address + 1, uint8_t(value));
 }
 
+void Machine::update_interrupt_level()
+{
+    cpu_->set_interrupt_level(mfp_.interrupt_requested() ? kInterruptLevel : vbl_pending_ ? kVblLevel : 0);
+}
+
 int Machine::acknowledge_interrupt(int level)
 {
+    int vector = 24;  // spurious interrupt
     if (level == kInterruptLevel) {
-        const int vector = mfp_.acknowledge();
-        if (vector >= 0)
-            return vector;
+        const int mfp_vector = mfp_.acknowledge();
+        if (mfp_vector >= 0)
+            vector = mfp_vector;
+    } else if (level == kVblLevel && vbl_pending_) {
+        vbl_pending_ = false;
+        vector = kVblVector;
     }
-    return 24;  // spurious interrupt
+    update_interrupt_level();
+    return vector;
+}
+
+void Machine::poke32(uint32_t address, uint32_t value)
+{
+    write16(address, uint16_t(value >> 16));
+    write16(address + 2, uint16_t(value));
 }
 
 }  // namespace atarist

@@ -1,6 +1,7 @@
 // An Atari ST as its music replays see it: a 68000 at 8 MHz with RAM from
 // address 0, the YM2149 at 0xFF8800/0xFF8802 and the MFP 68901 at 0xFFFA01,
-// run by one scheduler from the CPU's cycle count.
+// run by one scheduler from the CPU's cycle count; as an STE, also the DMA
+// sound at 0xFF8900, mixed with the YM in stereo.
 //
 // A replay is a block of 68000 code loaded at some address with three entry
 // points: +0 init (d0 = track number), +4 exit, +8 play. The machine calls
@@ -8,6 +9,25 @@
 // sets up run in between. Emulated code is untrusted: every call has a cycle
 // budget, and an access outside RAM and the devices, an illegal instruction or
 // an address error ends the track with a fault text.
+//
+// The TOS services replays call are served by the host: TRAP #1 (GEMDOS),
+// TRAP #13 (BIOS) and TRAP #14 (XBIOS) point at a line-A opcode followed by an
+// RTE in low RAM, handled in the CPU's line-A hook with the caller's arguments
+// read from its stack and the result in d0:
+//   GEMDOS 0x20 Super: returns the old stack; a no-op in supervisor mode, from
+//   user mode a return into supervisor mode; Super(1) asks (-1 supervisor);
+//   BIOS 5 Setexc: sets a vector (unless -1), returns the old one;
+//   XBIOS 13 Mfpint, 26 Jdisint, 27 Jenabint, 28 Giaccess (YM register read,
+//   or write with bit 7 of the register number), 31 Xbtimer (control, data and
+//   vector of an MFP timer, its interrupt enabled), 32 Dosound (a sound script
+//   stepped at every vertical blank), 37 Vsync (returns at once), 38 Supexec.
+//   GEMDOS 0x30 Sversion; 0x48 Malloc returns 0 (no memory).
+// Other calls return 0 (GEMDOS: -32, invalid function) and do nothing.
+// A 50 Hz vertical blank raises level 4 (vector 0x70): its handler counts
+// _frclock (0x466) and _vbclock (0x462), steps Dosound and calls the
+// _vblqueue (0x456, _nvbls entries at 0x454) while vblsem (0x452) is set.
+// MFP timer C runs at 200 Hz as under TOS: it counts _hz_200 (0x4BA) and calls
+// etv_timer (0x400) every fourth tick with _timr_ms (20) on the stack.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +35,7 @@
 #include <string>
 
 #include "emu/atarist/mfp68901.h"
+#include "emu/atarist/ste_dma.h"
 #include "emu/m68k/m68k.h"
 #include "emu/ym2149/ym2149.h"
 
@@ -24,6 +45,9 @@ constexpr uint32_t kCpuClock = 8010613;  // PAL Atari ST
 
 class Machine : public m68k::Bus {
   public:
+    // Line-A opcodes of the host's TOS handlers and of the vertical blank's Dosound step.
+    static constexpr uint16_t kGemdosOpcode = 0xA0F1, kBiosOpcode = 0xA0FD, kXbiosOpcode = 0xA0FE,
+                              kDosoundOpcode = 0xA0F4;
     // ram: ram_size bytes the caller owns (at least 64 KiB), mapped from 0.
     Machine(uint8_t* ram, uint32_t ram_size, uint32_t output_rate);
     ~Machine() override;
@@ -32,16 +56,17 @@ class Machine : public m68k::Bus {
     bool load(uint32_t address, const uint8_t* bytes, uint32_t size);
     // Resets CPU and devices and calls the replay's init at `replay` with the
     // track number in d0; false (with a fault text) when init faults or does
-    // not return within its budget.
-    bool start(uint32_t replay, uint32_t track, uint32_t frame_rate);
-    // Renders count mono samples, calling play every frame; false once the
-    // replay has faulted (the rest of out is silence).
+    // not return within its budget. ste maps the DMA sound.
+    bool start(uint32_t replay, uint32_t track, uint32_t frame_rate, bool ste = false);
+    // Renders count stereo frames (left, right), calling play every frame;
+    // false once the replay has faulted (the rest of out is silence).
     bool render(int16_t* out, int count);
     const std::string& fault() const { return fault_; }
 
     m68k::Cpu& cpu() { return *cpu_; }
     ym2149::Chip& ym() { return ym_; }
     Mfp68901& mfp() { return mfp_; }
+    SteDma& dma() { return dma_; }
 
     // Bus
     uint8_t read8(uint32_t address) override;
@@ -52,6 +77,20 @@ class Machine : public m68k::Bus {
 
   private:
     void install_vectors();
+    void install_system_variables();
+    // TOS calls (tos_calls.cpp); the frame of the trap is on the supervisor stack.
+    bool serve_host_opcode(uint16_t opcode);
+    uint32_t trap_arguments();
+    uint32_t gemdos(uint32_t args);
+    uint32_t bios(uint32_t args);
+    uint32_t xbios(uint32_t args);
+    uint32_t xbtimer(int timer, uint8_t control, uint8_t data, uint32_t vector);
+    void set_mfp_interrupt(int channel, bool enabled);
+    uint32_t mfp_vector_address(int channel);
+    void dosound_step();
+    uint32_t peek32(uint32_t address) { return uint32_t(read16(address)) << 16 | read16(address + 2); }
+    void poke32(uint32_t address, uint32_t value);
+    void update_interrupt_level();
     void prepare_call(uint32_t routine);
     void go_idle();
     // Runs the CPU, the MFP and the YM for `cycles` CPU cycles.
@@ -64,12 +103,21 @@ class Machine : public m68k::Bus {
     std::unique_ptr<m68k::Cpu> cpu_;
     ym2149::Chip ym_;
     Mfp68901 mfp_;
+    SteDma dma_;
+    bool ste_ = false;
+    std::unique_ptr<int16_t[]> mono_;
     uint8_t ym_select_ = 0;
     uint64_t mfp_remainder_ = 0, ym_remainder_ = 0;
+    uint32_t vbl_left_ = 0;
+    bool vbl_pending_ = false;
+    // Dosound: the script's next byte (0 = idle), ticks to wait, the 0x80 value.
+    uint32_t sound_script_ = 0;
+    uint32_t sound_wait_ = 0;
+    uint8_t sound_value_ = 0;
 
     uint32_t replay_ = 0;
     uint32_t frame_cycles_ = 0, frame_left_ = 0;
-    bool returned_ = false, in_play_ = false, idle_ = false;
+    bool returned_ = false, in_play_ = false, play_due_ = false, idle_ = false;
     int late_frames_ = 0;
     std::string fault_;
 };

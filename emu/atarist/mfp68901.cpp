@@ -85,8 +85,7 @@ void Mfp68901::set_pending(int channel)
 
 void Mfp68901::advance_timer(Timer& t, uint32_t ticks)
 {
-    // Event-count and pulse modes (8 and up) count edges on lines the ST
-    // sound replays do not drive: they stand still here.
+    // Event-count and pulse modes (8 and up) do not count the clock.
     const uint32_t divisor = t.control <= 7 ? prescale(t.control) : 0;
     if (divisor == 0)
         return;
@@ -103,6 +102,17 @@ void Mfp68901::advance_timer(Timer& t, uint32_t ticks)
         set_pending(t.channel);
         // Many periods at once only need the one request.
         steps %= reload;
+    }
+}
+
+void Mfp68901::timer_a_event()
+{
+    Timer& t = timers_[0];
+    if (t.control != 8)
+        return;
+    if (--t.counter == 0) {
+        t.counter = t.data ? t.data : 256;
+        set_pending(t.channel);
     }
 }
 

@@ -24,6 +24,9 @@ class Mfp68901 {
 
     // Advances the timers by `ticks` of the timer clock.
     void advance(uint32_t ticks);
+    // One edge on timer A's event input (the STE's DMA frame end): counts
+    // when timer A is in event-count mode.
+    void timer_a_event();
     // Timer-clock ticks until the next timer reaches 0, or 0 when none runs.
     uint32_t ticks_to_next_event() const;
 

@@ -43,7 +43,7 @@ struct api68_t {
     int track = 0;             // 1-based, 0 when none plays
     uint64_t played = 0;       // frames of the current track
     std::string time_text;
-    std::vector<int16_t> mono;
+    std::vector<int16_t> stereo;
 };
 
 namespace {
@@ -90,7 +90,7 @@ bool start_track(api68_t& api, int number)
         return false;
     }
     const uint32_t d0 = track.d0 ? track.d0 : uint32_t(number);
-    if (!api.machine->start(track.load_address, d0, track.frame_rate)) {
+    if (!api.machine->start(track.load_address, d0, track.frame_rate, (track.hardware & kSte) != 0)) {
         std::fprintf(stderr, "sc68plugin - track %d: %s\n", number, api.machine->fault().c_str());
         return false;
     }
@@ -110,12 +110,12 @@ int next_track(api68_t& api)
     return kApi68TrackChanged;
 }
 
-void write_stereo(uint8_t* out, const int16_t* mono, int frames)
+void write_frames(uint8_t* out, const int16_t* stereo, int frames)
 {
-    for (int i = 0; i < frames; i++) {
-        const uint16_t v = uint16_t(mono[i]);
-        out[4 * i] = out[4 * i + 2] = uint8_t(v);
-        out[4 * i + 1] = out[4 * i + 3] = uint8_t(v >> 8);
+    for (int i = 0; i < 2 * frames; i++) {
+        const uint16_t v = uint16_t(stereo[i]);
+        out[2 * i] = uint8_t(v);
+        out[2 * i + 1] = uint8_t(v >> 8);
     }
 }
 
@@ -228,7 +228,7 @@ int api68_process(api68_t* api, void* buffer, int frames)
         return -1;
     uint8_t* out = static_cast<uint8_t*>(buffer);
     int status = 0;
-    api->mono.resize(kRenderChunk);
+    api->stereo.resize(2 * kRenderChunk);
     while (frames > 0) {
         if (api->track == 0) {
             std::fill(out, out + 4 * size_t(frames), uint8_t(0));
@@ -240,8 +240,8 @@ int api68_process(api68_t* api, void* buffer, int frames)
         if (end && api->played + uint64_t(count) > end)
             count = int(end - api->played);
         if (count > 0) {
-            const bool healthy = api->machine->render(api->mono.data(), count);
-            write_stereo(out, api->mono.data(), count);
+            const bool healthy = api->machine->render(api->stereo.data(), count);
+            write_frames(out, api->stereo.data(), count);
             out += 4 * count;
             frames -= count;
             api->played += uint64_t(count);

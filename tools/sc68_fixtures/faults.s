@@ -1,9 +1,6 @@
 | Replays that go wrong: init never returns (track 1), init reads outside
 | the machine (track 2), play runs an illegal instruction (track 3).
-        .text
-        bra.w   init
-        bra.w   exit
-        bra.w   play
+        .include "entry.s"
 init:   cmp.w   #2,%d0
         beq.s   outside
         cmp.w   #3,%d0

@@ -7,6 +7,11 @@ and wrapped in sc68 chunks:
   tone.sc68        two tracks sharing one replay (440 Hz, 587 Hz), 2 s and 1 s
   tone.sc68.gz     the same, gzip-packed
   timer.sc68       one track driven by MFP timer A, 3 s
+  tos.sc68         five tracks reaching the hardware through TOS calls: Xbtimer,
+                   a vertical blank hook, the vertical blank queue, Dosound,
+                   the system timer's etv_timer
+  dma.sc68         STE DMA sound: a stereo frame, a mono frame whose ends clock
+                   timer A, and the stereo track again as a plain ST (silent)
   faults.sc68      three tracks whose replay loops, reads outside the machine, or
                    runs an illegal instruction
   untimed.sc68     one track without a time
@@ -27,7 +32,7 @@ def assemble(source):
     with tempfile.TemporaryDirectory() as work:
         obj = os.path.join(work, "replay.o")
         raw = os.path.join(work, "replay.bin")
-        subprocess.run(["m68k-linux-gnu-as", "-m68000", "-o", obj, os.path.join(here, source)], check=True)
+        subprocess.run(["m68k-linux-gnu-as", "-m68000", "-I", here, "-o", obj, os.path.join(here, source)], check=True)
         subprocess.run(["m68k-linux-gnu-objcopy", "-O", "binary", "-j", ".text", obj, raw], check=True)
         with open(raw, "rb") as f:
             return f.read()
@@ -45,8 +50,10 @@ def number(name, value):
     return chunk(name, struct.pack("<I", value))
 
 
-def track(name, seconds=None, data=None, replay=None):
+def track(name, seconds=None, data=None, replay=None, hardware=None):
     out = chunk(b"MU", b"") + text(b"MN", name)
+    if hardware is not None:
+        out += number(b"TY", hardware)
     if seconds is not None:
         out += number(b"TI", seconds)
     out += number(b"FQ", 50) + number(b"AT", 0x10000)
@@ -78,6 +85,13 @@ def main():
     write(os.path.join(out, "tone.sc68.gz"), gzip.compress(tones, mtime=0))
     write(os.path.join(out, "timer.sc68"),
           disk("Timer Beat", "Velmora", [track("Timer A", 3, assemble("timer.s"))]))
+    write(os.path.join(out, "tos.sc68"),
+          disk("TOS Calls", "Velmora", [track("Xbtimer", 3, assemble("tos.s")), track("VBL hook", 3),
+                                        track("VBL queue", 3), track("Dosound", 3),
+                                        track("System timer", 3)]))
+    write(os.path.join(out, "dma.sc68"),
+          disk("DMA Sound", "Velmora", [track("Stereo", 2, assemble("dma.s"), hardware=3),
+                                        track("Frame ends", 2), track("Plain ST", 2, hardware=1)]))
     write(os.path.join(out, "faults.sc68"),
           disk("Faults", "Velmora", [track("Loops", 1, assemble("faults.s")), track("Outside", 1),
                                      track("Illegal", 1)]))

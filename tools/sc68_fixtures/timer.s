@@ -1,10 +1,7 @@
 | A replay driven by MFP timer A: init sets a 440 Hz tone and a 49.95 Hz
 | timer interrupt (2457600 / 200 / 246) that flips channel A's volume
 | between 15 and 0; play does nothing.
-        .text
-        bra.w   init
-        bra.w   exit
-        bra.w   play
+        .include "entry.s"
 init:   lea     0xff8800,%a1
         move.b  #7,(%a1)
         move.b  #0x3e,2(%a1)
@@ -12,7 +9,7 @@ init:   lea     0xff8800,%a1
         move.b  #28,2(%a1)              | period 284 = 0x11C
         move.b  #1,(%a1)
         move.b  #1,2(%a1)
-        lea     handler(%pc),%a0
+        lea     timer_a(%pc),%a0
         move.l  %a0,0x134.w             | timer A: vector 0x4D
         lea     0xfffa00,%a0
         move.b  #0x48,0x17(%a0)         | vector base 0x40, software end of interrupt
@@ -24,13 +21,4 @@ init:   lea     0xff8800,%a1
         rts
 exit:   rts
 play:   rts
-handler:
-        movem.l %d0/%a1,-(%sp)
-        lea     0xff8800,%a1
-        move.b  #8,(%a1)
-        move.b  (%a1),%d0
-        eor.b   #15,%d0
-        move.b  %d0,2(%a1)
-        movem.l (%sp)+,%d0/%a1
-        bclr    #5,0xfffa0f             | end of interrupt
-        rte
+        .include "flip.s"

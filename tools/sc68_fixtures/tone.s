@@ -1,9 +1,6 @@
 | A replay driven by its play call: init (d0 = track) sets channel A's
 | tone, 440 Hz for track 1 and 587 Hz for track 2, silent; play turns it up.
-        .text
-        bra.w   init
-        bra.w   exit
-        bra.w   play
+        .include "entry.s"
 init:   lea     0xff8800,%a1
         move.b  #7,(%a1)
         move.b  #0x3e,2(%a1)            | mixer: tone A only

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -37,20 +38,27 @@ std::vector<uint8_t> read_bytes(const std::string& path)
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
 }
 
-// The left channel of `seconds` of output; empty when the song ended first.
-std::vector<int16_t> render(double seconds)
+// Both channels of `seconds` of output; empty when the song ended first.
+std::array<std::vector<int16_t>, 2> render_channels(double seconds)
 {
-    std::vector<int16_t> left;
+    std::array<std::vector<int16_t>, 2> out;
     std::vector<uint8_t> chunk(8192);
     const size_t frames = size_t(seconds * kRate);
-    while (left.size() < frames) {
+    while (out[0].size() < frames) {
         if (sc68()->fill_buffer(chunk.data(), int(chunk.size())) != int(chunk.size()))
             return {};
-        for (size_t i = 0; i < chunk.size(); i += 4)
-            left.push_back(int16_t(chunk[i] | chunk[i + 1] << 8));
+        for (size_t i = 0; i < chunk.size(); i += 2)
+            out[i / 2 % 2].push_back(int16_t(chunk[i] | chunk[i + 1] << 8));
     }
-    left.resize(frames);
-    return left;
+    for (auto& channel : out)
+        channel.resize(frames);
+    return out;
+}
+
+// The left channel.
+std::vector<int16_t> render(double seconds)
+{
+    return render_channels(seconds)[0];
 }
 
 // Frequency from the rising zero crossings of a DC-free tone.
@@ -114,21 +122,85 @@ TEST(Sc68Plugin, PlaysEveryTrackAtItsPitchAndEndsAfterTheLast)
     EXPECT_EQ(sc68()->info_count, 0);
 }
 
+// Level changes of a tone switched on and off, from its loudness in 2 ms windows.
+int flips(const std::vector<int16_t>& pcm)
+{
+    constexpr size_t kWindow = 88;
+    int count = 0;
+    bool loud = rms(&pcm[0], kWindow) > 2000;
+    for (size_t at = 0; at + kWindow <= pcm.size(); at += kWindow) {
+        const bool now = rms(&pcm[at], kWindow) > 2000;
+        count += now != loud;
+        loud = now;
+    }
+    return count;
+}
+
 TEST(Sc68Plugin, TimerInterruptsDriveAReplay)
 {
     ASSERT_EQ(sc68()->init_file(fixture("timer.sc68").c_str()), 0);
     const std::vector<int16_t> pcm = render(2.0);
     ASSERT_FALSE(pcm.empty());
-    // The timer flips the volume 49.95 times a second: count the level
-    // changes in 2 ms windows over the second second.
-    int flips = 0;
-    bool loud = rms(&pcm[kRate], 88) > 2000;
-    for (size_t at = kRate; at + 88 <= pcm.size(); at += 88) {
-        const bool now = rms(&pcm[at], 88) > 2000;
-        flips += now != loud;
-        loud = now;
+    // The timer flips the volume 49.95 times a second.
+    EXPECT_NEAR(flips(std::vector<int16_t>(pcm.begin() + kRate, pcm.end())), 50, 3);
+    sc68()->close_song();
+}
+
+// Replays that set their interrupts up through TOS: Xbtimer's timer A, a
+// vertical blank vector from Setexc, the vertical blank queue from Supexec,
+// the system timer's etv_timer from Setexc;
+// each flips the volume about 50 times a second (none when a check of the
+// TOS results failed in init).
+TEST(Sc68Plugin, TosCallsSetInterruptsUp)
+{
+    ASSERT_EQ(sc68()->init_file(fixture("tos.sc68").c_str()), 0);
+    EXPECT_EQ(sc68()->subtunes, 5);
+    for (int track : {0, 1, 2, 4}) {
+        SCOPED_TRACE(track);
+        ASSERT_EQ(sc68()->set_position(0, track), 0);
+        const std::vector<int16_t> pcm = render(1.5);
+        ASSERT_FALSE(pcm.empty());
+        EXPECT_NEAR(flips(std::vector<int16_t>(pcm.begin() + kRate / 2, pcm.end())), 50, 3);
     }
-    EXPECT_NEAR(flips, 50, 3);
+    sc68()->close_song();
+}
+
+// A Dosound script: loud for 25 vertical blanks, quiet for 25, loud, quiet.
+TEST(Sc68Plugin, DosoundPlaysItsScript)
+{
+    ASSERT_EQ(sc68()->init_file(fixture("tos.sc68").c_str()), 0);
+    ASSERT_EQ(sc68()->set_position(0, 3), 0);
+    const std::vector<int16_t> pcm = render(2.0);
+    ASSERT_FALSE(pcm.empty());
+    for (int quarter = 1; quarter < 8; quarter += 2) {
+        SCOPED_TRACE(quarter);
+        EXPECT_EQ(rms(&pcm[size_t(quarter) * kRate / 4], kRate / 20) > 2000, quarter % 4 == 1);
+    }
+    sc68()->close_song();
+}
+
+// STE tracks play DMA sound in stereo beside the YM; its frame ends clock
+// timer A in event mode. A plain ST has no DMA sound.
+TEST(Sc68Plugin, SteDmaSoundPlaysInStereo)
+{
+    ASSERT_EQ(sc68()->init_file(fixture("dma.sc68").c_str()), 0);
+    const auto stereo = render_channels(1.0);
+    ASSERT_FALSE(stereo[0].empty());
+    const std::vector<int16_t> left(stereo[0].begin() + kRate / 4, stereo[0].end());
+    EXPECT_NEAR(frequency(left), 500.66, 3);
+    EXPECT_GT(rms(left.data(), left.size()), 4000);
+    EXPECT_LT(rms(&stereo[1][kRate / 4], kRate / 2), 100);
+
+    ASSERT_EQ(sc68()->set_position(0, 1), 0);
+    const std::vector<int16_t> ends = render(1.5);
+    ASSERT_FALSE(ends.empty());
+    EXPECT_NEAR(flips(std::vector<int16_t>(ends.begin() + kRate / 2, ends.end())), 50, 3);
+
+    ASSERT_EQ(sc68()->set_position(0, 2), 0);
+    const auto plain = render_channels(0.5);
+    ASSERT_FALSE(plain[0].empty());
+    EXPECT_LT(rms(&plain[0][kRate / 4], kRate / 4), 100);
+    EXPECT_LT(rms(&plain[1][kRate / 4], kRate / 4), 100);
     sc68()->close_song();
 }
 

@@ -1,0 +1,48 @@
+// The STE's DMA sound: 8-bit signed samples played from a frame of RAM at
+// 6258, 12517, 25033 or 50066 Hz, mono or stereo (left byte first), once or
+// looping, with a frame-end signal (it clocks MFP timer A in event mode).
+// Registers are the bytes at 0xFF8900 + offset; the microwire registers and the
+// others read back what was written.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+
+namespace atarist {
+
+class SteDma {
+  public:
+    static constexpr uint32_t kBase = 0xFF8900, kEnd = 0xFF8940;
+
+    SteDma(const uint8_t* ram, uint32_t ram_size, uint32_t cpu_clock, uint32_t output_rate);
+    void reset();
+
+    uint8_t read(uint32_t offset) const;
+    void write(uint32_t offset, uint8_t value);
+
+    // Plays for `cycles` CPU cycles; returns how many frames ended.
+    int advance(uint32_t cycles);
+    // The next output sample's left and right levels (signed 8-bit scaled to
+    // 16 bits), averaged over the DMA samples that played during it; silence
+    // when none was made.
+    void next_output(int& left, int& right);
+
+  private:
+    uint32_t address(uint32_t offset) const;
+    uint32_t rate() const;
+    bool fetch();  // one DMA sample; true at the end of the frame
+
+    const uint8_t* ram_;
+    uint32_t ram_size_, cpu_clock_, output_rate_;
+    uint8_t regs_[kEnd - kBase];
+    uint32_t counter_ = 0, frame_end_ = 0;
+    int left_ = 0, right_ = 0;  // the sample playing
+    uint64_t sample_phase_ = 0, output_phase_ = 0;
+    int sum_left_ = 0, sum_right_ = 0, summed_ = 0;
+    struct Frame {
+        int16_t left, right;
+    };
+    std::deque<Frame> output_;
+};
+
+}  // namespace atarist
