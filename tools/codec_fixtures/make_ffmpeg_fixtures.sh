@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Makes the TTA and AAC fixtures from the raw PCM sources with ffmpeg.
+#   tests/plugins/ttaplugin/fixtures/   ffmpeg -c:a tta results
+# Run from anywhere after make_fixtures.sh; needs ffmpeg and python3. The
+# results are committed.
+set -euo pipefail
+here="$(cd "$(dirname "$0")" && pwd)"
+root="$(cd "$here/../.." && pwd)"
+pcm="$root/tests/plugins/fixtures"
+tta="$root/tests/plugins/ttaplugin/fixtures"
+mkdir -p "$tta"
+
+encode() {  # <raw> <sample format> <rate> <channels> <out> [ffmpeg output options...]
+    local raw=$1 format=$2 rate=$3 channels=$4 out=$5
+    shift 5
+    ffmpeg -v error -y -f "$format" -ar "$rate" -ac "$channels" -i "$raw" \
+        -map_metadata -1 -fflags +bitexact "$@" "$out"
+}
+
+# TTA (lossless); the tagged one gets an ID3v2 tag in front.
+encode "$pcm/stereo16_44k.s16" s16le 44100 2 "$tta/stereo16.tta" -c:a tta
+encode "$pcm/stereo24_44k.s24" s24le 44100 2 "$tta/stereo24.tta" -c:a tta
+encode "$pcm/mono16_22k.s16" s16le 22050 1 "$tta/mono16_tagged.tta" -c:a tta
+python3 "$here/prepend_id3v2.py" "$tta/mono16_tagged.tta" \
+    TRCK=07 TIT2=Intro TPE1=Band TALB=Disc TCON="(17)" COMM=Text
