@@ -1,0 +1,272 @@
+#include "plugins/faadplugin/faadplugin.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "plugins/codec_test_support.h"
+#include "plugins/player_playback.h"
+
+namespace {
+
+using codec_test::fixture;
+using codec_test::read_bytes;
+using codec_test::run_command;
+using codec_test::write_bytes;
+
+Plugin* faad()
+{
+    static Plugin* plugin = faadplugin::get_plugin();
+    return plugin;
+}
+
+std::string aac_fixture(const std::string& name)
+{
+    return fixture("plugins/faadplugin/fixtures/" + name);
+}
+
+bool have_faad()
+{
+    return run_command("command -v faad > /dev/null 2>&1");
+}
+
+// What the faad tool decodes of the file, mixed down to two channels.
+std::vector<int16_t> faad_reference(const std::string& path)
+{
+    const std::string out = "reference_" + std::to_string(getpid()) + ".raw";
+    EXPECT_TRUE(run_command("faad -q -d -f 2 -o " + out + " '" + path + "' > /dev/null 2>&1"));
+    std::vector<int16_t> values = codec_test::to_int16(read_bytes(out));
+    std::remove(out.c_str());
+    return values;
+}
+
+// Largest difference between the two, which must be of equal length.
+int max_step(const std::vector<int16_t>& a, const std::vector<int16_t>& b)
+{
+    int worst = 0;
+    for (size_t i = 0; i < a.size() && i < b.size(); ++i)
+        worst = std::max(worst, std::abs(a[i] - b[i]));
+    return worst;
+}
+
+struct AacCase {
+    const char* file;
+    int rate;  // as the decoder puts it out
+    int channels;
+    const char* format;  // the "Format" entry of a raw stream, "" for MP4
+};
+
+void PrintTo(const AacCase& c, std::ostream* out)
+{
+    *out << c.file;
+}
+
+std::string aac_case_name(const ::testing::TestParamInfo<AacCase>& info)
+{
+    std::string name = info.param.file;
+    for (char& c : name)
+        if (c == '.')
+            c = '_';
+    return name;
+}
+
+class AacReference : public ::testing::TestWithParam<AacCase> {
+  protected:
+    void TearDown() override { faad()->close_song(); }
+};
+
+TEST_P(AacReference, PlaysWhatFaadDecodesWithinOneStep)
+{
+    if (!have_faad())
+        GTEST_SKIP() << "the faad tool (Debian package faad) is needed";
+    const AacCase& c = GetParam();
+    const std::string path = aac_fixture(c.file);
+    ASSERT_GE(faad()->init_file(path.c_str()), 0);
+    EXPECT_EQ(faad()->frequency, c.rate);
+    EXPECT_EQ(faad()->channels, c.channels);
+    EXPECT_EQ(faad()->clockfreq, 336);
+    if (c.format[0]) {
+        ASSERT_GE(faad()->info_count, 1);
+        EXPECT_EQ(faad()->info_keys[faad()->info_count - 1], "Format");
+        EXPECT_EQ(faad()->info_values[faad()->info_count - 1], c.format);
+    }
+    std::vector<int16_t> played = codec_test::play_all(faad());
+    std::vector<int16_t> reference = faad_reference(path);
+    ASSERT_GT(reference.size(), 1000u);
+    EXPECT_EQ(played.size(), reference.size());
+    EXPECT_LE(max_step(played, reference), 1);
+    std::vector<uint8_t> buf(8192);
+    EXPECT_EQ(faad()->fill_buffer(buf.data(), 8192), 0);
+}
+
+// The decoder's own figures: mono and low-rate streams come out as stereo at
+// twice the rate (room for parametric stereo and SBR), 5.1 mixed down.
+INSTANTIATE_TEST_SUITE_P(
+    Fixtures, AacReference,
+    ::testing::Values(AacCase{"mono.aac", 44100, 2, "AAC"}, AacCase{"stereo.aac", 44100, 2, "AAC"},
+                      AacCase{"surround.aac", 44100, 2, "AAC"},
+                      AacCase{"mono_tagged.aac", 44100, 2, "AAC"}, AacCase{"adif.aac", 44100, 2, "AAC"},
+                      AacCase{"mono.m4a", 22050, 2, ""}, AacCase{"stereo_tagged.m4a", 44100, 2, ""},
+                      AacCase{"surround.m4a", 44100, 2, ""}, AacCase{"date_only.mp4", 22050, 2, ""}),
+    aac_case_name);
+
+void expect_info(const std::vector<std::pair<std::string, std::string>>& expected)
+{
+    ASSERT_EQ(faad()->info_count, static_cast<int>(expected.size()));
+    for (size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(faad()->info_keys[i], expected[i].first) << i;
+        EXPECT_EQ(faad()->info_values[i], expected[i].second) << i;
+    }
+}
+
+TEST(AacSong, SongInformationOfEachKind)
+{
+    ASSERT_EQ(faad()->init_file(aac_fixture("mono_tagged.aac").c_str()), 0);
+    expect_info({{"Title", "3. Song"}, {"Album", "Disc"}, {"Artist", "Band"}, {"Format", "AAC"}});
+    ASSERT_EQ(faad()->init_file(aac_fixture("stereo_tagged.m4a").c_str()), 1);
+    expect_info({{"Title", "Song"}, {"Artist", "Band"}, {"Album", "Disc"}, {"Date", "2001"}});
+    ASSERT_EQ(faad()->init_file(aac_fixture("date_only.mp4").c_str()), 1);
+    expect_info({{"Date", "1999"}});
+    ASSERT_EQ(faad()->init_file(aac_fixture("mono.m4a").c_str()), 1);
+    expect_info({{"File", "mono.m4a"}});
+    // An ADTS stream named .m4a takes the raw path.
+    write_bytes("adts_named.m4a", read_bytes(aac_fixture("stereo.aac")));
+    ASSERT_EQ(faad()->init_file("adts_named.m4a"), 0);
+    expect_info({{"File", "adts_named.m4a"}, {"Format", "MP4"}});
+    faad()->close_song();
+    EXPECT_EQ(faad()->info_count, 0);
+    EXPECT_EQ(faad()->length, 0);
+}
+
+TEST(AacSong, Mp4LengthFromTheTrackAndNothingAfterTheLastSample)
+{
+    ASSERT_EQ(faad()->init_file(aac_fixture("stereo_tagged.m4a").c_str()), 1);
+    // 0.5 s of audio and the encoder's 1024 samples of priming.
+    EXPECT_NEAR(faad()->length, 523, 1);
+    EXPECT_EQ(faad()->set_position(1000, 0), 0);
+    codec_test::play_all(faad());
+    std::vector<uint8_t> buf(8192);
+    EXPECT_EQ(faad()->fill_buffer(buf.data(), 8192), 0);
+    EXPECT_EQ(faad()->fill_buffer(buf.data(), 8192), 0);
+    faad()->close_song();
+}
+
+// ADTS headers of `length` bytes each (the rest zeros) at 44100 Hz.
+std::vector<uint8_t> adts_headers(int frames, int length)
+{
+    std::vector<uint8_t> bytes;
+    for (int i = 0; i < frames; ++i) {
+        std::vector<uint8_t> frame(static_cast<size_t>(length), 0);
+        const uint8_t header[7] = {0xFF, 0xF1, 0x50, static_cast<uint8_t>(0x80 | ((length >> 11) & 3)),
+                                   static_cast<uint8_t>(length >> 3), static_cast<uint8_t>(((length & 7) << 5) | 0x1F), 0xFC};
+        std::copy(header, header + 7, frame.begin());
+        bytes.insert(bytes.end(), frame.begin(), frame.end());
+    }
+    return bytes;
+}
+
+TEST(AacSong, AdtsScanGivesLengthAndSeekStep)
+{
+    write_bytes("headers.aac", adts_headers(430, 372));
+    ASSERT_EQ(faad()->init_file("headers.aac"), 0);
+    EXPECT_EQ(faad()->length, 9984);
+    faad()->close_song();
+
+    // 128 kbit/s: the file moves on by 163840 bytes from where it was read
+    // to, a window (1536 bytes) ahead of the decoder, then to the next frame.
+    write_bytes("headers_long.aac", adts_headers(1300, 372));
+    ASSERT_EQ(faad()->init_file("headers_long.aac"), 0);
+    const double ms_per_byte = 8000.0 / (128 * 1024);
+    int moved = faad()->set_position(10000, 0);
+    EXPECT_GE(moved, static_cast<int>((163840 + 1536) * ms_per_byte));
+    EXPECT_LE(moved, static_cast<int>((163840 + 1536 + 372) * ms_per_byte));
+    faad()->close_song();
+}
+
+TEST(AacSong, BackwardSeekLandsAfterTheTag)
+{
+    ASSERT_EQ(faad()->init_file(aac_fixture("mono_tagged.aac").c_str()), 0);
+    std::vector<uint8_t> buf(8192);
+    ASSERT_EQ(faad()->fill_buffer(buf.data(), 8192), 8192);
+    EXPECT_LT(faad()->set_position(-10000, 0), 0);
+    // From the first frame again: the whole song is still to come.
+    std::vector<int16_t> rest = codec_test::play_all(faad());
+    faad()->close_song();
+    ASSERT_EQ(faad()->init_file(aac_fixture("mono_tagged.aac").c_str()), 0);
+    std::vector<int16_t> whole = codec_test::play_all(faad());
+    EXPECT_NEAR(static_cast<double>(rest.size()), static_cast<double>(whole.size()), 2048 * 2);
+    faad()->close_song();
+}
+
+TEST(AacSong, FrameLengthZeroEndsPromptly)
+{
+    std::vector<uint8_t> bytes = adts_headers(1, 7);
+    bytes[3] = 0x80, bytes[4] = 0, bytes[5] = 0x1F;  // frame length 0
+    std::vector<uint8_t> rest = read_bytes(aac_fixture("stereo.aac"));
+    bytes.insert(bytes.end(), rest.begin(), rest.end());
+    write_bytes("length0.aac", bytes);
+    if (faad()->init_file("length0.aac") >= 0) {
+        std::vector<uint8_t> buf(8192);
+        int calls = 0;
+        while (faad()->fill_buffer(buf.data(), 8192) > 0 && calls < 1000)
+            ++calls;
+        EXPECT_LT(calls, 1000);
+    }
+    faad()->close_song();
+}
+
+TEST(AacSong, AdifWithoutBitrateHasNoLengthAndDoesNotSeek)
+{
+    ASSERT_EQ(faad()->init_file(aac_fixture("adif.aac").c_str()), 0);
+    EXPECT_EQ(faad()->length, static_cast<int>(2840 * 8.0f / 48000 + 0.5f) * 1000);
+    std::vector<uint8_t> bytes = read_bytes(aac_fixture("adif.aac"));
+    bytes[4] &= 0xF0, bytes[5] = 0, bytes[6] = 0, bytes[7] &= 0x1F;
+    write_bytes("adif_rate0.aac", bytes);
+    ASSERT_EQ(faad()->init_file("adif_rate0.aac"), 0);
+    EXPECT_EQ(faad()->length, -1);
+    EXPECT_EQ(faad()->set_position(5000, 0), 0);
+    EXPECT_GT(codec_test::play_all(faad()).size(), 1000u);
+    faad()->close_song();
+}
+
+// Text has no header and its first frame does not decode.
+TEST(AacSong, FailedStartsLeaveNothingOpen)
+{
+    write_bytes("text.aac", std::vector<uint8_t>(4000, 'x'));
+    std::vector<uint8_t> mp4 = read_bytes(aac_fixture("stereo_tagged.m4a"));
+    write_bytes("cut.m4a", std::vector<uint8_t>(mp4.begin(), mp4.begin() + 40));
+    std::vector<uint8_t> buf(8192);
+    for (const char* name : {"text.aac", "cut.m4a", "missing.aac"}) {
+        EXPECT_LT(faad()->init_file(name), 0) << name;
+        EXPECT_EQ(faad()->fill_buffer(buf.data(), 8192), 0) << name;
+        faad()->close_song();
+        faad()->close_song();
+    }
+    ASSERT_EQ(faad()->init_file(aac_fixture("stereo.aac").c_str()), 0);
+    EXPECT_EQ(faad()->fill_buffer(buf.data(), 8192), 8192);
+    faad()->close_song();
+}
+
+TEST(AacPlayer, RawAndMp4PlayThroughTheEngine)
+{
+    if (!have_faad())
+        GTEST_SKIP() << "the faad tool (Debian package faad) is needed";
+    for (const char* name : {"stereo.aac", "stereo_tagged.m4a"}) {
+        const std::string path = aac_fixture(name);
+        player_playback::Playback playback = player_playback::play(faadplugin::get_plugin, path, 44100, 2);
+        ASSERT_TRUE(playback.started) << name;
+        EXPECT_EQ(playback.status.plugin_name, "FAAD");
+        std::vector<int16_t> reference = faad_reference(path);
+        std::vector<int16_t> head(playback.values.begin(),
+                                  playback.values.begin() + std::min(playback.values.size(), reference.size()));
+        EXPECT_GE(head.size() + 4096, reference.size()) << name;
+        EXPECT_LE(max_step(head, reference), 1) << name;
+    }
+}
+
+}  // namespace
