@@ -8,7 +8,6 @@ extern "C" {
 #include <libswresample/swresample.h>
 }
 
-#include <string>
 
 bool AvAudio::Open(const char* path, const char* formats)
 {
@@ -93,6 +92,26 @@ int64_t AvAudio::duration_frames() const
 const char* AvAudio::format_name() const
 {
     return format_ ? format_->iformat->long_name : "";
+}
+
+const char* AvAudio::demuxer() const
+{
+    return format_ ? format_->iformat->name : "";
+}
+
+std::string AvAudio::layout_name() const
+{
+    char text[64] = "";
+    if (!codec_)
+        return text;
+    AVChannelLayout layout;
+    if (codec_->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC)
+        av_channel_layout_default(&layout, codec_->ch_layout.nb_channels);
+    else if (av_channel_layout_copy(&layout, &codec_->ch_layout) < 0)
+        return text;
+    av_channel_layout_describe(&layout, text, sizeof text);
+    av_channel_layout_uninit(&layout);
+    return text;
 }
 
 const char* AvAudio::codec_name() const

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 struct AVFormatContext;
@@ -32,7 +33,9 @@ class AvAudio {
     // Stream length in sample frames as the container states it; -1 unknown.
     int64_t duration_frames() const;
     const char* format_name() const;  // the demuxer's long name
+    const char* demuxer() const;      // its short name, e.g. "adx"
     const char* codec_name() const;   // the decoder's long name
+    std::string layout_name() const;  // the channel layout, e.g. "stereo"
     AVStream* stream() const { return stream_; }
 
     // Decodes the next block: its frames, 0 at the end of the stream, -1 on
