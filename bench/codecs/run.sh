@@ -11,12 +11,14 @@
 # or two); the plug-in's are its start and decode inside codec_decode.
 set -euo pipefail
 source "$(dirname "$0")/../timing.sh"
+root="$(cd "$(dirname "$0")/../.." && pwd)"
 build="$(cd "${1:?usage: run.sh <release build dir>}" && pwd)"
 decode="$build/bench/codecs/codec_decode"
 [ -x "$decode" ] || { echo "build $decode first (-DVELMORA_BENCH=ON)"; exit 1; }
 work="$build/bench-codecs"
 mkdir -p "$work"
 cd "$work"  # plug-ins may read data files at registration
+cp "$root/data/formats.db" .  # the stream plug-in's list
 
 if [ ! -e song.wv ] || [ ! -e song-nomd5.flac ]; then
     sox -R -D -n -r 44100 -c 2 -b 16 song.wav synth 30 sine 100-8000 pinknoise vol 0.7
