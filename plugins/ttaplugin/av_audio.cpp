@@ -9,6 +9,21 @@ extern "C" {
 }
 
 
+namespace {
+
+// A copy of the codec's layout; an unspecified order becomes the default
+// layout of that many channels.
+bool copy_layout(const AVChannelLayout& from, AVChannelLayout* to)
+{
+    if (from.order == AV_CHANNEL_ORDER_UNSPEC) {
+        av_channel_layout_default(to, from.nb_channels);
+        return true;
+    }
+    return av_channel_layout_copy(to, &from) >= 0;
+}
+
+}  // namespace
+
 bool AvAudio::Open(const char* path, const char* formats)
 {
     Close();
@@ -45,9 +60,7 @@ bool AvAudio::OpenDecoder()
     if (codec_->sample_rate <= 0 || codec_->ch_layout.nb_channels <= 0)
         return false;
     AVChannelLayout layout;
-    if (codec_->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC)
-        av_channel_layout_default(&layout, codec_->ch_layout.nb_channels);
-    else if (av_channel_layout_copy(&layout, &codec_->ch_layout) < 0)
+    if (!copy_layout(codec_->ch_layout, &layout))
         return false;
     // Same layout and rate: only the sample format changes.
     int result = swr_alloc_set_opts2(&resampler_, &layout, AV_SAMPLE_FMT_S16, codec_->sample_rate,
@@ -105,9 +118,7 @@ std::string AvAudio::layout_name() const
     if (!codec_)
         return text;
     AVChannelLayout layout;
-    if (codec_->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC)
-        av_channel_layout_default(&layout, codec_->ch_layout.nb_channels);
-    else if (av_channel_layout_copy(&layout, &codec_->ch_layout) < 0)
+    if (!copy_layout(codec_->ch_layout, &layout))
         return text;
     av_channel_layout_describe(&layout, text, sizeof text);
     av_channel_layout_uninit(&layout);

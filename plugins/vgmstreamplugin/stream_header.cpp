@@ -78,6 +78,22 @@ StreamHeader read_adx(Reader& r)
     return header;
 }
 
+// The stream information of the Nintendo formats: the loop flag at 1, the
+// loop start at 8, the sample count at 0x0C; a loop runs to the stream's end.
+StreamHeader read_stream_info(Reader& r, size_t info, bool little)
+{
+    StreamHeader header;
+    uint8_t looped = r.byte(info + 1);
+    uint32_t loop_start = r.word(info + 8, 4, little);
+    uint32_t total = r.word(info + 0x0C, 4, little);
+    if (!r.ok())
+        return header;
+    header.total_samples = total;
+    if (looped)
+        set_loop(header, loop_start, total);
+    return header;
+}
+
 // RSTM: HEAD's first reference points at the stream information; its loop
 // runs to the end of the stream.
 StreamHeader read_brstm(Reader& r)
@@ -89,16 +105,7 @@ StreamHeader read_brstm(Reader& r)
     size_t head = r.word(0x10, 4, little);
     if (!r.ok() || !r.tag(head, "HEAD"))
         return header;
-    size_t info = head + 8 + r.word(head + 0x0C, 4, little);
-    uint8_t looped = r.byte(info + 1);
-    uint32_t loop_start = r.word(info + 8, 4, little);
-    uint32_t total = r.word(info + 0x0C, 4, little);
-    if (!r.ok())
-        return header;
-    header.total_samples = total;
-    if (looped)
-        set_loop(header, loop_start, total);
-    return header;
+    return read_stream_info(r, head + 8 + r.word(head + 0x0C, 4, little), little);
 }
 
 // FSTM/CSTM: the INFO block's first reference is the stream information.
@@ -115,16 +122,7 @@ StreamHeader read_bfstm(Reader& r)
             info = r.word(0x14 + 12 * i + 4, 4, little);
     if (!r.ok() || info == 0 || !r.tag(info, "INFO"))
         return header;
-    size_t stream = info + 8 + r.word(info + 8 + 4, 4, little);
-    uint8_t looped = r.byte(stream + 1);
-    uint32_t loop_start = r.word(stream + 8, 4, little);
-    uint32_t total = r.word(stream + 0x0C, 4, little);
-    if (!r.ok())
-        return header;
-    header.total_samples = total;
-    if (looped)
-        set_loop(header, loop_start, total);
-    return header;
+    return read_stream_info(r, info + 8 + r.word(info + 8 + 4, 4, little), little);
 }
 
 // GENH keeps the loop as two sample numbers, 0xFFFFFFFF for none; it states

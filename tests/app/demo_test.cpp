@@ -48,7 +48,7 @@ TEST(DemoFolder, SongsPlayableAndArchivesOpen)
         }
     }
     EXPECT_EQ(archives, 3);
-    EXPECT_EQ(songs, 16);
+    EXPECT_EQ(songs, 19);
     ASSERT_EQ(chdir(".."), 0);
     system(("rm -rf " + dir).c_str());
 }

@@ -1,15 +1,16 @@
 #!/usr/bin/env bash
 # Makes the demo music folder that `make run` browses: short songs made with
-# sox and Debian's encoders (MP3, FLAC, Ogg Vorbis, WavPack), a folder, zip,
-# RAR and 7z archives, an M3U playlist, chip, tracker, AdLib and Amiga music
-# from our own generators and a MIDI song from our SMF writer.
+# sox and Debian's encoders (MP3, FLAC, Ogg Vorbis, WavPack; TTA, AAC and ADX
+# by ffmpeg), a folder, zip, RAR and 7z archives, an M3U playlist, chip,
+# tracker, AdLib and Amiga music from our own generators and a MIDI song from
+# our SMF writer.
 #   usage: make_demo.sh <music-folder>
 # Does nothing when the folder was already made by this version of the script.
 set -euo pipefail
 out="${1:?usage: make_demo.sh <music-folder>}"
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 stamp="$out/.demo-version"
-version="7"
+version="8"
 if [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$version" ]; then
     exit 0
 fi
@@ -40,6 +41,10 @@ flac --silent --force -T "TITLE=Chord" -T "ARTIST=Velmora Demo" -T "ALBUM=Tones"
 oggenc --quiet -t "Sweep" -a "Velmora Demo" -l "Tones" -N 3 \
     -o "$out/Tones/03 Sweep.ogg" "$work/sweep.wav"
 wavpack -q -y "$work/pluck.wav" -o "$out/Tones/04 Pluck.wv"
+ffmpeg -v error -y -i "$work/chord.wav" -c:a tta "$out/Tones/05 Chord.tta"
+ffmpeg -v error -y -i "$work/sweep.wav" -c:a aac -b:a 96k -metadata title=Sweep \
+    -metadata artist="Velmora Demo" -metadata album=Tones "$out/Tones/06 Sweep.m4a"
+ffmpeg -v error -y -i "$work/a440.wav" -f adx "$out/Tones/07 Sine A440.adx"
 lame --quiet -b 128 --tt "Long Walk" --ta "Velmora Demo" --tl "Walks" \
     "$work/walk.wav" "$out/Long Walk.mp3"
 

@@ -61,6 +61,30 @@ TEST(StreamHeader, CutHeadersReadNothing)
     EXPECT_EQ(read_stream_header("msf", adx.data(), adx.size()).total_samples, -1);
 }
 
+TEST(StreamHeader, BfstmStreamInformation)
+{
+    std::vector<uint8_t> h(0x100, 0);
+    memcpy(h.data(), "FSTM", 4);
+    put_be(h, 4, 0xFEFF, 2);
+    put_be(h, 0x10, 1, 2);        // one section
+    put_be(h, 0x14, 0x4000, 2);   // INFO
+    put_be(h, 0x18, 0x40, 4);
+    memcpy(&h[0x40], "INFO", 4);
+    put_be(h, 0x48, 0x4100, 2);   // stream information reference
+    put_be(h, 0x4C, 0x18, 4);     // at INFO + 8 + 0x18
+    const size_t info = 0x40 + 8 + 0x18;
+    h[info + 1] = 1;
+    put_be(h, info + 8, 1500, 4);
+    put_be(h, info + 0x0C, 9000, 4);
+    StreamHeader s = read_stream_header("bfstm", h.data(), h.size());
+    EXPECT_EQ(s.total_samples, 9000);
+    EXPECT_TRUE(s.loop);
+    EXPECT_EQ(s.loop_start, 1500);
+    EXPECT_EQ(s.loop_end, 9000);
+    h[info + 1] = 0;
+    EXPECT_FALSE(read_stream_header("bfstm", h.data(), h.size()).loop);
+}
+
 TEST(StreamHeader, GenhLoopAndNoLoop)
 {
     std::vector<uint8_t> h(0x40, 0);
