@@ -31,9 +31,10 @@ std::string info_values[kInfoCount];
 
 std::unique_ptr<VGMSTREAM, StreamCloser> stream;
 bool playing = false;
-int32_t frames_played = 0;
+int64_t frames_played = 0;  // 64 bits: the last request may pass INT32_MAX
 int32_t frames_to_play = 0;
 std::vector<int16_t> rendered;  // one request's frames in the stream's own channels
+std::vector<int16_t> folded;    // the same in the record's channels
 
 // The text after the label's first occurrence, to the end of its line (or of
 // the description), at most 128 characters.
@@ -86,6 +87,7 @@ void close_song()
     plugin.length = plugin.subtunes = plugin.subtune = plugin.info_count = 0;
     playing = false;
     rendered.clear();
+    folded.clear();
 }
 
 int init_file(const char* path)
@@ -129,7 +131,7 @@ int fill_buffer(uint8_t* buf, int bytes)
     }
     rendered.resize(static_cast<size_t>(frames) * stream->channels);
     render_vgmstream(rendered.data(), frames, stream.get());
-    std::vector<int16_t> folded(static_cast<size_t>(frames) * out_channels);
+    folded.resize(static_cast<size_t>(frames) * out_channels);
     fold_channels(rendered.data(), stream->channels, folded.data(), out_channels, frames);
     memcpy(buf, folded.data(), folded.size() * sizeof(int16_t));
     return bytes;
