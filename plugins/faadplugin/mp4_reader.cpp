@@ -20,6 +20,7 @@ constexpr int kIoBufferSize = 4096;
 struct mp4ff_t {
     mp4ff_callback_t* callbacks = nullptr;
     uint64_t position = 0;  // where the callbacks' file stands
+    int64_t size = 0;       // of the file; 0 while it is being found
     AVIOContext* io = nullptr;
     AVFormatContext* format = nullptr;
 };
@@ -34,9 +35,10 @@ int read_packet(void* opaque, uint8_t* buffer, int size)
     return got == 0 ? AVERROR_EOF : static_cast<int>(got);
 }
 
+// Positions past the end are refused: the callbacks may keep only 32 bits.
 int64_t seek_to(mp4ff_t* file, int64_t position)
 {
-    if (position < 0 || file->callbacks->seek(file->callbacks->user_data, static_cast<uint64_t>(position)) != 0)
+    if (position < 0 || (file->size > 0 && position > file->size) || file->callbacks->seek(file->callbacks->user_data, static_cast<uint64_t>(position)) != 0)
         return -1;
     file->position = static_cast<uint64_t>(position);
     return position;
@@ -50,9 +52,36 @@ int64_t seek_packet(void* opaque, int64_t offset, int whence)
         return seek_to(file, offset);
     case SEEK_CUR:
         return seek_to(file, static_cast<int64_t>(file->position) + offset);
-    default:  // the size and seeks from the end are unknown
+    case SEEK_END:
+        return seek_to(file, file->size + offset);
+    case AVSEEK_SIZE:
+        return file->size;
+    default:
         return -1;
     }
+}
+
+// The callbacks tell no size: the last position where one byte can be read,
+// found by halving. Without it the demuxer searches a broken file for its
+// boxes far past the end, for seconds.
+int64_t find_size(mp4ff_t* file)
+{
+    auto readable = [file](int64_t position) {
+        uint8_t byte = 0;
+        return seek_to(file, position) >= 0 &&
+               file->callbacks->read(file->callbacks->user_data, &byte, 1) == 1;
+    };
+    if (!readable(0))
+        return 0;
+    int64_t low = 0, high = 1;  // readable at low, not at high
+    while (high < (int64_t{1} << 40) && readable(high))
+        low = high, high *= 2;
+    while (high - low > 1) {
+        int64_t middle = low + (high - low) / 2;
+        (readable(middle) ? low : high) = middle;
+    }
+    seek_to(file, 0);
+    return low + 1;
 }
 
 const AVStream* track_stream(const mp4ff_t* file, int track)
@@ -80,6 +109,7 @@ mp4ff_t* mp4ff_open_read(mp4ff_callback_t* callbacks)
         return nullptr;
     mp4ff_t* file = new mp4ff_t;
     file->callbacks = callbacks;
+    file->size = find_size(file);
     uint8_t* buffer = static_cast<uint8_t*>(av_malloc(kIoBufferSize));
     file->io = buffer ? avio_alloc_context(buffer, kIoBufferSize, 0, file, read_packet, nullptr, seek_packet)
                       : nullptr;
