@@ -16,14 +16,6 @@ struct BusyScope {
 // How often a long scan redraws the busy indicator: members 511, 1023, ...
 constexpr int kBusyRefreshMask = 511;
 
-// music/chip/ gives chip/.
-std::string last_component(const std::string& dir)
-{
-    std::string trimmed = dir.substr(0, dir.empty() ? 0 : dir.size() - 1);
-    size_t slash = trimmed.rfind('/');
-    return (slash == std::string::npos ? trimmed : trimmed.substr(slash + 1)) + '/';
-}
-
 } // namespace
 
 ArchiveNode::ArchiveNode(std::string node_name) : name(std::move(node_name)) {}
@@ -52,8 +44,8 @@ ZipFileList::~ZipFileList()
 // Frees the tree without recursion: a long member path makes a deep tree.
 void ZipFileList::FreeTree()
 {
-    nodes_.clear();
     current_node_ = nullptr;
+    directory_.clear();
     std::vector<std::unique_ptr<ArchiveNode>> pending;
     pending.push_back(std::move(root_));
     while (!pending.empty()) {
@@ -91,44 +83,35 @@ bool ZipFileList::Scan()
 void ZipFileList::AddMember(int number, const std::string& name)
 {
     size_t slash = name.rfind('/');
-    ArchiveNode* node = root_.get();
-    if (slash != std::string::npos) {
-        std::string dir = name.substr(0, slash + 1);
-        node = FindNode(dir);
-        if (!node)
-            node = CreatePath(dir);
-    }
+    ArchiveNode* node =
+        slash == std::string::npos ? root_.get() : FindNode(name.substr(0, slash + 1), true);
     node->members.push_back(number);
 }
 
-// Creates the nodes of dir and of its missing ancestors, top down: music/chip/
-// makes music/ (if new) a child of the root and music/chip/ a child of music/.
-ArchiveNode* ZipFileList::CreatePath(const std::string& dir)
+// The node of dir (music/chip/), walked down from the root one part at a time.
+// With create, missing folders are made on the way; without, a missing folder
+// or a dir that does not end in '/' gives NULL.
+ArchiveNode* ZipFileList::FindNode(const std::string& dir, bool create)
 {
     ArchiveNode* node = root_.get();
+    size_t begin = 0;
     for (size_t slash = dir.find('/'); slash != std::string::npos;
-         slash = dir.find('/', slash + 1)) {
-        std::string prefix = dir.substr(0, slash + 1);
-        ArchiveNode* found = FindNode(prefix);
-        node = found ? found : CreateNode(node, prefix);
+         begin = slash + 1, slash = dir.find('/', begin)) {
+        std::string part = dir.substr(begin, slash + 1 - begin);
+        auto found = node->children_by_name.find(part);
+        if (found != node->children_by_name.end()) {
+            node = found->second;
+            continue;
+        }
+        if (!create)
+            return nullptr;
+        node->children.push_back(std::make_unique<ArchiveNode>(part));
+        ArchiveNode* child = node->children.back().get();
+        child->parent = node;
+        node->children_by_name.emplace(std::move(part), child);
+        node = child;
     }
-    return node;
-}
-
-// Every directory name has one node, kept in an index by name.
-ArchiveNode* ZipFileList::FindNode(const std::string& dir) const
-{
-    auto found = nodes_.find(dir);
-    return found == nodes_.end() ? nullptr : found->second;
-}
-
-ArchiveNode* ZipFileList::CreateNode(ArchiveNode* parent, const std::string& dir)
-{
-    parent->children.push_back(std::make_unique<ArchiveNode>(dir));
-    ArchiveNode* node = parent->children.back().get();
-    node->parent = parent;
-    nodes_[dir] = node;
-    return node;
+    return begin == dir.size() ? node : nullptr;
 }
 
 bool ZipFileList::IsOpen() const
@@ -138,24 +121,30 @@ bool ZipFileList::IsOpen() const
 
 const char* ZipFileList::GetDirectory() const
 {
-    return current_node_ ? current_node_->name.c_str() : nullptr;
+    return current_node_ ? directory_.c_str() : nullptr;
 }
 
 void ZipFileList::SetDirectory(const std::string& dir)
 {
     if (!root_)
         return;
-    ArchiveNode* node = dir.empty() || dir == "/" ? root_.get() : FindNode(dir);
+    ArchiveNode* node = dir.empty() || dir == "/" ? root_.get() : FindNode(dir, false);
     List(node ? node : current_node_);
 }
 
 void ZipFileList::List(ArchiveNode* node)
 {
     current_node_ = node;
+    std::vector<const ArchiveNode*> path;
+    for (const ArchiveNode* n = node; n; n = n->parent)
+        path.push_back(n);
+    directory_.clear();
+    for (auto n = path.rbegin(); n != path.rend(); ++n)
+        directory_ += (*n)->name;
     entries.clear();
     for (const auto& child : node->children) {
         FileEntry row;
-        row.name = last_component(child->name);
+        row.name = child->name;
         entries.push_back(std::move(row));
     }
     dir_rows = static_cast<int>(node->children.size());

@@ -11,13 +11,16 @@
 
 #include "lists/file_list.h"
 
-// One directory inside the archive.
+// One directory inside the archive. A node holds only its own part of the
+// path, so the tree's memory grows with the length of the member names, not
+// with their depth times their length.
 struct ArchiveNode {
     explicit ArchiveNode(std::string name);
 
-    std::string name; // path inside the archive with its final '/' (music/chip/); "" for the root
+    std::string name; // its part of the path with the final '/' (chip/ of music/chip/); "" for the root
     std::vector<int> members; // numbers of the members directly in it, in archive order
     std::vector<std::unique_ptr<ArchiveNode>> children; // in order of creation
+    std::unordered_map<std::string, ArchiveNode*> children_by_name;
     ArchiveNode* parent = nullptr;
 };
 
@@ -55,15 +58,13 @@ class ZipFileList : public IFileList {
 
     bool Scan();
     void AddMember(int number, const std::string& name);
-    ArchiveNode* CreatePath(const std::string& dir);
     void FreeTree();
-    ArchiveNode* FindNode(const std::string& dir) const;
-    ArchiveNode* CreateNode(ArchiveNode* parent, const std::string& dir);
+    ArchiveNode* FindNode(const std::string& dir, bool create);
     void List(ArchiveNode* node);
 
     std::unique_ptr<ArchiveNode> root_;
     ArchiveNode* current_node_ = nullptr;
-    std::unordered_map<std::string, ArchiveNode*> nodes_; // every node below the root, by name
+    std::string directory_; // the path of current_node_
     std::vector<Member> members_;                         // by member number
     bool open_ = false;
 };
