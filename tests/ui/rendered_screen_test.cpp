@@ -221,10 +221,12 @@ TEST(RenderedScreen, MissingOrDamagedThemeFontsFallBackToTheBuiltInFont) {
 }
 
 // A background whose headers SDL would trust wrongly is left out with a log
-// line; the screen starts in the plain theme colour (tools/theme/make_bad_bitmaps.py).
+// line; the screen starts in the plain theme colour (tools/theme/make_bad_bitmaps.py;
+// header_size_196648 is a fuzzer's find, kept as it was).
 TEST(RenderedScreen, BadBackgroundsGiveThePlainScreen) {
     const std::string bad = std::string(VELMORA_SOURCE_DIR) + "/tests/ui/fixtures/bad/";
-    for (const char* name : {"bits_f807", "bits_264", "pixels_past_end", "huge_width", "not_bmp"}) {
+    for (const char* name : {"bits_f807", "bits_264", "pixels_past_end", "huge_width", "not_bmp",
+                             "header_size_196648"}) {
         ScreenSettings theme = default_theme();
         theme.background_path = bad + name + ".bmp";
         testing::internal::CaptureStderr();
