@@ -193,7 +193,8 @@ int main(int argc, char** argv)
     const std::vector<uint8_t> header =
         wav_header(rate, channels, static_cast<uint32_t>(samples.size()));
     bool ok = fwrite(header.data(), 1, header.size(), out) == header.size();
-    ok = ok && fwrite(samples.data(), 1, samples.size(), out) == samples.size();
+    if (!samples.empty())
+        ok = ok && fwrite(samples.data(), 1, samples.size(), out) == samples.size();
     ok = (fclose(out) == 0) && ok;
     if (!ok) {
         perror(options.output);

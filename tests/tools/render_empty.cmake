@@ -1,0 +1,10 @@
+# Renders no seconds of a song and checks that a bare 44-byte WAV header came out.
+file(REMOVE ${OUTPUT})
+execute_process(COMMAND ${RENDER} ${INPUT} ${OUTPUT} --seconds 0 RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "velmora-render failed: ${rc}")
+endif()
+file(SIZE ${OUTPUT} size)
+if(NOT size EQUAL 44)
+  message(FATAL_ERROR "expected a 44-byte WAV, got ${size} bytes")
+endif()
