@@ -11,6 +11,7 @@
 
 #include "player/plugin_helpers.h"
 #include "plugins/aplugin/player_factory.h"
+#include "plugins/aplugin/s3m_check.h"
 #include "plugins/aplugin/tick_span.h"
 
 namespace aplugin {
@@ -98,6 +99,10 @@ int init_file(const char* path)
     load_database_once();
     plugin.clockfreq = kClockMhz;
 
+    if (has_extension(path, ".s3m") && !s3m_file_patterns_end_in_file(path)) {
+        fprintf(stderr, "aplugin::init_file - S3M patterns run past the end of the file\n");
+        return -1;
+    }
     CProvider_Filesystem provider;
     player.reset(create_player(path, &emulator, provider));
     if (!player) {

@@ -15,6 +15,9 @@
 #include <string>
 #include <vector>
 
+#include <limits.h>
+#include <unistd.h>
+
 #include "player/plugin.h"
 #include "player/plugin_registry.h"
 
@@ -81,6 +84,28 @@ bool read_file(const char* path, std::vector<uint8_t>* bytes)
     }
     fclose(file);
     return ok;
+}
+
+// The plug-ins read their data files (formats.db, the Amiga ones) from the
+// working folder: the build's run folder serves when the caller's has none.
+// Relative paths are made absolute first, so they keep naming the same files.
+std::string absolute(const char* path, const std::string& folder)
+{
+    return path[0] == '/' ? path : folder + "/" + path;
+}
+
+bool enter_data_folder(Options* options, std::string* input, std::string* output)
+{
+    if (access("formats.db", R_OK) == 0)
+        return true;
+    char cwd[PATH_MAX];
+    if (!getcwd(cwd, sizeof cwd))
+        return false;
+    *input = absolute(options->input, cwd);
+    *output = absolute(options->output, cwd);
+    options->input = input->c_str();
+    options->output = output->c_str();
+    return chdir(VELMORA_RUN_DIR) == 0;
 }
 
 Plugin* start_song(const char* path)
@@ -158,6 +183,12 @@ int main(int argc, char** argv)
                 "usage: velmora-render <file> <out.wav> [--seek ms] [--subtune n] [--seconds s]\n");
         return 2;
     }
+    std::string input;
+    std::string output;
+    if (!enter_data_folder(&options, &input, &output)) {
+        perror(VELMORA_RUN_DIR);
+        return 1;
+    }
     Plugin* plugin = start_song(options.input);
     if (!plugin) {
         fprintf(stderr, "velmora-render: no plug-in plays %s\n", options.input);
@@ -193,7 +224,8 @@ int main(int argc, char** argv)
     const std::vector<uint8_t> header =
         wav_header(rate, channels, static_cast<uint32_t>(samples.size()));
     bool ok = fwrite(header.data(), 1, header.size(), out) == header.size();
-    ok = ok && fwrite(samples.data(), 1, samples.size(), out) == samples.size();
+    if (!samples.empty())
+        ok = ok && fwrite(samples.data(), 1, samples.size(), out) == samples.size();
     ok = (fclose(out) == 0) && ok;
     if (!ok) {
         perror(options.output);

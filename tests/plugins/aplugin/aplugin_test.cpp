@@ -6,10 +6,13 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <limits>
 #include <string>
 #include <vector>
 
+#include "plugins/aplugin/s3m_check.h"
 #include "plugins/aplugin/tick_span.h"
 #include "plugins/codec_test_support.h"
 
@@ -20,6 +23,11 @@ using codec_test::all_zero;
 const std::string kFixtures = VELMORA_TEST_DIR "/fixtures/";
 const std::string kModules = VELMORA_SOURCE_DIR "/tests/plugins/modplugin/fixtures/";
 constexpr int kChunk = 8192;
+
+size_t read_le16(const std::vector<uint8_t>& bytes, size_t at)
+{
+    return bytes[at] | (bytes[at + 1] << 8);
+}
 constexpr int kSamplesPerChunk = kChunk / 2;  // 16-bit mono emulator samples
 
 class APlugin : public ::testing::Test {
@@ -201,6 +209,38 @@ TEST_F(APlugin, AnS3mWithAdLibInstrumentsPlays)
                           {"Title", "Velmora AdLib S3M"}, {"Format", "Scream Tracker 3.20"}}));
     EXPECT_NEAR(plugin->length, 7680, 2);
     EXPECT_FALSE(all_zero(Render(4 * kChunk)));
+}
+
+// AdPlug's S3M loader never stops at the end of the file: damaged patterns
+// hung it. Each damage below is refused at once instead.
+TEST_F(APlugin, S3mWhosePatternsRunPastTheEndIsRefused)
+{
+    namespace fs = std::filesystem;
+    std::ifstream in(kModules + "adlib.s3m", std::ios::binary);
+    const std::vector<uint8_t> good((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_TRUE(aplugin::s3m_patterns_end_in_file(good));
+    const size_t pattern_table = 0x60 + read_le16(good, 0x20) + 2 * read_le16(good, 0x22);
+    struct Damage {
+        const char* name;
+        std::vector<uint8_t> file;
+    };
+    std::vector<Damage> damages = {{"cut.s3m", {good.begin(), good.begin() + 256}},
+                                   {"no_last_row_end.s3m", good},
+                                   {"pattern_past_end.s3m", good},
+                                   {"huge_pattern_count.s3m", good}};
+    damages[1].file.back() = 0x08;  // the last row end becomes a channel byte
+    damages[2].file[pattern_table] = 0xFF;
+    damages[2].file[pattern_table + 1] = 0xFF;
+    damages[3].file[0x24] = 0xFF;
+    const fs::path folder = fs::path(VELMORA_BUILD_DIR) / "aplugin_test";
+    fs::create_directories(folder);
+    for (const Damage& damage : damages) {
+        EXPECT_FALSE(aplugin::s3m_patterns_end_in_file(damage.file)) << damage.name;
+        const fs::path path = folder / damage.name;
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(damage.file.data()), std::streamsize(damage.file.size()));
+        EXPECT_EQ(plugin->init_file(path.c_str()), -1) << damage.name;
+    }
 }
 
 TEST_F(APlugin, FilesNoPlayerTakesFailTheirStart)
