@@ -55,6 +55,17 @@ const char* get_basename(const char* path)
     return base;
 }
 
+void add_song_info(Plugin& plugin, std::string* keys, std::string* values, const char* key, const char* value)
+{
+    plugin.info_keys = keys;
+    plugin.info_values = values;
+    if (!value || !*value || plugin.info_count >= kMaxInfo)
+        return;
+    keys[plugin.info_count] = key;
+    values[plugin.info_count] = value;
+    plugin.info_count++;
+}
+
 void clear_song_info(Plugin& plugin)
 {
     for (std::string* texts : {plugin.info_keys, plugin.info_values})

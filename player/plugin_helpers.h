@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 struct Plugin;
 
@@ -34,6 +35,11 @@ const char* after_last_slash(const char* path);
 // Milliseconds in `samples` per-channel samples at `rate` Hz, truncated, in
 // 64-bit integers; clamped to 0..INT_MAX so any count fits the record's length.
 int samples_to_ms(int64_t samples, int rate);
+
+// Appends key and value as the next song-information row of plugin (row
+// info_count of keys and values, which the record then points at). A NULL or
+// empty value adds nothing, and neither does a row past kMaxInfo.
+void add_song_info(Plugin& plugin, std::string* keys, std::string* values, const char* key, const char* value);
 
 // Empties the five label and value strings (each array only when set) and
 // sets info_count to 0: the song-information part of a close_song.

@@ -72,19 +72,11 @@ void fill_info(const gme_info_t& info)
     const bool has_game = info.game && *info.game;
     info_keys[0] = has_game ? "Game" : "File";
     info_values[0] = has_game ? info.game : file_name;
-    int row = 1;
-    auto add_if_set = [&row](const char* key, const char* value) {
-        if (!value || !*value)
-            return;
-        info_keys[row] = key;
-        info_values[row] = value;
-        row++;
-    };
-    add_if_set("Song", info.song);
-    add_if_set("Author", info.author);
-    add_if_set("Copyright", info.copyright);
-    add_if_set("Format", info.system);
-    plugin.info_count = row;
+    plugin.info_count = 1;
+    add_song_info(plugin, info_keys, info_values, "Song", info.song);
+    add_song_info(plugin, info_keys, info_values, "Author", info.author);
+    add_song_info(plugin, info_keys, info_values, "Copyright", info.copyright);
+    add_song_info(plugin, info_keys, info_values, "Format", info.system);
 }
 
 int start_track(int track)

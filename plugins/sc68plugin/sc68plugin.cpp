@@ -41,21 +41,13 @@ int can_handle(const char* name)
     return has_extension(name, ".sc68");
 }
 
-// "Song", "Composer" and "Author" as the engine gives them; the count made.
-int fill_info(const api68_music_info_t& info)
+// "Song", "Composer" and "Author" as the engine gives them.
+void fill_info(const api68_music_info_t& info)
 {
-    int row = 0;
-    const auto add = [&row](const char* key, const char* value) {
-        if (value && *value) {
-            info_keys[row] = key;
-            info_values[row] = value;
-            row++;
-        }
-    };
-    add("Song", info.title);
-    add("Composer", info.composer);
-    add("Author", info.author);
-    return row;
+    plugin.info_count = 0;
+    add_song_info(plugin, info_keys, info_values, "Song", info.title);
+    add_song_info(plugin, info_keys, info_values, "Composer", info.composer);
+    add_song_info(plugin, info_keys, info_values, "Author", info.author);
 }
 
 int init_file(const char* path)
@@ -68,7 +60,7 @@ int init_file(const char* path)
     plugin.frequency = int(api68_sampling_rate(api, unsigned(plugin.frequency)));
     api68_music_info_t info;
     if (api68_music_info(api, &info, 0, nullptr) == 0) {
-        plugin.info_count = fill_info(info);
+        fill_info(info);
         plugin.subtunes = info.tracks;
         plugin.length = info.time_ms ? int(info.time_ms) : kUnknownDiskMs;
     } else {
@@ -118,7 +110,7 @@ int set_position(int ms, int subtune)
     plugin.subtune = subtune;
     api68_music_info_t info;
     if (api68_music_info(api, &info, track, nullptr) == 0) {
-        plugin.info_count = fill_info(info);
+        fill_info(info);
         plugin.subtunes = info.tracks;
         plugin.length = info.time_ms ? int(info.time_ms) : kUnknownDiskMs;
     } else {

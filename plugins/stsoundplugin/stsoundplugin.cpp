@@ -41,15 +41,6 @@ void close_song()
     playing = 0;
 }
 
-void add_info(const char* key, const char* value)
-{
-    if (!value || !value[0])
-        return;
-    info_keys[plugin.info_count] = key;
-    info_values[plugin.info_count] = value;
-    ++plugin.info_count;
-}
-
 int init_file(const char* path)
 {
     plugin.subtunes = 1;
@@ -63,10 +54,8 @@ int init_file(const char* path)
     ymMusicInfo_t info;
     ymMusicGetInfo(music, &info);
     plugin.info_count = 0;
-    add_info("Song", info.pSongName);
-    add_info("Author", info.pSongAuthor);
-    plugin.info_keys = info_keys;
-    plugin.info_values = info_values;
+    add_song_info(plugin, info_keys, info_values, "Song", info.pSongName);
+    add_song_info(plugin, info_keys, info_values, "Author", info.pSongAuthor);
     plugin.length = info.musicTimeInMs < 1 ? kFallbackLengthMs : info.musicTimeInMs;
     ymMusicSetLoopMode(music, 0);
     ymMusicStop(music);
