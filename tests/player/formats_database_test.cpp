@@ -83,3 +83,17 @@ TEST(FormatsDatabase, LongListLineIsCutAt1999Characters)
     EXPECT_EQ(db.entries().size(), 1990u / 5 + 1);
     EXPECT_EQ(db.entries().back(), "abcdefghi");
 }
+
+TEST(FormatsDatabase, ShippedAmigaListTakesPrefixesInEitherCase)
+{
+    // Amiga collections name files "CUST.x", "MOD.x" or "cust.x", "mod.x".
+    FormatsDatabase db;
+    ASSERT_TRUE(db.Load("[UADE]", VELMORA_SOURCE_DIR "/data/formats.db"));
+    for (const char* name : {"cust", "CUST", "mod", "MOD", "mdat", "MDAT", "tfmx", "TFMX", "fc", "FC"})
+        EXPECT_TRUE(db.Contains(name)) << name;
+    for (std::string entry : db.entries()) {
+        for (char& c : entry)
+            c = char(toupper(static_cast<unsigned char>(c)));
+        EXPECT_TRUE(db.Contains(entry.c_str())) << entry;
+    }
+}
