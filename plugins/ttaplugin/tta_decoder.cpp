@@ -19,6 +19,8 @@ namespace {
 
 AvAudio decoder;
 bool seek_table = false;
+// More than two channels play as their first two.
+constexpr int kMaxPlayedChannels = 2;
 // The decoded TTA frame and the values of it already handed out.
 size_t block_used = 0;
 int decoded_values = 0;
@@ -81,7 +83,7 @@ int open_tta_file(const char* path, tta_info* info, unsigned /*offset*/)
         return -1;
     }
     info->open = true;
-    info->channels = static_cast<uint16_t>(decoder.channels());
+    info->channels = static_cast<uint16_t>(std::min(decoder.channels(), kMaxPlayedChannels));
     info->bits_per_sample = static_cast<uint16_t>(decoder.stream()->codecpar->bits_per_raw_sample);
     info->sample_rate = static_cast<uint32_t>(decoder.rate());
     info->data_length = static_cast<uint32_t>(frames);
@@ -112,11 +114,15 @@ int get_samples(int16_t* buffer)
         decoded_values = frames * channels;
         block_used = 0;
     }
-    size_t values = std::min(static_cast<size_t>(decoded_values) - block_used,
-                             static_cast<size_t>(kBlockFrames) * channels);
-    memcpy(buffer, decoder.samples() + block_used, values * sizeof(int16_t));
-    block_used += values;
-    return static_cast<int>(values / channels);
+    const int frames = static_cast<int>(
+        std::min((static_cast<size_t>(decoded_values) - block_used) / channels,
+                 static_cast<size_t>(kBlockFrames)));
+    const int played = std::min(channels, kMaxPlayedChannels);
+    const int16_t* from = decoder.samples() + block_used;
+    for (int frame = 0; frame < frames; frame++)
+        memcpy(buffer + frame * played, from + frame * channels, played * sizeof(int16_t));
+    block_used += static_cast<size_t>(frames) * channels;
+    return frames;
 }
 
 int set_position(unsigned frame)

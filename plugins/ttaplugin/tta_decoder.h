@@ -11,7 +11,7 @@ constexpr int kBlockFrames = 4608;
 
 struct tta_info {
     bool open;                // a file is open
-    uint16_t channels;
+    uint16_t channels;        // played: the file's, at most two
     uint16_t bits_per_sample;
     uint32_t sample_rate;
     uint32_t data_length;     // sample frames
@@ -31,8 +31,8 @@ int open_tta_file(const char* path, tta_info* info, unsigned offset);
 // Readies decoding from the first frame; 0 when the seek table was read.
 int player_init(tta_info* info);
 // Writes up to kBlockFrames interleaved frames of signed 16-bit samples (wider
-// samples keep their top 16 bits) into buffer, which holds kBlockFrames x
-// channels values. Returns the frames written, 0 at the end, -1 on an error.
+// samples keep their top 16 bits; of more than two channels the first two)
+// into buffer, which holds kBlockFrames x channels values. Returns the frames written, 0 at the end, -1 on an error.
 int get_samples(int16_t* buffer);
 // Continues decoding at the start of TTA frame `frame`; an index at or past
 // the last frame leaves the decoder where it is. 0 when it moved.

@@ -21,6 +21,7 @@ encode() {  # <raw> <sample format> <rate> <channels> <out> [ffmpeg output optio
 encode "$pcm/stereo16_44k.s16" s16le 44100 2 "$tta/stereo16.tta" -c:a tta
 encode "$pcm/stereo24_44k.s24" s24le 44100 2 "$tta/stereo24.tta" -c:a tta
 encode "$pcm/mono16_22k.s16" s16le 22050 1 "$tta/mono16_tagged.tta" -c:a tta
+encode "$pcm/surround16_44k.s16" s16le 44100 6 "$tta/surround16.tta" -c:a tta
 python3 "$here/prepend_id3v2.py" "$tta/mono16_tagged.tta" \
     TRCK=07 TIT2=Intro TPE1=Band TALB=Disc TCON="(17)" COMM=Text
 

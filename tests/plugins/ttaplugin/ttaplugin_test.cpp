@@ -29,11 +29,15 @@ std::string tta_fixture(const std::string& name)
     return fixture("plugins/ttaplugin/fixtures/" + name);
 }
 
-// The source as the plug-in should play it: 16 bits, the top bits of wider samples.
+// The source as the plug-in should play it: 16 bits, the top bits of wider
+// samples, the first two of more channels.
 std::vector<int16_t> expected_values(const ExactCase& c)
 {
+    std::vector<int32_t> source = read_pcm(codec_test::pcm_source(c.source), c.source_bytes);
+    if (c.source_channels > 2)
+        source = codec_test::pick_pair(source, c.source_channels, 0, 1);
     std::vector<int16_t> values;
-    for (int32_t v : read_pcm(codec_test::pcm_source(c.source), c.source_bytes))
+    for (int32_t v : source)
         values.push_back(codec_test::expected_16(v, c.source_bytes * 8));
     return values;
 }
@@ -63,7 +67,8 @@ INSTANTIATE_TEST_SUITE_P(
     Fixtures, TtaExact,
     ::testing::Values(ExactCase{"stereo16.tta", "stereo16_44k.s16", 2, 2, 44100, 2},
                       ExactCase{"stereo24.tta", "stereo24_44k.s24", 3, 2, 44100, 2},
-                      ExactCase{"mono16_tagged.tta", "mono16_22k.s16", 2, 1, 22050, 1}),
+                      ExactCase{"mono16_tagged.tta", "mono16_22k.s16", 2, 1, 22050, 1},
+                      ExactCase{"surround16.tta", "surround16_44k.s16", 2, 6, 44100, 2}),
     codec_test::case_name);
 
 TEST(TtaSong, TagTextsBecomeTheSongInformation)
