@@ -303,9 +303,8 @@ void skip_id3v2()
     fprintf(stderr, "faadplugin:init_file - Skipping ID3-tags\n");
     tag_size = adts::id3v2_size(stream.buffer);
     int left = tag_size;
-    while (left > 0) {
-        if (stream.at_eof && stream.bytes_in_buffer <= 0)
-            break;
+    // An empty buffer is the end of the data (or of the audio, at a tag trailer).
+    while (left > 0 && stream.bytes_in_buffer > 0) {
         int n = left < stream.bytes_in_buffer ? left : stream.bytes_in_buffer;
         drop_bytes(stream, n);
         left -= n;

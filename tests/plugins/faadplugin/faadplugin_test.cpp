@@ -220,6 +220,20 @@ TEST(AacSong, FrameLengthZeroEndsPromptly)
     faad()->close_song();
 }
 
+// The buffer refill empties a window that starts with a tag trailer
+// ("LYRICSBEGIN"); an ID3v2 skip claiming more bytes must still end.
+TEST(AacSong, Id3SkipEndsAtATagTrailer)
+{
+    std::vector<uint8_t> bytes = {'I', 'D', '3', 3, 0, 0, 0x7F, 0x7F, 0x7F, 0x7F};
+    bytes.resize(1536, 0);
+    const char trailer[] = "LYRICSBEGIN";
+    bytes.insert(bytes.end(), trailer, trailer + 11);
+    bytes.resize(4000, 0);
+    write_bytes("trailer_in_tag.aac", bytes);
+    EXPECT_LT(faad()->init_file("trailer_in_tag.aac"), 0);
+    faad()->close_song();
+}
+
 TEST(AacSong, AdifWithoutBitrateHasNoLengthAndDoesNotSeek)
 {
     ASSERT_EQ(faad()->init_file(aac_fixture("adif.aac").c_str()), 0);
