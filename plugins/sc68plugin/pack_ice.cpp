@@ -10,6 +10,9 @@ namespace {
 constexpr size_t kHeader = 12;
 constexpr uint32_t kMagic = 0x49434521;     // "ICE!"
 constexpr uint32_t kOldMagic = 0x49636521;  // "Ice!"
+// The most bytes one bit of the stream can give: a reference of 1033 bytes
+// costs at least 22 bits with the empty literal run before it.
+constexpr uint64_t kMostBytesPerBit = 47;
 
 uint32_t read_be32(const uint8_t* p)
 {
@@ -95,7 +98,7 @@ bool fail(const char* why)
     return false;
 }
 
-// Rebuilds `out` from its end; `left` counts the bytes not yet written.
+// Rebuilds `out` from its end; `left_` counts the bytes not yet written.
 class Unpacker {
 public:
     Unpacker(BackwardStream* stream, std::vector<uint8_t>* out) : in_(*stream), out_(*out), left_(out->size()) {}
@@ -195,6 +198,10 @@ std::optional<std::vector<uint8_t>> unpack_ice(const uint8_t* data, size_t size)
     }
     if (unpacked > kIceMaxUnpacked) {
         fail("the unpacked size is over 16 MB");
+        return std::nullopt;
+    }
+    if (unpacked > uint64_t(packed - kHeader) * 8 * kMostBytesPerBit) {
+        fail("the unpacked size is more than the stream can hold");
         return std::nullopt;
     }
     BackwardStream stream(data + kHeader, data + packed);

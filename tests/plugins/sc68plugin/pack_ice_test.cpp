@@ -83,6 +83,7 @@ TEST(PackIce, DamagedDataIsRefused)
     const std::pair<const char*, uint32_t> unpacked_sizes[] = {
         {"unpacked size one more", unpacked + 1},
         {"unpacked size one less", unpacked - 1},
+        {"unpacked size more than the stream holds", uint32_t(good.size() - 12) * 8 * 47 + 1},
         {"unpacked size over the cap", uint32_t(sc68plugin::kIceMaxUnpacked + 1)},
         {"unpacked size huge", 0xFFFFFFFF}};
     for (const auto& [name, size] : unpacked_sizes) {
