@@ -1,4 +1,4 @@
-// The sc68 file layer on any bytes, plain or gzip-packed, and a short render
+// The sc68 file layer on any bytes, plain, gzip- or ICE-packed, and a short render
 // of each track it accepts.
 #include <cstdint>
 #include <cstdlib>

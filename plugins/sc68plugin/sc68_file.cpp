@@ -4,6 +4,9 @@
 
 #include <cstdio>
 #include <cstring>
+#include <map>
+
+#include "plugins/sc68plugin/pack_ice.h"
 
 namespace sc68plugin {
 
@@ -60,6 +63,23 @@ bool fail(const char* why)
 {
     std::fprintf(stderr, "sc68plugin - damaged file: %s\n", why);
     return false;
+}
+
+// The file with its gzip and then its ICE packing taken off; nullopt, with a
+// log line, when either is damaged.
+std::optional<std::vector<uint8_t>> unwrap(std::vector<uint8_t> file)
+{
+    if (is_gzip(file.data(), file.size())) {
+        std::optional<std::vector<uint8_t>> unpacked = gunzip(file);
+        if (!unpacked) {
+            fail("the gzip data is damaged");
+            return std::nullopt;
+        }
+        file = std::move(*unpacked);
+    }
+    if (is_ice(file.data(), file.size()))
+        return unpack_ice(file.data(), file.size());
+    return file;
 }
 
 // Walks the chunks in [at, end) into disk, tracks in file order.
@@ -131,6 +151,32 @@ bool read_chunks(Sc68Disk* disk, size_t at, size_t end)
     return true;
 }
 
+// Music data of its own ICE packing is unpacked onto the end of the bytes,
+// once for all the tracks that share it.
+bool unpack_music_data(Sc68Disk* disk)
+{
+    std::map<size_t, std::pair<size_t, size_t>> unpacked_at;  // packed offset: unpacked offset, size
+    for (Sc68Track& track : disk->tracks) {
+        if (!is_ice(disk->bytes.data() + track.data_offset, track.data_size))
+            continue;
+        auto place = unpacked_at.find(track.data_offset);
+        if (place == unpacked_at.end()) {
+            std::optional<std::vector<uint8_t>> data =
+                unpack_ice(disk->bytes.data() + track.data_offset, track.data_size);
+            if (!data)
+                return fail("the packed music data is damaged");
+            if (disk->bytes.size() + data->size() > kMaxUnpacked)
+                return fail("the packed music data unpacks to too much");
+            const std::pair<size_t, size_t> where{disk->bytes.size(), data->size()};
+            disk->bytes.insert(disk->bytes.end(), data->begin(), data->end());
+            place = unpacked_at.emplace(track.data_offset, where).first;
+        }
+        track.data_offset = place->second.first;
+        track.data_size = place->second.second;
+    }
+    return true;
+}
+
 }  // namespace
 
 uint32_t Sc68Track::duration_ms() const
@@ -144,21 +190,17 @@ uint32_t Sc68Track::duration_ms() const
 
 bool looks_like_sc68(const uint8_t* data, size_t size)
 {
-    if (is_gzip(data, size))
+    if (is_gzip(data, size) || is_ice(data, size))
         return true;
     return size >= kIdentifierLength && std::memcmp(data, kIdentifier, kIdentifierLength) == 0;
 }
 
 std::optional<Sc68Disk> parse_sc68(std::vector<uint8_t> file)
 {
-    if (is_gzip(file.data(), file.size())) {
-        std::optional<std::vector<uint8_t>> unpacked = gunzip(file);
-        if (!unpacked) {
-            fail("the gzip data is damaged");
-            return std::nullopt;
-        }
-        file = std::move(*unpacked);
-    }
+    std::optional<std::vector<uint8_t>> unwrapped = unwrap(std::move(file));
+    if (!unwrapped)
+        return std::nullopt;
+    file = std::move(*unwrapped);
     if (file.size() < kIdentifierLength || std::memcmp(file.data(), kIdentifier, kIdentifierLength) != 0) {
         fail("no sc68 identifier");
         return std::nullopt;
@@ -168,7 +210,7 @@ std::optional<Sc68Disk> parse_sc68(std::vector<uint8_t> file)
     size_t at = kIdentifierLength;
     while (at < disk.bytes.size() && disk.bytes[at] == 0)
         at++;
-    if (!read_chunks(&disk, at, disk.bytes.size()))
+    if (!read_chunks(&disk, at, disk.bytes.size()) || !unpack_music_data(&disk))
         return std::nullopt;
     if (disk.tracks.empty()) {
         fail("no track");

@@ -3,7 +3,8 @@
 // names and default track, then one "MU" group per track with its names,
 // replay, hardware flags, frame rate, time, load address and music data
 // (a track without data of its own plays the data of the track before it).
-// gzip-packed files are unpacked first.
+// gzip- or ICE-packed files (or both: ICE inside gzip) are unpacked first;
+// music data packed with ICE on its own is unpacked when the file is read.
 #pragma once
 
 #include <cstdint>
@@ -37,7 +38,7 @@ struct Sc68Disk {
     std::vector<uint8_t> bytes;  // the unpacked file
 };
 
-// Whether the bytes start like an sc68 file (plain or gzip-packed).
+// Whether the bytes start like an sc68 file (plain, gzip- or ICE-packed).
 bool looks_like_sc68(const uint8_t* data, size_t size);
 // Parses a whole file; nullopt, with a log line, for anything damaged: sizes
 // or offsets outside the file, no track, a track without data.

@@ -6,6 +6,13 @@ binutils-m68k-linux-gnu into raw code (entry points init +0, exit +4, play +8)
 and wrapped in sc68 chunks:
   tone.sc68        two tracks sharing one replay (440 Hz, 587 Hz), 2 s and 1 s
   tone.sc68.gz     the same, gzip-packed
+  *.sc68.ice       tone, timer, tos, dma and noise packed whole with our Pack-Ice
+                   packer (pack_ice.py); between them every code class is used
+  noise.sc68       the 440 Hz track with a table of noise after its code (a long
+                   literal run when packed)
+  music_ice.sc68   tone.sc68 with its music data packed on its own
+  ice_damaged/     packed files the unpacker refuses: a back-reference past the
+                   end, one and a literal run before the start, picture packing
   timer.sc68       one track driven by MFP timer A, 3 s
   tos.sc68         five tracks reaching the hardware through TOS calls: Xbtimer,
                    a vertical blank hook, the vertical blank queue, Dosound,
@@ -23,6 +30,8 @@ import struct
 import subprocess
 import sys
 import tempfile
+
+import pack_ice
 
 IDENTIFIER = b"SC68 Music-file / (c) (BeN)jamin Gerard / SasHipA-Dev  \0"
 
@@ -69,6 +78,42 @@ def disk(name, author, tracks):
     return IDENTIFIER + b"SC68" + struct.pack("<I", len(body)) + body
 
 
+def noise(count, seed=1):
+    out = bytearray()
+    for _ in range(count):
+        seed = (seed * 1103515245 + 12345) & 0x7FFFFFFF
+        out.append(seed >> 16 & 0xFF)
+    return bytes(out)
+
+
+def write_packed(out, names):
+    """name.ice beside each fixture; fails unless every code class was used."""
+    used = set()
+    for name in names:
+        with open(os.path.join(out, name), "rb") as plain:
+            packed, classes = pack_ice.pack(plain.read())
+        write(os.path.join(out, name + ".ice"), packed)
+        used |= classes
+    every = ({("run", c) for c in ["none", "one", *range(len(pack_ice.RUN_CLASSES))]}
+             | {("length", c) for c in range(len(pack_ice.LENGTH_CLASSES))}
+             | {("distance", c) for c in ["one", *range(len(pack_ice.DISTANCE_CLASSES))]}
+             | {("pair distance", c) for c in range(len(pack_ice.PAIR_DISTANCE_CLASSES))})
+    if every - used:
+        sys.exit("code classes no fixture uses: %s" % sorted(map(str, every - used)))
+
+
+def write_damaged(out):
+    damaged = os.path.join(out, "ice_damaged")
+    cases = {
+        "reference_past_end.ice": ([(b"ab", (2, 3)), (b"", None)], 4),
+        "reference_before_start.ice": ([(b"ab", (3, 1)), (b"", None)], 4),
+        "literals_before_start.ice": ([(b"abc", None)], 2),
+    }
+    for name, (token_list, size) in cases.items():
+        write(os.path.join(damaged, name), pack_ice.pack_tokens(token_list, size)[0])
+    write(os.path.join(damaged, "picture.ice"), pack_ice.pack_tokens([(b"ab", None)], 2, picture=True)[0])
+
+
 def write(path, data):
     os.makedirs(os.path.dirname(path), exist_ok=True)
     with open(path, "wb") as out:
@@ -98,6 +143,12 @@ def main():
     write(os.path.join(out, "untimed.sc68"), disk("Untimed", "Velmora", [track("No Time", None, tone)]))
     write(os.path.join(out, "external.sc68"),
           disk("External", "Velmora", [track("Elsewhere", 2, None, "rob_hubbard")]))
+    write(os.path.join(out, "noise.sc68"), disk("Noise", "Velmora", [track("A 440", 2, tone + noise(400))]))
+    tone_ice, _ = pack_ice.pack(tone)
+    write(os.path.join(out, "music_ice.sc68"),
+          disk("Two Tones", "Velmora", [track("A 440", 2, tone_ice), track("D 587", 1)]))
+    write_packed(out, ["tone.sc68", "timer.sc68", "tos.sc68", "dma.sc68", "noise.sc68"])
+    write_damaged(out)
 
 
 if __name__ == "__main__":

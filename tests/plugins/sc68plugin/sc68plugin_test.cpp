@@ -204,15 +204,26 @@ TEST(Sc68Plugin, SteDmaSoundPlaysInStereo)
     sc68()->close_song();
 }
 
-TEST(Sc68Plugin, PackedDiskPlaysTheSame)
+// gzip, ICE on the whole file, ICE on the music data alone.
+TEST(Sc68Plugin, PackedDisksPlayTheSame)
 {
-    ASSERT_EQ(sc68()->init_file(fixture("tone.sc68").c_str()), 0);
-    const std::vector<int16_t> plain = render(0.5);
-    sc68()->close_song();
-    ASSERT_EQ(sc68()->init_file(fixture("tone.sc68.gz").c_str()), 0);
-    EXPECT_EQ(render(0.5), plain);
-    EXPECT_EQ(sc68()->length, 3000);
-    sc68()->close_song();
+    const std::pair<const char*, const char*> disks[] = {{"tone.sc68", "tone.sc68.gz"},
+                                                         {"tone.sc68", "tone.sc68.ice"},
+                                                         {"tone.sc68", "music_ice.sc68"},
+                                                         {"dma.sc68", "dma.sc68.ice"},
+                                                         {"noise.sc68", "noise.sc68.ice"}};
+    for (const auto& [plain_name, packed_name] : disks) {
+        SCOPED_TRACE(packed_name);
+        ASSERT_EQ(sc68()->init_file(fixture(plain_name).c_str()), 0);
+        const int length = sc68()->length;
+        const auto plain = render_channels(0.5);
+        sc68()->close_song();
+        ASSERT_FALSE(plain[0].empty());
+        ASSERT_EQ(sc68()->init_file(fixture(packed_name).c_str()), 0);
+        EXPECT_EQ(render_channels(0.5), plain);
+        EXPECT_EQ(sc68()->length, length);
+        sc68()->close_song();
+    }
 }
 
 TEST(Sc68Plugin, SubtunesAreTracksFromOne)
