@@ -328,8 +328,12 @@ TEST_F(Panes, ListTitleAndMarkersStandInTheirCells) {
         EXPECT_EQ(TextAt("...", text, 5, 9), c.top) << c.first_row;
         EXPECT_EQ(TextAt("...", text, 5, 90), c.bottom) << c.first_row;
         // Without a marker its row is empty.
-        if (!c.top) EXPECT_EQ(CountInRow(9, 9, rgb565(text)), 0);
-        if (!c.bottom) EXPECT_EQ(CountInRow(90, 9, rgb565(text)), 0);
+        if (!c.top) {
+            EXPECT_EQ(CountInRow(9, 9, rgb565(text)), 0);
+        }
+        if (!c.bottom) {
+            EXPECT_EQ(CountInRow(90, 9, rgb565(text)), 0);
+        }
         // The first entry shown sits on row 2, under the top marker's row.
         const std::string first = "row" + std::to_string(c.first_row) + ".mod";
         EXPECT_TRUE(TextAt(first.c_str(), screen.settings.colors[kMarkTextCol], 5, 18)) << c.first_row;
