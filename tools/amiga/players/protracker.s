@@ -300,11 +300,14 @@ start_sample:
         move.w  d3,4(a4)
         rts
 
-| The whole sample again: E9x and EDx.
+| The whole sample again, once the channel has one.
 restart_sample:
+        tst.w   c_sample(a3)
+        beq     1f
         move.l  c_start(a3),d2
         move.w  c_length(a3),d3
         bra     start_sample
+1:      rts
 
 | a3 channel -> a0 the periods of its finetune.
 tuned_table:
@@ -355,7 +358,7 @@ play_cell:
         move.l  s_rstart(a0),c_rstart(a3)
         move.w  s_rlength(a0),c_rlength(a3)
         move.b  s_finetune+1(a0),c_finetune(a3)
-1:      moveq   #0,d2                   | the extended command, 0xE0-0xEF, or 0
+1:      moveq   #0,d2                   | an Exy's parameter, else 0
         cmp.b   #0xE,c_command(a3)
         bne     2f
         move.b  c_param(a3),d2
@@ -434,10 +437,7 @@ play_note:
 1:      btst    #6,c_wave(a3)
         bne     2f
         clr.b   c_trempos(a3)
-2:      tst.w   c_sample(a3)
-        beq     3f
-        bra     restart_sample
-3:      rts
+2:      bra     restart_sample
 
 | Effects that act once, on the row's first tick.
 row_effect:
