@@ -81,16 +81,25 @@ protected:
     Plugin* plugin = nullptr;
 };
 
-double frequency(const std::vector<int16_t>& s, double from, double to)
+// Rises through zero a second, counted once the wave has been below -level:
+// the machine's output ripples about zero.
+template <typename T>
+double frequency(const std::vector<T>& s, double from, double to)
 {
+    constexpr int kLevel = 500;
     int rises = 0;
+    bool below = false;
     size_t first = 0, last = 0;
-    for (size_t i = size_t(from * kRate) + 1; i < size_t(to * kRate) && i < s.size(); i++)
-        if (s[i - 1] < 0 && s[i] >= 0) {
+    for (size_t i = size_t(from * kRate) + 1; i < size_t(to * kRate) && i < s.size(); i++) {
+        if (s[i] < -kLevel)
+            below = true;
+        else if (below && s[i - 1] < 0 && s[i] >= 0) {
+            below = false;
             if (rises++ == 0)
                 first = i;
             last = i;
         }
+    }
     return rises < 2 ? 0 : (rises - 1) * double(kRate) / double(last - first);
 }
 
@@ -207,18 +216,26 @@ double correlation(const std::vector<double>& a, const std::vector<double>& b)
     return ab / std::sqrt(aa * bb);
 }
 
+// Amiga periods of the 36 notes at finetune 0, and the frequency of the
+// fixtures' 64-byte one-period samples at a period.
+constexpr int kPeriods[36] = {856, 808, 762, 720, 678, 640, 604, 570, 538, 508, 480, 453,
+                              428, 404, 381, 360, 340, 320, 302, 285, 269, 254, 240, 226,
+                              214, 202, 190, 180, 170, 160, 151, 143, 135, 127, 120, 113};
+
+double period_frequency(double period)
+{
+    return 3546895.0 / (period * 64.0);
+}
+
 // Per 120 ms row, the power at each of the 36 notes the tune's 64-byte
 // sine sample can play (Goertzel), all rows in one vector.
 std::vector<double> note_spectrum(const std::vector<int32_t>& s)
 {
-    static const int kPeriods[36] = {856, 808, 762, 720, 678, 640, 604, 570, 538, 508, 480, 453,
-                                     428, 404, 381, 360, 340, 320, 302, 285, 269, 254, 240, 226,
-                                     214, 202, 190, 180, 170, 160, 151, 143, 135, 127, 120, 113};
     std::vector<double> out;
     const size_t piece = kRate * 12 / 100;
     for (size_t at = 0; at + piece <= s.size(); at += piece) {
         for (int period : kPeriods) {
-            const double f = 3546895.0 / (period * 64.0);
+            const double f = period_frequency(period);
             const double k = 2 * std::cos(2 * M_PI * f / kRate);
             double s1 = 0, s2 = 0;
             for (size_t i = at; i < at + piece; i++) {
@@ -232,15 +249,24 @@ std::vector<double> note_spectrum(const std::vector<int32_t>& s)
     return out;
 }
 
+// The sum of both sides from the first sound on: the first block the machine
+// sends may start with some silence.
+std::vector<int32_t> mono(const Render& r)
+{
+    std::vector<int32_t> out;
+    for (size_t i = 0; i < r.left.size(); i++)
+        if (!out.empty() || std::abs(r.left[i] + r.right[i]) > 100)
+            out.push_back(r.left[i] + r.right[i]);
+    return out;
+}
+
 // Plays the module through the machine and through libmodplug: the same
 // length within a second, the same loudness over time, the same notes.
 void expect_like_libmodplug(const Render& r, const std::string& path)
 {
     const std::vector<int32_t> reference = modplug_mono(path);
     ASSERT_GT(reference.size(), size_t(kRate));
-    std::vector<int32_t> ours;
-    for (size_t i = 0; i < r.left.size(); i++)
-        ours.push_back(r.left[i] + r.right[i]);
+    const std::vector<int32_t> ours = mono(r);
     EXPECT_NEAR(double(ours.size()) / kRate, double(reference.size()) / kRate, 1.0);
     EXPECT_GT(correlation(envelope(ours), envelope(reference)), 0.75);
     const std::vector<double> a = note_spectrum(ours), b = note_spectrum(reference);
@@ -270,5 +296,64 @@ TEST_F(AmigaPlay, SoundTrackerModuleMatchesLibmodplug)
     expect_like_libmodplug(render(path.string(), 30.0), path.string());
     fs::remove(path);
 }
+
+std::string effect_fixture(const std::string& name)
+{
+    return std::string(VELMORA_TEST_DIR) + "/fixtures/pt_" + name + ".mod";
+}
+
+TEST_F(AmigaPlay, FinetunedNotesHaveLibmodplugsPitch)
+{
+    // Eight notes of 0.96 s from samples of finetune -8 to +7 and E5x; a finetune
+    // step is an eighth of a semitone (0.7 %).
+    const std::string path = effect_fixture("finetune");
+    const std::vector<int32_t> ours = mono(render(path, 30.0)), reference = modplug_mono(path);
+    for (int note = 0; note < 8; note++) {
+        const double from = note * 0.96 + 0.1, to = from + 0.76;
+        const double expected = frequency(reference, from, to);
+        ASSERT_GT(expected, 50.0);
+        EXPECT_NEAR(frequency(ours, from, to), expected, expected * 0.002) << "note " << note;
+    }
+}
+
+// How many of the 20 ms ticks from one to another play one of the 36 notes.
+int ticks_on_notes(const std::vector<int32_t>& s, int from, int to)
+{
+    int on = 0;
+    for (int tick = from; tick < to; tick++) {
+        const double f = frequency(s, tick * 0.02 + 0.002, tick * 0.02 + 0.018);
+        for (int period : kPeriods)
+            if (std::abs(f / period_frequency(period) - 1) < 0.004) {
+                on++;
+                break;
+            }
+    }
+    return on;
+}
+
+TEST_F(AmigaPlay, GlissandoSlidesBySemitones)
+{
+    // Rows 2-23 slide up an octave with E31, rows 25-43 back down without it.
+    const std::string path = effect_fixture("glissando");
+    const std::vector<int32_t> ours = mono(render(path, 30.0)), reference = modplug_mono(path);
+    // 125 ticks with it, 107 without.
+    EXPECT_GE(ticks_on_notes(reference, 13, 138), 100);
+    EXPECT_GE(ticks_on_notes(ours, 13, 138), 100);
+    EXPECT_LT(ticks_on_notes(reference, 151, 258), 40);
+    EXPECT_LT(ticks_on_notes(ours, 151, 258), 40);
+}
+
+class AmigaEffect : public AmigaPlay, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(AmigaEffect, MatchesLibmodplug)
+{
+    const std::string path = effect_fixture(GetParam());
+    expect_like_libmodplug(render(path, 30.0), path);
+}
+
+INSTANTIATE_TEST_SUITE_P(ProTracker, AmigaEffect,
+                         ::testing::Values("finetune", "tremolo", "vibrato", "glissando", "retrigger", "notedelay",
+                                           "patternloop", "patterndelay", "panning"),
+                         [](const auto& info) { return std::string(info.param); });
 
 }  // namespace

@@ -1,6 +1,8 @@
 | A ProTracker/SoundTracker player: 4-channel modules with 31 samples (tag
-| at 1080) or 15 samples, the standard effects, speed and CIA tempo (Fxx).
-| Written from the MOD format description. Finetune is not applied.
+| at 1080) or 15 samples, finetune, the standard effects, speed and CIA
+| tempo (Fxx). Written from the MOD format description. Set panning (8xx),
+| the filter (E0x), E8x and EFx do nothing: Paula's channels sit left and
+| right.
         .include "deliplayer.i"
 
         .equ    CUSTOM, 0xDFF000
@@ -23,7 +25,15 @@
         .equ    c_vibcmd,   25      | byte: speed << 4 | depth
         .equ    c_sample,   26      | word: sample number (0: none yet)
         .equ    c_offset,   28      | word: 9xx offset in words, kept
-        .equ    c_size,     30
+        .equ    c_finetune, 30      | byte: 0-15 (-8..7 as a nibble)
+        .equ    c_wave,     31      | byte: tremolo << 4 | vibrato waveform
+        .equ    c_trempos,  32      | byte
+        .equ    c_tremcmd,  33      | byte: speed << 4 | depth
+        .equ    c_gliss,    34      | byte: tone portamento in semitones
+        .equ    c_loops,    35      | byte: E6x repeats left
+        .equ    c_loop_row, 36      | word: E60's row
+        .equ    c_delayed,  38      | word: EDx's period, waiting
+        .equ    c_size,     40
 
 | One sample's header as read.
         .equ    s_start,    0
@@ -31,7 +41,8 @@
         .equ    s_volume,   6
         .equ    s_rstart,   8       | long
         .equ    s_rlength,  12      | words
-        .equ    s_size,     14
+        .equ    s_finetune, 14      | word
+        .equ    s_size,     16
 
         .text
         moveq   #-1,d0
@@ -125,6 +136,9 @@ layout:
         add.l   a1,d1
         move.l  d1,s_rstart(a2)
         move.w  28(a0),s_rlength(a2)
+        moveq   #0x0F,d1
+        and.b   24(a0),d1
+        move.w  d1,s_finetune(a2)
         add.l   d0,a1
         add.l   d0,a1
         lea     30(a0),a0
@@ -159,7 +173,9 @@ init_sound:
         clr.w   row
         clr.w   position
         clr.w   break_row
+        clr.w   pattern_delay
         clr.b   next_position_set
+        sf      loop_jump
         lea     channels,a0
         move.w  #4*c_size/2-1,d0
 1:      clr.w   (a0)+
@@ -169,7 +185,28 @@ init_sound:
 2:      clr.b   (a0)+
         dbf     d0,2b
         move.b  #1,visited
+        bsr     tune_periods
         bra     silence
+
+| The periods of each finetune: the base ones times 2^(-f/96), rounded.
+tune_periods:
+        movem.l d2-d4/a2,-(sp)
+        lea     tuned_periods,a1
+        lea     finetune_scales,a2
+        moveq   #15,d2
+1:      move.w  (a2)+,d3
+        lea     period_table,a0
+        moveq   #35,d1
+2:      move.w  (a0)+,d0
+        mulu    d3,d0
+        add.l   #0x4000,d0
+        moveq   #15,d4
+        lsr.l   d4,d0
+        move.w  d0,(a1)+
+        dbf     d1,2b
+        dbf     d2,1b
+        movem.l (sp)+,d2-d4/a2
+        rts
 
 end_sound:
 silence:
@@ -189,7 +226,15 @@ interrupt:
         cmp.w   speed,d0
         blo     1f
         clr.w   tick
+        tst.w   pattern_delay
+        bne     3f
         bsr     play_row
+        bra     2f
+3:      | EEx: the row again, its notes not played again.
+        bsr     tick_effects
+        subq.w  #1,pattern_delay
+        bne     2f
+        bsr     next_row
         bra     2f
 1:      bsr     tick_effects
 2:      movem.l (sp)+,d2-d7/a2-a6
@@ -218,9 +263,15 @@ play_row:
         addq.w  #1,d6
         cmp.w   #4,d6
         bne     3b
+        bsr     start_channels
+        tst.w   pattern_delay
+        beq     next_row
+        rts
+
+| Starts the channels in d7, then leaves their repeat part for the next block.
+start_channels:
         tst.w   d7
-        beq     4f
-        | Start the new notes, then leave their repeat part for the next block.
+        beq     9f
         move.w  d7,d0
         or.w    #0x8200,d0
         move.w  d0,CUSTOM+DMACON
@@ -236,10 +287,52 @@ play_row:
         addq.w  #1,d6
         cmp.w   #4,d6
         bne     5b
-4:      bra     next_row
+9:      rts
+
+| a3 channel, a4 its registers, d6 its number: the sample from d2, d3 words
+| long, with its DMA off until start_channels; d7 gathers the DMA bits.
+start_sample:
+        moveq   #0,d1
+        bset    d6,d1
+        move.w  d1,CUSTOM+DMACON
+        or.w    d1,d7
+        move.l  d2,(a4)
+        move.w  d3,4(a4)
+        rts
+
+| The whole sample again, once the channel has one.
+restart_sample:
+        tst.w   c_sample(a3)
+        beq     1f
+        move.l  c_start(a3),d2
+        move.w  c_length(a3),d3
+        bra     start_sample
+1:      rts
+
+| a3 channel -> a0 the periods of its finetune.
+tuned_table:
+        moveq   #0,d4
+        move.b  c_finetune(a3),d4
+        mulu    #72,d4
+        lea     tuned_periods,a0
+        add.l   d4,a0
+        rts
+
+| d1 period, a0 36 periods -> d3 the first one not above it (0-35), or -1.
+semitone:
+        moveq   #35,d3
+1:      cmp.w   (a0)+,d1
+        dbhs    d3,1b
+        tst.w   d3
+        bmi     2f
+        sub.w   #35,d3
+        neg.w   d3
+2:      rts
 
 | a2 cell, a3 channel, a4 its registers, d6 its number; d7 gathers DMA bits.
 play_cell:
+        move.w  c_base(a3),c_period(a3) | the note without vibrato or arpeggio
+        clr.w   c_delayed(a3)           | a delay past the row's end drops its note
         move.b  2(a2),d0
         and.b   #0x0F,d0
         move.b  d0,c_command(a3)
@@ -264,48 +357,87 @@ play_cell:
         move.w  s_volume(a0),c_volume(a3)
         move.l  s_rstart(a0),c_rstart(a3)
         move.w  s_rlength(a0),c_rlength(a3)
-1:      | Period.
-        move.w  (a2),d0
-        and.w   #0x0FFF,d0
+        move.b  s_finetune+1(a0),c_finetune(a3)
+1:      moveq   #0,d2                   | an Exy's parameter, else 0
+        cmp.b   #0xE,c_command(a3)
+        bne     2f
+        move.b  c_param(a3),d2
+        move.w  d2,d0
+        and.b   #0xF0,d0
+        cmp.b   #0x50,d0
+        bne     2f
+        and.b   #0x0F,d2                | E5x: this note's finetune
+        move.b  d2,c_finetune(a3)
+2:      | Period: the note's in the sample's finetune.
+        move.w  (a2),d5
+        and.w   #0x0FFF,d5
         beq     5f
-        move.b  c_command(a3),d1
-        cmp.b   #3,d1
-        beq     2f
-        cmp.b   #5,d1
-        beq     2f
-        move.w  d0,c_period(a3)
-        move.w  d0,c_base(a3)
-        clr.b   c_vibpos(a3)
-        tst.w   c_sample(a3)
-        beq     5f
-        | Trigger: DMA off, the sample from its start (9xx: from the offset).
-        moveq   #0,d1
-        bset    d6,d1
-        move.w  d1,CUSTOM+DMACON
-        or.w    d1,d7
-        move.l  c_start(a3),d2
-        move.w  c_length(a3),d3
+        move.w  d5,d1
+        lea     period_table,a0
+        bsr     semitone
+        tst.w   d3
+        bmi     3f
+        bsr     tuned_table
+        add.w   d3,d3
+        move.w  0(a0,d3.w),d1
+3:      move.b  c_command(a3),d0
+        cmp.b   #3,d0
+        beq     6f
+        cmp.b   #5,d0
+        beq     6f
+        move.w  d2,d0
+        and.b   #0xF0,d0
+        cmp.b   #0xD0,d0
+        bne     4f
+        and.b   #0x0F,d2
+        beq     4f
+        move.w  d1,c_delayed(a3)        | EDx: the note at tick x
+        bra     5f
+4:      move.w  d1,d0
+        bsr     play_note
         cmp.b   #9,c_command(a3)
-        bne     3f
+        bne     5f
+        | 9xx: from the offset, kept when xx is 0.
         moveq   #0,d4
         move.b  c_param(a3),d4
-        beq     4f
+        beq     7f
         lsl.w   #7,d4                   | xx * 256 bytes = xx * 128 words
         move.w  d4,c_offset(a3)
-4:      move.w  c_offset(a3),d4
-        cmp.w   d3,d4
-        bhs     3f
+7:      move.w  c_offset(a3),d4
+        cmp.w   c_length(a3),d4
+        bhs     5f
+        move.l  c_start(a3),d2
+        move.w  c_length(a3),d3
         sub.w   d4,d3
         add.l   d4,d2
         add.l   d4,d2
-3:      move.l  d2,(a4)
+        move.l  d2,(a4)
         move.w  d3,4(a4)
         bra     5f
-2:      move.w  d0,c_target(a3)
+6:      move.w  d1,c_target(a3)
 5:      bsr     row_effect
         move.w  c_period(a3),6(a4)
-        move.w  c_volume(a3),8(a4)
-        rts
+        cmp.b   #0x7,c_command(a3)
+        bne     6f
+        move.b  (a2),d0
+        or.b    2(a2),d0
+        and.b   #0xF0,d0
+        beq     7f                      | no sample: the tremolo's volume stays
+6:      move.w  c_volume(a3),8(a4)
+7:      rts
+
+| d0 period: the note starts, its vibrato and tremolo from the top unless
+| their waveform says otherwise.
+play_note:
+        move.w  d0,c_period(a3)
+        move.w  d0,c_base(a3)
+        btst    #2,c_wave(a3)
+        bne     1f
+        clr.b   c_vibpos(a3)
+1:      btst    #6,c_wave(a3)
+        bne     2f
+        clr.b   c_trempos(a3)
+2:      bra     restart_sample
 
 | Effects that act once, on the row's first tick.
 row_effect:
@@ -316,6 +448,8 @@ row_effect:
         beq     fx_porta_speed
         cmp.b   #0x4,d1
         beq     fx_vibrato_set
+        cmp.b   #0x7,d1
+        beq     fx_tremolo_set
         cmp.b   #0xB,d1
         beq     fx_jump
         cmp.b   #0xC,d1
@@ -335,7 +469,13 @@ fx_porta_speed:
 1:      rts
 
 fx_vibrato_set:
-        move.b  c_vibcmd(a3),d1
+        lea     c_vibcmd(a3),a0
+        bra     set_nibbles
+fx_tremolo_set:
+        lea     c_tremcmd(a3),a0
+| d0 speed << 4 | depth into (a0), where each nibble is not 0.
+set_nibbles:
+        move.b  (a0),d1
         move.b  d0,d2
         and.b   #0x0F,d2
         beq     1f
@@ -346,7 +486,7 @@ fx_vibrato_set:
         beq     2f
         and.b   #0x0F,d1
         or.b    d2,d1
-2:      move.b  d1,c_vibcmd(a3)
+2:      move.b  d1,(a0)
         rts
 
 fx_jump:
@@ -381,15 +521,26 @@ fx_extended:
         move.w  d0,d1
         lsr.w   #4,d1
         and.w   #0x0F,d0
-        cmp.w   #0x1,d1
-        beq     1f
-        cmp.w   #0x2,d1
-        beq     2f
-        cmp.w   #0xA,d1
-        beq     3f
-        cmp.w   #0xB,d1
-        beq     4f
-        rts
+        add.w   d1,d1
+        move.w  extended_row(pc,d1.w),d1
+        jmp     extended_row(pc,d1.w)
+extended_row:
+        .word   9f-extended_row         | E0x: filter
+        .word   1f-extended_row
+        .word   2f-extended_row
+        .word   fx_glissando-extended_row
+        .word   fx_vibrato_wave-extended_row
+        .word   9f-extended_row         | E5x: with the note
+        .word   fx_loop-extended_row
+        .word   fx_tremolo_wave-extended_row
+        .word   9f-extended_row         | E8x
+        .word   fx_retrigger_row-extended_row
+        .word   3f-extended_row
+        .word   4f-extended_row
+        .word   9f-extended_row         | ECx: on its tick
+        .word   9f-extended_row         | EDx: with the note
+        .word   fx_pattern_delay-extended_row
+        .word   9f-extended_row         | EFx
 1:      sub.w   d0,c_period(a3)         | fine slide up
         bra     clamp_period
 2:      add.w   d0,c_period(a3)         | fine slide down
@@ -398,6 +549,51 @@ fx_extended:
         bra     clamp_volume
 4:      sub.w   d0,c_volume(a3)         | fine volume down
         bra     clamp_volume
+9:      rts
+
+fx_glissando:
+        move.b  d0,c_gliss(a3)
+        rts
+
+fx_vibrato_wave:
+        and.b   #0xF0,c_wave(a3)
+        or.b    d0,c_wave(a3)
+        rts
+
+fx_tremolo_wave:
+        lsl.b   #4,d0
+        and.b   #0x0F,c_wave(a3)
+        or.b    d0,c_wave(a3)
+        rts
+
+| E60 marks the row; E6x goes back to it x times, each channel on its own.
+fx_loop:
+        tst.b   d0
+        bne     1f
+        move.w  row,c_loop_row(a3)
+        rts
+1:      tst.b   c_loops(a3)
+        beq     2f
+        subq.b  #1,c_loops(a3)
+        bne     3f
+        rts
+2:      move.b  d0,c_loops(a3)
+3:      move.w  c_loop_row(a3),loop_row
+        st      loop_jump
+        rts
+
+| E9x on a row without a note: the sample again at once.
+fx_retrigger_row:
+        tst.b   d0
+        beq     1f
+        tst.w   d5
+        bne     1f
+        bra     restart_sample
+1:      rts
+
+fx_pattern_delay:
+        move.w  d0,pattern_delay
+        rts
 
 | Below 32 the speed in ticks a row, else the tempo in beats a minute.
 fx_speed:
@@ -415,7 +611,16 @@ fx_speed:
 2:      rts
 
 next_row:
-        tst.b   row_break
+        tst.b   loop_jump
+        beq     7f
+        | A pattern loop wins over a break or jump on the same row.
+        sf      loop_jump
+        sf      row_break
+        sf      next_position_set
+        clr.w   break_row
+        move.w  loop_row,row
+        rts
+7:      tst.b   row_break
         beq     1f
         sf      row_break
         move.w  break_row,row
@@ -454,14 +659,19 @@ next_row:
 tick_effects:
         lea     channels,a3
         lea     CUSTOM+AUD0,a4
-        moveq   #3,d6
+        moveq   #0,d7                   | channels to start
+        moveq   #0,d6                   | channel number
 1:      bsr     tick_channel
         move.w  c_period(a3),6(a4)
+        cmp.b   #0x7,c_command(a3)
+        beq     2f                      | tremolo set the volume itself
         move.w  c_volume(a3),8(a4)
-        lea     c_size(a3),a3
+2:      lea     c_size(a3),a3
         lea     16(a4),a4
-        dbf     d6,1b
-        rts
+        addq.w  #1,d6
+        cmp.w   #4,d6
+        bne     1b
+        bra     start_channels
 
 tick_channel:
         moveq   #0,d0
@@ -480,6 +690,8 @@ tick_channel:
         beq     fx_porta_slide
         cmp.b   #0x6,d1
         beq     fx_vibrato_slide
+        cmp.b   #0x7,d1
+        beq     fx_tremolo
         cmp.b   #0xA,d1
         beq     fx_volume_slide
         cmp.b   #0xE,d1
@@ -501,19 +713,17 @@ fx_arpeggio:
         lsr.b   #4,d0
         bra     2f
 1:      and.b   #0x0F,d0
-2:      | The period that many semitones above the base.
-        lea     period_table,a0
-        moveq   #35,d3
-3:      cmp.w   (a0)+,d1
-        bhs     4f
-        dbf     d3,3b
-        bra     8f
-4:      subq.l  #2,a0
-        add.w   d0,d0
-        add.w   d0,a0
-        cmp.l   #period_table_end,a0
-        bhs     8f
-        move.w  (a0),d1
+2:      | The period that many semitones above the base, in its finetune.
+        bsr     tuned_table
+        move.l  a0,a1
+        bsr     semitone
+        tst.w   d3
+        bmi     8f                      | the base is below the table
+        add.w   d0,d3
+        cmp.w   #35,d3
+        bhi     8f                      | off the table
+        add.w   d3,d3
+        move.w  0(a1,d3.w),d1
 8:      move.w  d1,c_period(a3)
 9:      rts
 
@@ -537,7 +747,7 @@ clamp_period:
         rts
 
 fx_tone_porta:
-        move.w  c_period(a3),d0
+        move.w  c_base(a3),d0
         move.w  c_target(a3),d1
         beq     9f
         move.w  c_pspeed(a3),d2
@@ -553,33 +763,100 @@ fx_tone_porta:
         cmp.w   d1,d0
         ble     2f
         move.w  d1,d0
-2:      move.w  d0,c_period(a3)
-        move.w  d0,c_base(a3)
+2:      move.w  d0,c_base(a3)
+        move.w  d0,c_period(a3)
+        tst.b   c_gliss(a3)
+        beq     9f
+        | Glissando: the semitone nearest the slide.
+        move.w  d0,d1
+        bsr     tuned_table
+        move.l  a0,a1
+        bsr     semitone
+        tst.w   d3
+        bmi     9f
+        add.w   d3,d3
+        move.w  0(a1,d3.w),d2           | the one at or above the pitch
+        tst.w   d3
+        beq     8f
+        move.w  d0,d1
+        sub.w   d2,d1
+        move.w  -2(a1,d3.w),d4          | the one below
+        sub.w   d0,d4
+        cmp.w   d1,d4
+        bhs     8f
+        move.w  -2(a1,d3.w),d2
+8:      move.w  d2,c_period(a3)
 9:      rts
 
 fx_vibrato:
-        moveq   #0,d0
         move.b  c_vibpos(a3),d0
-        lsr.w   #2,d0
-        and.w   #0x1F,d0
-        lea     vibrato_table,a0
-        moveq   #0,d1
-        move.b  0(a0,d0.w),d1
-        move.b  c_vibcmd(a3),d2
-        and.w   #0x0F,d2
+        move.b  c_wave(a3),d2
+        bsr     wave
+        moveq   #0x0F,d2
+        and.b   c_vibcmd(a3),d2
         mulu    d2,d1
         lsr.w   #7,d1
-        move.w  c_base(a3),d0
-        btst    #7,c_vibpos(a3)
-        bne     1f
-        add.w   d1,d0
-        bra     2f
-1:      sub.w   d1,d0
-2:      move.w  d0,c_period(a3)
+        tst.b   c_vibpos(a3)
+        bpl     1f
+        neg.w   d1
+1:      add.w   c_base(a3),d1
+        move.w  d1,c_period(a3)
         move.b  c_vibcmd(a3),d0
         lsr.b   #2,d0
         and.b   #0x3C,d0
         add.b   d0,c_vibpos(a3)
+        rts
+
+| The volume swings about the channel's, which it leaves alone.
+fx_tremolo:
+        move.b  c_trempos(a3),d0
+        move.b  c_wave(a3),d2
+        lsr.b   #4,d2
+        and.b   #3,d2
+        cmp.b   #1,d2
+        bne     4f
+        neg.b   d0                      | the ramp runs the volume down
+4:      bsr     wave
+        moveq   #0x0F,d2
+        and.b   c_tremcmd(a3),d2
+        mulu    d2,d1
+        lsr.w   #6,d1
+        tst.b   d0
+        bpl     1f
+        neg.w   d1
+1:      add.w   c_volume(a3),d1
+        bpl     2f
+        moveq   #0,d1
+2:      cmp.w   #64,d1
+        ble     3f
+        moveq   #64,d1
+3:      move.w  d1,8(a4)
+        move.b  c_tremcmd(a3),d0
+        lsr.b   #2,d0
+        and.b   #0x3C,d0
+        add.b   d0,c_trempos(a3)
+        rts
+
+| d0 position (0-255; 128 on, the wave is below zero), d2 waveform (0 sine,
+| 1 ramp down, 2 and 3 square) -> d1 its size there, 0-255.
+wave:
+        moveq   #0,d1
+        move.b  d0,d1
+        lsr.w   #2,d1
+        and.w   #0x1F,d1
+        and.w   #3,d2
+        bne     1f
+        lea     vibrato_table,a0
+        move.b  0(a0,d1.w),d1
+        rts
+1:      cmp.w   #1,d2
+        bne     2f
+        lsl.w   #3,d1
+        tst.b   d0
+        bpl     3f
+        not.b   d1
+3:      rts
+2:      move.w  #255,d1
         rts
 
 fx_porta_slide:
@@ -611,16 +888,47 @@ clamp_volume:
 2:      move.w  d0,c_volume(a3)
         rts
 
-| ECx: cut the note at tick x.
 fx_tick_extended:
         move.w  d0,d1
         lsr.w   #4,d1
-        cmp.w   #0xC,d1
-        bne     9f
         and.w   #0x0F,d0
+        cmp.w   #0x9,d1
+        beq     fx_retrigger
+        cmp.w   #0xC,d1
+        beq     fx_cut
+        cmp.w   #0xD,d1
+        beq     fx_delay
+        rts
+
+| E9x: the sample again every x ticks.
+fx_retrigger:
+        tst.w   d0
+        beq     9f
+        moveq   #0,d1
+        move.w  tick,d1
+        beq     9f
+        divu    d0,d1
+        swap    d1                      | tick mod x
+        tst.w   d1
+        bne     9f
+        bra     restart_sample
+9:      rts
+
+| ECx: cut the note at tick x.
+fx_cut:
         cmp.w   tick,d0
         bne     9f
         clr.w   c_volume(a3)
+9:      rts
+
+| EDx: the row's note at tick x.
+fx_delay:
+        cmp.w   tick,d0
+        bne     9f
+        move.w  c_delayed(a3),d0
+        beq     9f
+        clr.w   c_delayed(a3)
+        bra     play_note
 9:      rts
 
         .data
@@ -631,7 +939,9 @@ period_table:
         .word   856,808,762,720,678,640,604,570,538,508,480,453
         .word   428,404,381,360,340,320,302,285,269,254,240,226
         .word   214,202,190,180,170,160,151,143,135,127,120,113
-period_table_end:
+finetune_scales:                        | 32768 * 2^(-f/96), f = 0..7, -8..-1
+        .word   32768,32532,32298,32066,31835,31606,31379,31153
+        .word   34716,34467,34219,33973,33728,33486,33245,33005
 vibrato_table:
         .byte   0,24,49,74,97,120,141,161,180,197,212,224,235,244,250,253
         .byte   255,253,250,244,235,224,212,197,180,161,141,120,97,74,49,24
@@ -649,8 +959,13 @@ row:            .space  2
 position:       .space  2
 break_row:      .space  2
 next_position:  .space  2
+pattern_delay:  .space  2
+loop_row:       .space  2
 next_position_set: .space 1
 row_break:      .space  1
+loop_jump:      .space  1
+        .even
 channels:       .space  4*c_size
 sample_table:   .space  31*s_size
+tuned_periods:  .space  16*36*2
 visited:        .space  128
