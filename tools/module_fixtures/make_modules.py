@@ -178,6 +178,12 @@ def effect_mods():
     # Set panning (8xx) on two channels taking turns.
     events = {row: {row // 2 % 2: mod_cell(12 + row % 7, 1, 8, row * 4)} for row in range(0, 64, 2)}
     mods["pt_panning.mod"] = mod_bytes("panning", [pluck], [rows_of(events)], [0])
+
+    # A one-shot sample of 62 ms (no loop) twice, and a note of an empty
+    # sample: between them the song is silent.
+    events = {0: {0: mod_cell(12, 1)}, 8: {1: mod_cell(12, 2)}, 32: {0: mod_cell(16, 1)}}
+    mods["pt_oneshot.mod"] = mod_bytes("one-shot", [("shot", SAMPLE * 8, 64, 0, None), ("empty", b"", 64, 0, None)],
+                                       [rows_of(events)], [0])
     return mods
 
 

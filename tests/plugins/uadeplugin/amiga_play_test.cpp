@@ -343,6 +343,15 @@ TEST_F(AmigaPlay, GlissandoSlidesBySemitones)
     EXPECT_LT(ticks_on_notes(ours, 151, 258), 40);
 }
 
+TEST_F(AmigaPlay, OneShotAndEmptySamplesEndInSilence)
+{
+    // Two notes of 62 ms in a song of 7.7 s; Paula would loop a one-word
+    // repeat, and read an empty sample as 65536 words.
+    const Render r = render(effect_fixture("oneshot"), 30.0);
+    EXPECT_GT(r.left.size(), 0u);
+    EXPECT_LT(double(r.left.size()) / kRate, 0.5);
+}
+
 class AmigaEffect : public AmigaPlay, public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(AmigaEffect, MatchesLibmodplug)

@@ -135,7 +135,19 @@ layout:
         add.l   d1,d1
         add.l   a1,d1
         move.l  d1,s_rstart(a2)
-        move.w  28(a0),s_rlength(a2)
+        | A repeat of 0 or 1 word is no loop: the sample ends in silence.
+        move.w  28(a0),d1
+        cmp.w   #1,d1
+        bhi     8f
+        move.l  #silent_word,s_rstart(a2)
+        moveq   #1,d1
+8:      move.w  d1,s_rlength(a2)
+        | Paula reads a length of 0 as 65536 words: an empty sample is silence.
+        tst.w   d0
+        bne     8f
+        move.l  #silent_word,s_start(a2)
+        move.w  #1,s_length(a2)
+8:
         moveq   #0x0F,d1
         and.b   24(a0),d1
         move.w  d1,s_finetune(a2)
@@ -942,6 +954,8 @@ period_table:
 finetune_scales:                        | 32768 * 2^(-f/96), f = 0..7, -8..-1
         .word   32768,32532,32298,32066,31835,31606,31379,31153
         .word   34716,34467,34219,33973,33728,33486,33245,33005
+silent_word:
+        .word   0
 vibrato_table:
         .byte   0,24,49,74,97,120,141,161,180,197,212,224,235,244,250,253
         .byte   255,253,250,244,235,224,212,197,180,161,141,120,97,74,49,24
