@@ -214,29 +214,19 @@ no_function:
 | bit of its level through ExecBase's vector for it (a1 its data, a5 its
 | code, a0 the custom chips, a6 ExecBase, d1 INTENAR and INTREQR); a
 | request without a vector is acknowledged.
-level1: movem.l d0-d7/a0-a6,-(sp)
-        moveq   #0,d2
-        moveq   #2,d3
-        bra.s   dispatch
-level2: movem.l d0-d7/a0-a6,-(sp)
-        moveq   #3,d2
-        moveq   #3,d3
-        bra.s   dispatch
-level3: movem.l d0-d7/a0-a6,-(sp)
-        moveq   #4,d2
-        moveq   #6,d3
-        bra.s   dispatch
-level4: movem.l d0-d7/a0-a6,-(sp)
-        moveq   #7,d2
-        moveq   #10,d3
-        bra.s   dispatch
-level5: movem.l d0-d7/a0-a6,-(sp)
-        moveq   #11,d2
-        moveq   #12,d3
-        bra.s   dispatch
-level6: movem.l d0-d7/a0-a6,-(sp)
-        moveq   #13,d2
-        moveq   #13,d3
+        .macro  level first, last
+        movem.l d0-d7/a0-a6,-(sp)
+        moveq   #\first,d2
+        moveq   #\last,d3
+        bra.w   dispatch
+        .endm
+
+level1: level   0, 2
+level2: level   3, 3
+level3: level   4, 6
+level4: level   7, 10
+level5: level   11, 12
+level6: level   13, 13
 dispatch:
         lea     CUSTOM,a0
         move.w  INTENAR(a0),d1
