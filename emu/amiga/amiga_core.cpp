@@ -11,6 +11,8 @@ namespace amiga_core {
 
 namespace {
 
+constexpr uint32_t kNtscWord = 0x124;
+
 amiga::MachineConfig config;
 std::unique_ptr<amiga::Machine> machine;
 
@@ -81,6 +83,14 @@ void reset()
 
 void run()
 {
+    // NTSC when the configuration or the song's NTSC word asks for it; the
+    // score reads the rates back from the machine.
+    bool ntsc = config.ntsc;
+    if (machine->valid_address(kNtscWord, 4)) {
+        const uint8_t* word = machine->real_address(kNtscWord);
+        ntsc = ntsc || (word[0] | word[1] | word[2] | word[3]) != 0;
+    }
+    machine->set_ntsc(ntsc);
     machine->run();
 }
 

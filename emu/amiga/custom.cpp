@@ -1,5 +1,7 @@
 #include "emu/amiga/custom.h"
 
+#include <algorithm>
+
 namespace amiga {
 
 namespace {
@@ -20,6 +22,13 @@ void Custom::reset()
     frames_ = 0;
 }
 
+void Custom::set_ntsc(bool ntsc)
+{
+    cycles_per_line_ = ntsc ? kNtscCyclesPerLine : kCyclesPerLine;
+    lines_per_frame_ = ntsc ? kNtscLinesPerFrame : kLinesPerFrame;
+    beam_ = std::min(beam_, cycles_per_frame() - 1);
+}
+
 uint16_t Custom::set_clear(uint16_t old, uint16_t value)
 {
     return (value & 0x8000) ? uint16_t(old | (value & 0x7FFF)) : uint16_t(old & ~value);
@@ -38,11 +47,12 @@ int Custom::interrupt_level() const
 
 uint16_t Custom::read(uint32_t offset) const
 {
-    const uint32_t line = beam_ / kCyclesPerLine;
-    const uint32_t colour_clock = (beam_ % kCyclesPerLine) / 2;
+    const uint32_t line = beam_ / cycles_per_line_;
+    const uint32_t colour_clock = (beam_ % cycles_per_line_) / 2;
     switch (offset) {
     case 0x002: return dmacon_;
-    case 0x004: return uint16_t(0x8000 | (line >> 8));  // long frames, OCS Agnus
+    // Long frames; the OCS Agnus tells NTSC by bit 12.
+    case 0x004: return uint16_t(0x8000 | (lines_per_frame_ == kNtscLinesPerFrame ? 0x1000 : 0) | (line >> 8));
     case 0x006: return uint16_t((line & 0xFF) << 8 | (colour_clock & 0xFF));
     case 0x010: return adkcon_;
     case 0x01C: return intena_;
@@ -80,8 +90,8 @@ void Custom::write(uint32_t offset, uint16_t value, uint64_t now)
 void Custom::advance(uint32_t cycles)
 {
     beam_ += cycles;
-    while (beam_ >= kCyclesPerFrame) {
-        beam_ -= kCyclesPerFrame;
+    while (beam_ >= cycles_per_frame()) {
+        beam_ -= cycles_per_frame();
         frames_++;
         intreq_ |= kVertb;
     }

@@ -27,6 +27,14 @@ uint32_t be32(const uint8_t* p)
     return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
 }
 
+void put_be32(uint8_t* p, uint32_t value)
+{
+    p[0] = uint8_t(value >> 24);
+    p[1] = uint8_t(value >> 16);
+    p[2] = uint8_t(value >> 8);
+    p[3] = uint8_t(value);
+}
+
 class Reader {
 public:
     Reader(const uint8_t* data, size_t size) : data_(data), size_(size) {}
@@ -70,19 +78,24 @@ struct Hunk {
 
 class Loader {
 public:
-    Loader(const uint8_t* file, size_t size, uint8_t* memory, uint32_t memory_size)
-        : in_(file, size), memory_(memory), memory_size_(memory_size)
+    Loader(const uint8_t* file, size_t size, uint8_t* memory, uint32_t memory_size, HunkLayout layout)
+        : in_(file, size), memory_(memory), memory_size_(memory_size),
+          header_bytes_(layout == HunkLayout::SegmentList ? 8 : 0)
     {
     }
 
     bool load(uint32_t destination, LoadedHunks* loaded, std::string* error)
     {
-        if (!header(destination) || !bodies()) {
+        const bool laid_out = header(destination);
+        loaded->needed = needed_;
+        if (!laid_out || !bodies()) {
             *error = error_;
             return false;
         }
+        if (header_bytes_)
+            link_segments();
         loaded->first = hunks_[0].address;
-        loaded->size = end_ - hunks_[0].address;
+        loaded->size = end_ - start_;
         loaded->hunks = int(hunks_.size());
         return true;
     }
@@ -107,7 +120,8 @@ private:
         if (first > last || last >= table || last - first >= 0x10000)
             return fail("bad hunk table");
         first_ = first;
-        uint64_t at = (uint64_t(destination) + 3) & ~uint64_t(3);
+        const uint64_t start = (uint64_t(destination) + 3) & ~uint64_t(3);
+        uint64_t at = start;
         for (uint32_t i = first; i <= last; i++) {
             uint32_t size = 0, extra = 0;
             if (!in_.long_word(&size))
@@ -115,16 +129,30 @@ private:
             if ((size >> 30) == 3 && !in_.long_word(&extra))
                 return fail("truncated header");
             Hunk hunk;
+            at += header_bytes_;
             hunk.address = uint32_t(at);
             hunk.size = (size & 0x3FFFFFFF) * 4;
             at += hunk.size;
-            if (at > memory_size_)
+            if (at - start > UINT32_MAX)
                 return fail("hunks do not fit into memory");
             hunks_.push_back(hunk);
         }
+        needed_ = uint32_t(at - start);
+        if (at > memory_size_)
+            return fail("hunks do not fit into memory");
+        start_ = uint32_t(start);
         end_ = uint32_t(at);
-        std::memset(memory_ + hunks_[0].address, 0, end_ - hunks_[0].address);
+        std::memset(memory_ + start_, 0, end_ - start_);
         return true;
+    }
+
+    void link_segments()
+    {
+        for (size_t i = 0; i < hunks_.size(); i++) {
+            const uint32_t next = i + 1 < hunks_.size() ? (hunks_[i + 1].address - 4) >> 2 : 0;
+            put_be32(memory_ + hunks_[i].address - 8, hunks_[i].size + 8);
+            put_be32(memory_ + hunks_[i].address - 4, next);
+        }
     }
 
     bool bodies()
@@ -219,11 +247,7 @@ private:
                 if (hunk.size < 4 || offset > hunk.size - 4)
                     return false;
                 uint8_t* p = memory_ + hunk.address + offset;
-                const uint32_t value = be32(p) + hunks_[target - first_].address;
-                p[0] = uint8_t(value >> 24);
-                p[1] = uint8_t(value >> 16);
-                p[2] = uint8_t(value >> 8);
-                p[3] = uint8_t(value);
+                put_be32(p, be32(p) + hunks_[target - first_].address);
             }
         }
         if (short_form)
@@ -247,22 +271,24 @@ private:
     Reader in_;
     uint8_t* memory_;
     uint32_t memory_size_;
+    uint32_t header_bytes_;
     std::vector<Hunk> hunks_;
     uint32_t first_ = 0;
-    uint32_t end_ = 0;
+    uint32_t start_ = 0, end_ = 0;
+    uint32_t needed_ = 0;
     std::string error_;
 };
 
 }  // namespace
 
 bool load_hunks(const uint8_t* file, size_t size, uint8_t* memory, uint32_t memory_size, uint32_t destination,
-                LoadedHunks* loaded, std::string* error)
+                LoadedHunks* loaded, std::string* error, HunkLayout layout)
 {
     if (destination > memory_size) {
         *error = "destination outside memory";
         return false;
     }
-    return Loader(file, size, memory, memory_size).load(destination, loaded, error);
+    return Loader(file, size, memory, memory_size, layout).load(destination, loaded, error);
 }
 
 }  // namespace amiga

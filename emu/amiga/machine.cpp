@@ -4,8 +4,6 @@
 #include <cstdio>
 #include <utility>
 
-#include "emu/amiga/hunk_loader.h"
-
 namespace amiga {
 
 namespace {
@@ -127,16 +125,26 @@ bool Machine::on_exception(int vector)
 
 bool Machine::on_line_a(uint16_t opcode)
 {
-    if (opcode != 0xA001)
+    switch (opcode) {
+    case 0xA001:
+        host_relocate(HunkLayout::Packed);
+        return true;
+    case 0xA002:
+        host_machine();
+        return true;
+    case 0xA003:
+        host_relocate(HunkLayout::SegmentList);
+        return true;
+    default:
         return false;
-    host_relocate();
-    return true;
+    }
 }
 
-void Machine::host_relocate()
+void Machine::host_relocate(HunkLayout layout)
 {
     m68k::Cpu& cpu = *cpu_;
     const uint32_t file = cpu.a(0), size = cpu.d(0), destination = cpu.a(1), room = cpu.d(1);
+    const bool segments = layout == HunkLayout::SegmentList;
     cpu.set_d(0, 0);
     cpu.set_d(1, 0);
     if (!valid_address(file, size)) {
@@ -147,12 +155,33 @@ void Machine::host_relocate()
     const uint32_t limit = uint32_t(std::min<uint64_t>(chip_.size(), uint64_t(destination) + room));
     LoadedHunks loaded;
     std::string error;
-    if (!load_hunks(copy.data(), copy.size(), chip_.data(), limit, destination, &loaded, &error)) {
-        std::fprintf(stderr, "uadecore: relocation refused: %s\n", error.c_str());
+    const bool done = load_hunks(copy.data(), copy.size(), chip_.data(), limit, destination, &loaded, &error, layout);
+    if (segments)
+        cpu.set_d(1, loaded.needed);
+    if (!done) {
+        if (!(segments && room == 0))
+            std::fprintf(stderr, "uadecore: relocation refused: %s\n", error.c_str());
         return;
     }
-    cpu.set_d(0, loaded.first);
-    cpu.set_d(1, loaded.size);
+    cpu.set_d(0, segments ? (loaded.first - 4) >> 2 : loaded.first);
+    if (!segments)
+        cpu.set_d(1, loaded.size);
+}
+
+void Machine::host_machine()
+{
+    cpu_->set_d(0, chip_size());
+    cpu_->set_d(1, cpu_clock() / Cia::kCyclesPerTick);
+    cpu_->set_d(2, ntsc_ ? 60 : 50);
+}
+
+void Machine::set_ntsc(bool ntsc)
+{
+    if (ntsc == ntsc_)
+        return;
+    ntsc_ = ntsc;
+    paula_.set_clock(cpu_clock());
+    custom_.set_ntsc(ntsc);
 }
 
 void Machine::invalid_access(uint32_t address)
@@ -259,8 +288,8 @@ void Machine::advance_devices(uint32_t cycles)
         cia_a_.tod_pulse();
     }
     line_phase_ += cycles;
-    while (line_phase_ >= Custom::kCyclesPerLine) {
-        line_phase_ -= Custom::kCyclesPerLine;
+    while (line_phase_ >= custom_.cycles_per_line()) {
+        line_phase_ -= custom_.cycles_per_line();
         cia_b_.tod_pulse();
     }
     now_ = until;

@@ -9,6 +9,12 @@
 //   0xA001 relocate: a0 hunk file, d0 its size, a1 destination, d1 room
 //          -> d0 first hunk's address (0: refused, a log line says why),
 //             d1 bytes used.
+//   0xA002 machine: -> d0 chip memory size, d1 CIA E clock in Hz,
+//          d2 vertical blanks a second.
+//   0xA003 load segments: as 0xA001, but laid out as an AmigaDOS segment
+//          list -> d0 its BCPL pointer (0: refused), d1 bytes it needs
+//          (also when refused for room; 0 when not a hunk file). Room 0
+//          only measures, without a log line.
 #pragma once
 
 #include <cstdint>
@@ -19,6 +25,7 @@
 
 #include "emu/amiga/cia.h"
 #include "emu/amiga/custom.h"
+#include "emu/amiga/hunk_loader.h"
 #include "emu/amiga/paula.h"
 #include "emu/m68k/m68k.h"
 
@@ -49,6 +56,10 @@ public:
     uint8_t* real_address(uint32_t address) { return chip_.data() + address; }
 
     void set_stack_and_pc(uint32_t stack, uint32_t pc);
+    // NTSC (60 Hz, 7.16 MHz) or PAL (50 Hz, 7.09 MHz) timing, kept across
+    // resets. Changing it clears the sound output: set it before running.
+    void set_ntsc(bool ntsc);
+    uint32_t cpu_clock() const { return ntsc_ ? Paula::kNtscCpuClock : Paula::kCpuClock; }
     // A fresh CPU (supervisor, mask 7, the stack and pc set before) and chips.
     void reset();
     // Runs until the host says stop.
@@ -74,7 +85,8 @@ private:
     void flush_frames();
     bool on_exception(int vector);
     bool on_line_a(uint16_t opcode);
-    void host_relocate();
+    void host_relocate(HunkLayout layout);
+    void host_machine();
     void invalid_access(uint32_t address);
     void end_song(const char* reason, int kill);
     uint16_t chip_word(uint32_t address) const;
@@ -91,6 +103,7 @@ private:
     uint64_t frames_seen_ = 0;
     uint32_t line_phase_ = 0;
     bool ended_ = false;
+    bool ntsc_ = false;
 };
 
 }  // namespace amiga

@@ -26,12 +26,19 @@ void Paula::reset()
 {
     for (int n = 0; n < 4; n++) {
         channels_[n] = Channel{};
-        buffers_[n].set_rates(kCpuClock, kOutputRate);
+        buffers_[n].set_rates(clock_, kOutputRate);
         filtered_[n] = 0;
     }
     dma_mask_ = 0;
     attach_ = 0;
     filter_ = false;
+}
+
+void Paula::set_clock(uint32_t cpu_clock)
+{
+    clock_ = cpu_clock;
+    for (ym2149::StepBuffer& b : buffers_)
+        b.set_rates(clock_, kOutputRate);
 }
 
 uint32_t Paula::period_cycles(const Channel& c) const

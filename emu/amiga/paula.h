@@ -1,7 +1,7 @@
 // Paula's four audio DMA channels and their band-limited output.
 //
-// Time is counted in CPU cycles (7.09 MHz PAL); a channel emits one byte of
-// its sample every `period` colour clocks (two CPU cycles each). Each channel
+// Time is counted in CPU cycles (7.09 MHz PAL, 7.16 MHz NTSC); a channel emits
+// one byte of its sample every `period` colour clocks (two CPU cycles each). Each channel
 // has its own step buffer, so the four contributions leave separately.
 #pragma once
 
@@ -14,13 +14,16 @@ namespace amiga {
 
 class Paula {
 public:
-    static constexpr uint32_t kCpuClock = 7093790;
+    static constexpr uint32_t kCpuClock = 7093790;      // PAL
+    static constexpr uint32_t kNtscCpuClock = 7159090;
     static constexpr int kOutputRate = 44100;
 
     // read_word: a chip-memory word for DMA; raise_interrupt: INTREQ bit 7 + channel.
     Paula(std::function<uint16_t(uint32_t)> read_word, std::function<void(int)> raise_interrupt);
 
     void reset();
+    // The CPU clock that times the output (kCpuClock or kNtscCpuClock); clears the output.
+    void set_clock(uint32_t cpu_clock);
     // Register writes at CPU cycle `now` (offset from 0xDFF0A0 + 16 * channel).
     void write_register(int channel, int offset, uint16_t value, uint64_t now);
     // DMACON's audio bits (DMAEN already folded in) changed at `now`.
@@ -67,6 +70,7 @@ private:
     std::function<void(int)> raise_interrupt_;
     Channel channels_[4];
     ym2149::StepBuffer buffers_[4];
+    uint32_t clock_ = kCpuClock;
     unsigned dma_mask_ = 0;
     unsigned attach_ = 0;
     bool filter_ = false;

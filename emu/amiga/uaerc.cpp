@@ -19,6 +19,17 @@ std::string trimmed(const std::string& text)
     return text.substr(begin, end - begin + 1);
 }
 
+void read_switch(const std::string& value, bool* setting)
+{
+    if (value == "true" || value == "yes" || value == "1")
+        *setting = true;
+    else if (value == "false" || value == "no" || value == "0")
+        *setting = false;
+    else
+        std::fprintf(stderr, "uadecore: ntsc=%s is neither true nor false, kept %s\n", value.c_str(),
+                     *setting ? "true" : "false");
+}
+
 }  // namespace
 
 bool read_uaerc(const char* path, MachineConfig* config)
@@ -32,9 +43,14 @@ bool read_uaerc(const char* path, MachineConfig* config)
         const size_t equals = text.find('=');
         if (text.empty() || text[0] == '#' || equals == std::string::npos)
             continue;
-        if (trimmed(text.substr(0, equals)) != "chipmem_size")
+        const std::string key = trimmed(text.substr(0, equals)), value = trimmed(text.substr(equals + 1));
+        if (key == "ntsc") {
+            read_switch(value, &config->ntsc);
             continue;
-        const long units = std::strtol(trimmed(text.substr(equals + 1)).c_str(), nullptr, 10);
+        }
+        if (key != "chipmem_size")
+            continue;
+        const long units = std::strtol(value.c_str(), nullptr, 10);
         if (units >= 1 && units <= 4)
             config->chip_bytes = uint32_t(units) * 512 * 1024;
         else

@@ -7,9 +7,11 @@
 | 0x300 1 when the subsong changed. Messages: number at 0x200, arguments from
 | 0x204, then TRAP #5 (the host answers before the trap's vector runs).
 |
-| Host traps: 0xA001 relocates a hunk executable (machine.h).
+| Host traps: 0xA001 relocates a hunk executable (machine.h); the system
+| libraries (exec.s, dos.s) use more.
 
         .include "deliplayer.i"
+        .include "exec.i"
 
         .equ    MODULE,         0x100
         .equ    MODULE_SIZE,    0x104
@@ -24,6 +26,8 @@
         .equ    ARG0,           0x204
         .equ    ARG1,           0x208
         .equ    ARG2,           0x20C
+        .equ    ARG3,           0x210
+        .equ    ARG4,           0x214
         .equ    TO_SCORE,       0x300
 
         .equ    MSG_SONG_END,   2
@@ -31,7 +35,6 @@
         .equ    MSG_CHECK_FAILED, 6
         .equ    MSG_CRASHED,    7
         .equ    MSG_DIED,       8
-        .equ    MSG_LOAD,       12
         .equ    MSG_SOUND_START, 17
 
         .equ    CUSTOM,         0xDFF000
@@ -39,10 +42,10 @@
         .equ    INTENA,         0x09A
         .equ    INTREQ,         0x09C
         .equ    CIAB_TALO,      0xBFD400
-        .equ    CIAB_TAHI,      0xBFD500
+        .equ    CIAB_TBLO,      0xBFD600
         .equ    CIAB_ICR,       0xBFDD00
         .equ    CIAB_CRA,       0xBFDE00
-        .equ    PAL_TIMER,      14187           | 709379 Hz / 50
+        .equ    CIAB_CRB,       0xBFDF00
 
         .macro  host_trap number
         .word   0xA000+\number
@@ -54,6 +57,7 @@ start:
         move.w  #0x2700,sr
         move.l  (STACK).w,sp
         bsr     install_vectors
+        bsr     init_exec
         lea     globals,a5
         bsr     fill_globals
         bsr     relocate_player
@@ -115,19 +119,23 @@ message:
         trap    #5
         rts
 
-| Every exception the score does not expect reports a crash.
+| Every exception the score does not expect reports a crash; exec serves
+| the interrupts.
 install_vectors:
         lea     0x8.w,a0
         moveq   #(0x100-0x8)/4-1,d0
 1:      move.l  #crashed,(a0)+
         dbf     d0,1b
-        lea     0x64.w,a0               | autovectors 1 to 7
+        lea     autovectors,a0
+        lea     0x64.w,a1
         moveq   #6,d0
-2:      move.l  #spurious,(a0)+
+2:      move.l  (a0)+,(a1)+
         dbf     d0,2b
-        move.l  #cia_b_interrupt,0x78.w
         move.l  #trap_return,0x94.w     | TRAP #5
         rts
+
+autovectors:
+        .long   level1, level2, level3, level4, level5, level6, spurious
 
 crashed:
         move.w  #0x2700,sr
@@ -138,7 +146,7 @@ crashed:
 trap_return:
         rte
 
-| An interrupt nobody asked for: acknowledge every request and go on.
+| A level 7 interrupt: acknowledge every request and go on.
 spurious:
         move.w  #0x3FFF,CUSTOM+INTREQ
         rte
@@ -217,7 +225,7 @@ report_subsongs:
         bra     message
 
 start_song:
-        move.w  #PAL_TIMER,dtg_Timer(a5)
+        move.w  default_timer,dtg_Timer(a5)
         move.l  #DTP_InitSound,d0
         bsr     call_tag
         move.l  #DTP_StartInt,d0
@@ -240,52 +248,83 @@ stop_song:
         move.w  #0x000F,CUSTOM+DMACON
         rts
 
-| The player's interrupt on CIA B timer A, dtg_Timer ticks apart.
+| The player's interrupt on a CIA B timer through ciab.resource, timer A
+| or B when the player has A, dtg_Timer ticks apart.
 start_timer:
+        move.l  a6,-(sp)
+        tst.b   timer_bit
+        bpl.s   9f
+        lea     ciab_resource,a6
+        moveq   #0,d0
+        lea     timer_interrupt,a1
+        jsr     _LVOAddICRVector(a6)
+        tst.l   d0
+        beq.s   1f
+        moveq   #1,d0
+        lea     timer_interrupt,a1
+        jsr     _LVOAddICRVector(a6)
+        tst.l   d0
+        bne.s   9f                      | both taken: no player interrupt
+        moveq   #1,d0
+1:      move.b  d0,timer_bit
         bsr     set_timer
-        move.b  #0x81,CIAB_ICR
-        move.b  #0x11,CIAB_CRA          | load, continuous, start
-        move.w  #0xE000,CUSTOM+INTENA   | master and CIA B
+        bsr     timer_registers
+        move.b  #0x11,(a1)              | load, continuous, start
+9:      move.l  (sp)+,a6
         rts
 
 stop_timer:
-        move.b  #0x00,CIAB_CRA
-        move.b  #0x01,CIAB_ICR
-        move.w  #0x2000,CUSTOM+INTENA
+        move.l  a6,-(sp)
+        tst.b   timer_bit
+        bmi.s   9f
+        bsr     timer_registers
+        clr.b   (a1)
+        moveq   #0,d0
+        move.b  timer_bit,d0
+        lea     timer_interrupt,a1
+        lea     ciab_resource,a6
+        jsr     _LVORemICRVector(a6)
+        st      timer_bit
+9:      move.l  (sp)+,a6
         rts
 
+| -> a0 the running timer's low byte (its high byte 0x100 on), a1 its control.
+timer_registers:
+        lea     CIAB_TALO,a0
+        lea     CIAB_CRA,a1
+        tst.b   timer_bit
+        beq.s   1f
+        lea     CIAB_TBLO,a0
+        lea     CIAB_CRB,a1
+1:      rts
+
+| dtg_Timer into the running timer.
 set_timer:
+        tst.b   timer_bit
+        bmi.s   1f
+        bsr     timer_registers
         move.w  globals+dtg_Timer,d0
-        move.b  d0,CIAB_TALO
+        move.b  d0,(a0)
         lsr.w   #8,d0
-        move.b  d0,CIAB_TAHI
-        rts
+        move.b  d0,0x100(a0)
+1:      rts
 
-cia_b_interrupt:
-        movem.l d0-d7/a0-a6,-(sp)
-        tst.b   CIAB_ICR
-        move.w  #0x2000,CUSTOM+INTREQ
+player_tick:
         move.l  #DTP_Interrupt,d0
-        bsr     call_tag
-        movem.l (sp)+,d0-d7/a0-a6
-        rte
+        bra     call_tag
 
 | The global base's services.
 fill_globals:
         move.l  (MODULE).w,dtg_ChkData(a5)
         move.l  (MODULE_SIZE).w,dtg_ChkSize(a5)
         move.l  #path,dtg_PathArrayPtr(a5)
-        move.l  (MODULE).w,d0
-        move.l  d0,list
+        move.l  #dosbase,dtg_DOSBase(a5)
+        move.l  (MODULE).w,list
         move.l  (MODULE_SIZE).w,list+4
-        add.l   (MODULE_SIZE).w,d0
-        addq.l  #7,d0
-        and.l   #0xFFFFFFF8,d0
-        move.l  d0,free
         move.w  #64,dtg_SndVol(a5)
         move.w  #64,dtg_SndLBal(a5)
         move.w  #64,dtg_SndRBal(a5)
-        move.w  #PAL_TIMER,dtg_Timer(a5)
+        move.w  default_timer,dtg_Timer(a5)
         lea     services,a0
         lea     dtg_GetListData(a5),a1
         moveq   #(services_end-services)/4-1,d0
@@ -339,48 +378,45 @@ song_end:
         move.l  (sp)+,d0
 1:      rts
 
-| Loads the file named in the path text after what is loaded so far.
+| Loads the file named in the path text into memory from the pool.
 load_file:
         movem.l d1/a0-a1,-(sp)
+        cmp.l   #LIST_ENTRIES,loaded
+        bhs.s   8f
+        lea     path,a0
+        bsr     host_file_size
+        tst.l   d1
+        beq.s   8f
+        move.l  d0,-(sp)
+        moveq   #MEMF_CHIP,d1
+        bsr     alloc_mem
+        move.l  (sp)+,d1
+        tst.l   d0
+        beq.s   8f
+        move.l  d0,a1
+        move.l  d0,-(sp)
+        lea     path,a0
+        moveq   #0,d0
+        bsr     host_read
         move.l  loaded,d1
-        cmp.l   #LIST_ENTRIES,d1
-        bhs     8f
-        move.l  #path,(ARG0).w
-        move.l  free,(ARG1).w
-        clr.l   (ARG2).w
-        move.l  #MSG_LOAD,d0
-        bsr     message
-        move.l  (ARG2).w,d0
-        beq     8f
-        lea     list,a0
         lsl.l   #3,d1
-        move.l  free,0(a0,d1.l)
+        lea     list,a0
+        move.l  (sp)+,0(a0,d1.l)
         move.l  d0,4(a0,d1.l)
-        add.l   d0,free
-        addq.l  #7,free
-        andi.l  #0xFFFFFFF8,free
         addq.l  #1,loaded
         moveq   #0,d0
-        bra     9f
+        bra.s   9f
 8:      moveq   #-1,d0
 9:      movem.l (sp)+,d1/a0-a1
         rts
 
 | The module's directory into the path text (with its slash).
 copy_dir:
-        movem.l a0-a2,-(sp)
-        move.l  (NAME).w,a0
+        movem.l d1/a0-a1,-(sp)
         lea     path,a1
-        move.l  a1,a2
-1:      move.b  (a0)+,d0
-        move.b  d0,(a1)+
-        beq     2f
-        cmp.b   #'/',d0
-        bne     1b
-        move.l  a1,a2
-        bra     1b
-2:      clr.b   (a2)
-        movem.l (sp)+,a0-a2
+        move.l  #PATH_SIZE,d0
+        bsr     module_folder
+        movem.l (sp)+,d1/a0-a1
         rts
 
 | The module's file name appended to the path text.
@@ -444,10 +480,20 @@ cut_suffix:
 list:   .long   0, 0
         .space  8*(LIST_ENTRIES-1)
 loaded: .long   1
-free:   .long   0
 tags:   .long   0
+timer_bit: .byte -1                     | the CIA B timer in use, -1 none
+        .even
+timer_interrupt:
+        .long   0, 0
+        .byte   NT_INTERRUPT, 0
+        .long   timer_name, 0, player_tick
+timer_name: .asciz "velmora player timer"
+        .even
 
         .bss
         .even
 globals: .space dtg_Size
 path:   .space  PATH_SIZE
+
+        .include "exec.s"
+        .include "dos.s"

@@ -40,11 +40,13 @@ struct Result {
     std::vector<uint8_t> memory;
 };
 
-Result load(const std::vector<uint8_t>& file, uint32_t room = kMemory)
+Result load(const std::vector<uint8_t>& file, uint32_t room = kMemory,
+            amiga::HunkLayout layout = amiga::HunkLayout::Packed)
 {
     Result r;
     r.memory.assign(kMemory, kCanary);
-    r.ok = amiga::load_hunks(file.data(), file.size(), r.memory.data(), room, kDestination, &r.loaded, &r.error);
+    r.ok = amiga::load_hunks(file.data(), file.size(), r.memory.data(), room, kDestination, &r.loaded, &r.error,
+                             layout);
     return r;
 }
 
@@ -75,6 +77,38 @@ TEST(AmigaHunkLoader, LaysOutCodeDataAndBssAndRelocates)
         ASSERT_EQ(r.memory[i], kCanary) << i;
     for (uint32_t i = bss + 64; i < kMemory; i++)
         ASSERT_EQ(r.memory[i], kCanary) << i;
+}
+
+TEST(AmigaHunkLoader, SegmentListLinksEachHunkAfterItsSizeAndNext)
+{
+    const std::vector<uint8_t> file = fixture("three_hunks.hunk");
+    ASSERT_FALSE(file.empty());
+    const Result r = load(file, kMemory, amiga::HunkLayout::SegmentList);
+    ASSERT_TRUE(r.ok) << r.error;
+    const uint32_t code = 0x1004 + 8, data = code + 28 + 8, bss = data + 16 + 8;
+    EXPECT_EQ(r.loaded.first, code);
+    EXPECT_EQ(r.loaded.size, 28u + 16u + 64u + 3 * 8);
+    EXPECT_EQ(r.loaded.needed, r.loaded.size);
+    // Each hunk: its allocation size, then the BCPL pointer to the next hunk's link.
+    EXPECT_EQ(be32(r.memory, code - 8), 28u + 8);
+    EXPECT_EQ(be32(r.memory, code - 4), (data - 4) >> 2);
+    EXPECT_EQ(be32(r.memory, data - 8), 16u + 8);
+    EXPECT_EQ(be32(r.memory, data - 4), (bss - 4) >> 2);
+    EXPECT_EQ(be32(r.memory, bss - 8), 64u + 8);
+    EXPECT_EQ(be32(r.memory, bss - 4), 0u);
+    // The relocations point at the moved hunks.
+    EXPECT_EQ(be32(r.memory, code + 2), data);
+    EXPECT_EQ(be32(r.memory, code + 8), bss);
+    EXPECT_EQ(be32(r.memory, data + 4), code);
+    for (uint32_t i = bss + 64; i < kMemory; i++)
+        ASSERT_EQ(r.memory[i], kCanary) << i;
+
+    // Too little room: refused, with the room it needs, and nothing written.
+    const Result small = load(file, 0x1004 + 100, amiga::HunkLayout::SegmentList);
+    EXPECT_FALSE(small.ok);
+    EXPECT_EQ(small.loaded.needed, 28u + 16u + 64u + 3 * 8);
+    for (uint8_t byte : small.memory)
+        ASSERT_EQ(byte, kCanary);
 }
 
 TEST(AmigaHunkLoader, RefusesDamagedFiles)

@@ -203,6 +203,47 @@ TEST(AmigaChips, VerticalBlankAtFiftyHertz)
     EXPECT_NEAR(double(rig.long_from(0x200)), 4.0 * kColourClock / (313 * 227), 1.0);
 }
 
+// PAL and NTSC machines: the vertical blank, a CIA timer, a Paula tone and
+// what the machine trap reports, each against its own crystal.
+TEST(AmigaMachine, PalAndNtscTimings)
+{
+    struct Case {
+        bool ntsc;
+        double cpu_clock, vblank_rate;
+        uint16_t agnus_ntsc_bit;
+    };
+    for (Case c : {Case{false, 7093790, 50, 0}, Case{true, 7159090, 60, 0x1000}}) {
+        Rig rig;
+        rig.machine.set_ntsc(c.ntsc);
+        EXPECT_EQ(rig.machine.cpu_clock(), uint32_t(c.cpu_clock));
+        // Level 3 counts at 0x200, level 6 (CIA B timer A) at 0x204.
+        install_counter(rig, 3, 0x0020);
+        rig.words(0x2100, {0x4A39, 0x00BF, 0xDD00, 0x52B8, 0x0204, 0x33FC, 0x2000, 0x00DF, 0xF09C, 0x4E73});
+        rig.vector(30, 0x2100);
+        // The machine trap's answers to 0x208, 0x20C and 0x210, then idle.
+        rig.start({0xA002, 0x21C0, 0x0208, 0x21C1, 0x020C, 0x21C2, 0x0210, 0x46FC, 0x2000, 0x60FE});
+        rig.machine.write8(0xBFDD00, 0x81);
+        rig.machine.write8(0xBFD400, uint8_t(14187));
+        rig.machine.write8(0xBFD500, uint8_t(14187 >> 8));
+        rig.machine.write8(0xBFDE00, 0x11);
+        rig.machine.write16(0xDFF09A, 0xE020);
+        play_square(rig, 0, 400, 64);
+        rig.machine.run_for(uint64_t(2.0 * c.cpu_clock));
+        const double lines = c.ntsc ? 262 : 313, line_cycles = c.ntsc ? 455 : 454;
+        EXPECT_NEAR(double(rig.long_from(0x200)), 2.0 * c.cpu_clock / (lines * line_cycles), 1.0) << c.ntsc;
+        EXPECT_NEAR(double(rig.long_from(0x200)), 2.0 * c.vblank_rate, 1.0) << c.ntsc;
+        const double e_clock = c.cpu_clock / 10;
+        EXPECT_NEAR(double(rig.long_from(0x204)), 2.0 * e_clock / 14188, 1.0) << c.ntsc;
+        const double tone = c.cpu_clock / 2 / (400 * 8.0);
+        EXPECT_NEAR(frequency(rig.channel[0], 1000), tone, tone / 500) << c.ntsc;
+        EXPECT_EQ(rig.long_from(0x208), 512u * 1024);
+        EXPECT_EQ(rig.long_from(0x20C), uint32_t(e_clock));
+        EXPECT_EQ(rig.long_from(0x210), uint32_t(c.vblank_rate));
+        EXPECT_EQ(rig.machine.read16(0xDFF004) & 0x1000, c.agnus_ntsc_bit);
+        EXPECT_TRUE(rig.ends.empty()) << rig.ends[0];
+    }
+}
+
 TEST(AmigaChips, BeamPositionAdvancesThroughTheFrame)
 {
     Rig rig;
@@ -332,16 +373,20 @@ TEST(AmigaMachine, MemoryMapBounds)
     EXPECT_EQ(rig.machine.chip_size(), 2u << 20);
 }
 
-TEST(AmigaConfig, ChipMemoryFromUaerc)
+TEST(AmigaConfig, ChipMemoryAndNtscFromUaerc)
 {
     struct Case {
         const char* text;
         uint32_t bytes;
+        bool ntsc = false;
     };
     const std::string path = "uaerc_test_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed());
     for (Case c : {Case{"chipmem_size=1\n", 512 * 1024}, Case{"# c\n chipmem_size = 3 \n", 3 * 512 * 1024},
                    Case{"chipmem_size=9\n", 4 * 512 * 1024}, Case{"other=1\n", 4 * 512 * 1024},
-                   Case{"chipmem_size=0\nchipmem_size=2\n", 2 * 512 * 1024}}) {
+                   Case{"chipmem_size=0\nchipmem_size=2\n", 2 * 512 * 1024},
+                   Case{"ntsc=true\n", 4 * 512 * 1024, true}, Case{" ntsc = yes\n", 4 * 512 * 1024, true},
+                   Case{"ntsc=1\nntsc=false\n", 4 * 512 * 1024, false},
+                   Case{"ntsc=true\nntsc=maybe\n", 4 * 512 * 1024, true}}) {
         std::FILE* f = std::fopen(path.c_str(), "w");
         ASSERT_NE(f, nullptr);
         std::fputs(c.text, f);
@@ -349,6 +394,7 @@ TEST(AmigaConfig, ChipMemoryFromUaerc)
         amiga::MachineConfig config;
         ASSERT_TRUE(amiga::read_uaerc(path.c_str(), &config));
         EXPECT_EQ(config.chip_bytes, c.bytes) << c.text;
+        EXPECT_EQ(config.ntsc, c.ntsc) << c.text;
     }
     std::remove(path.c_str());
     amiga::MachineConfig config;

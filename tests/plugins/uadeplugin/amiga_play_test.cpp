@@ -156,6 +156,35 @@ TEST_F(AmigaPlay, ChosenSubsongStartsThere)
     EXPECT_NEAR(frequency(left, begin + 0.2, end - 0.2), 2216.8, 5);
 }
 
+// The module's player checks exec.library and dos.library (memory, signals,
+// an empty slot, files next to the module, LoadSeg, Delay); a failed check
+// k plays period 500 + 20 k. Then it plays the tone file's period for its
+// count of vertical blanks (a vertical blank server) and period 200 for 1.5 s
+// (a CIA A timer through ciaa.resource).
+TEST_F(AmigaPlay, CustomModuleUsesTheSystemLibraries)
+{
+    const fs::path folder = fs::temp_directory_path() / ("velmora_exec_" + std::to_string(getpid()));
+    fs::create_directories(folder);
+    for (const char* name : {"CUST.exec", "exec_segment"})
+        fs::copy_file(fs::path(VELMORA_TEST_DIR) / "fixtures" / name, folder / name,
+                      fs::copy_options::overwrite_existing);
+    const char tone[4] = {0x01, 0x2C, 0x00, 0x32};  // period 300, 50 vertical blanks
+    std::ofstream(folder / "exec_tone.bin", std::ios::binary).write(tone, sizeof tone);
+
+    const Render r = render((folder / "CUST.exec").string(), 10.0);
+    fs::remove_all(folder);
+    EXPECT_EQ(r.subtunes, 2);
+    const auto [begin, end] = sound_span(r.left);
+    const double first = frequency(r.left, begin + 0.1, begin + 0.9);
+    ASSERT_GT(first, 0);
+    EXPECT_NEAR(first, 1477.9, 5) << "failed check " << (3546895.0 / (8 * first) - 500) / 20;
+    EXPECT_NEAR(frequency(r.right, begin + 1.2, begin + 2.3), 2216.8, 5);
+    EXPECT_NEAR(end - begin, 2.5, 0.15);
+    ASSERT_GE(r.subtune_at.size(), 4u);
+    EXPECT_EQ(r.subtune_at[0], 0);
+    EXPECT_EQ(r.subtune_at[3], 1);
+}
+
 // libmodplug's rendering of a module, plainly mixed, as a mono sum.
 std::vector<int32_t> modplug_mono(const std::string& path)
 {
