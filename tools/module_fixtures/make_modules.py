@@ -56,7 +56,7 @@ def mod_cell(note=None, sample=0, effect=0, param=0):
     return bytes([(sample & 0xF0) | (period >> 8), period & 0xFF, ((sample & 0x0F) << 4) | effect, param])
 
 
-def mod_bytes(title, samples, patterns, orders):
+def mod_bytes(title, samples, patterns, orders, tag=b"M.K."):
     """A 31-sample M.K. module. samples: (name, data, volume, finetune -8..7,
     loop start in bytes or None); patterns: lists of 64 rows of {channel: cell}."""
     out = bytearray(padded(title, 20))
@@ -66,7 +66,7 @@ def mod_bytes(title, samples, patterns, orders):
         out += padded(name, 22) + struct.pack(">HBBHH", words, finetune & 0x0F, volume, *loop_words)
     for _ in range(31 - len(samples)):
         out += bytes(22) + struct.pack(">HBBHH", 0, 0, 0, 0, 1)
-    out += bytes([len(orders), 127]) + bytes(orders).ljust(128, b"\0") + b"M.K."
+    out += bytes([len(orders), 127]) + bytes(orders).ljust(128, b"\0") + tag
     for rows in patterns:
         for row in rows:
             out += b"".join(row.get(channel, bytes(4)) for channel in range(4))
@@ -184,6 +184,11 @@ def effect_mods():
     events = {0: {0: mod_cell(12, 1)}, 8: {1: mod_cell(12, 2)}, 32: {0: mod_cell(16, 1)}}
     mods["pt_oneshot.mod"] = mod_bytes("one-shot", [("shot", SAMPLE * 8, 64, 0, None), ("empty", b"", 64, 0, None)],
                                        [rows_of(events)], [0])
+
+    # 80 patterns of one row each (D00 breaks to the next), tagged "M!K!" as
+    # modules of more than 64 patterns are.
+    patterns = [rows_of({0: {0: mod_cell(12 + p % 12, 1), 1: mod_cell(effect=0xD)}}) for p in range(80)]
+    mods["pt_manypatterns.mod"] = mod_bytes("many patterns", [pluck], patterns, list(range(80)), b"M!K!")
     return mods
 
 

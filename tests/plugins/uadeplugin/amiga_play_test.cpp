@@ -391,7 +391,7 @@ TEST_P(AmigaEffect, MatchesLibmodplug)
 
 INSTANTIATE_TEST_SUITE_P(ProTracker, AmigaEffect,
                          ::testing::Values("finetune", "tremolo", "vibrato", "glissando", "retrigger", "notedelay",
-                                           "patternloop", "patterndelay", "panning"),
+                                           "patternloop", "patterndelay", "panning", "manypatterns"),
                          [](const auto& info) { return std::string(info.param); });
 
 }  // namespace

@@ -106,7 +106,13 @@ layout:
         bls     5f
         move.w  d1,d4
 5:      dbf     d0,4b
-        cmp.w   #63,d4
+        | 64 patterns at most without a tag (it tells a module from other
+        | data), 128 with one ("M!K!" holds more than 64).
+        moveq   #63,d0
+        cmp.w   #31,d2
+        bne     6f
+        moveq   #127,d0
+6:      cmp.w   d0,d4
         bhi     9f
         lea     0(a0,d3.l),a1
         lea     130(a1),a1              | after the orders (and the tag)
