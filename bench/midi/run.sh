@@ -13,9 +13,9 @@ for tool in "$decode" "$song_tool"; do
 done
 [ -f /etc/timidity/freepats.cfg ] || { echo "freepats is not installed"; exit 1; }
 work="$build/bench-midi"
-mkdir -p "$work/timidity"
-cd "$work"  # the plug-in reads timidity/timidity.cfg from here
-cp "$root/data/timidity/timidity.cfg" timidity/
+mkdir -p "$work"
+cp -r "$root/data/." "$work"
+cd "$work"  # plug-ins read formats.db and timidity/timidity.cfg from here
 "$song_tool" busy.mid 60
 
 ours=$("$decode" busy.mid 3 2>/dev/null | tail -n 1 | cut -d" " -f1)
