@@ -5,6 +5,13 @@
 |       moveq #-1,d0 ; rts ; .ascii "DELIRIUM" (or "EPPLAYER") ; .long tags
 | and tags is a list of (tag, value) longs ending with tag 0.
 
+        .macro  player_header tags
+        moveq   #-1,d0
+        rts
+        .ascii  "DELIRIUM"
+        .long   \tags
+        .endm
+
         .equ    DTP_TagBase,        0x80004454
         .equ    DTP_InternalPlayer, DTP_TagBase+0
         .equ    DTP_CustomPlayer,   DTP_TagBase+1

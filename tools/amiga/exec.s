@@ -616,30 +616,28 @@ remove:
         move.l  a1,LN_PRED(a0)
         rts
 
-| RemHead: a0 list -> d0 its first node, or 0.
+| RemHead: a0 list -> d0 its first node, or 0 (the list's tail has no
+| successor).
 rem_head:
         move.l  LH_HEAD(a0),a1
-        move.l  LN_SUCC(a1),d0
-        beq.s   1f
-        move.l  d0,LH_HEAD(a0)
-        exg     d0,a1
-        move.l  a0,LN_PRED(a1)
-        rts
-1:      moveq   #0,d0
+        tst.l   LN_SUCC(a1)
+        bne.s   remove_node
+        moveq   #0,d0
         rts
 
-| RemTail: a0 list -> d0 its last node, or 0.
+| RemTail: a0 list -> d0 its last node, or 0 (the list's head has no
+| predecessor).
 rem_tail:
         move.l  LH_TAILPRED(a0),a1
-        move.l  LN_PRED(a1),d0
-        beq.s   1f
-        move.l  d0,LH_TAILPRED(a0)
-        exg     d0,a1
-        addq.l  #LH_TAIL,a0
-        move.l  a0,LN_SUCC(a1)
+        tst.l   LN_PRED(a1)
+        bne.s   remove_node
+        moveq   #0,d0
         rts
-1:      moveq   #0,d0
-        rts
+
+| a1 node -> d0 the node, taken out of its list.
+remove_node:
+        move.l  a1,d0
+        bra.s   remove
 
 | Enqueue: a0 list, a1 node: before the first node of lower priority.
 enqueue:

@@ -45,10 +45,7 @@
         .equ    s_size,     16
 
         .text
-        moveq   #-1,d0
-        rts
-        .ascii  "DELIRIUM"
-        .long   tags
+        player_header tags
 
 tags:   .long   DTP_PlayerName, name
         .long   DTP_Creator, creator
