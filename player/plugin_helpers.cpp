@@ -85,3 +85,13 @@ int samples_to_ms(int64_t samples, int rate)
     const int64_t ms = whole_seconds * 1000 + samples % rate * 1000 / rate;
     return static_cast<int>(std::min<int64_t>(ms, INT_MAX));
 }
+
+unsigned read_be16(const uint8_t* p)
+{
+    return unsigned(p[0]) << 8 | p[1];
+}
+
+uint32_t read_be32(const uint8_t* p)
+{
+    return uint32_t(read_be16(p)) << 16 | read_be16(p + 2);
+}

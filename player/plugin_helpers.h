@@ -24,6 +24,9 @@ bool has_any_extension(const char* name, const char* const (&extensions)[N])
 bool is_playlist(const char* name);
 // One of the archive extensions the browser lists.
 bool is_archive(const char* name);
+// Big-endian words of file or emulated data, read byte by byte.
+unsigned read_be16(const uint8_t* p);
+uint32_t read_be32(const uint8_t* p);
 // Case-insensitive order of two names, as the lists sort them.
 int compare_names(const char* a, const char* b);
 // The text behind the last '/', ':' or '\\'; position 0 never counts as a

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <iterator>
 
+#include "player/plugin_helpers.h"
+
 namespace sc68plugin {
 
 namespace {
@@ -13,11 +15,6 @@ constexpr uint32_t kOldMagic = 0x49636521;  // "Ice!"
 // The most bytes one bit of the stream can give: a reference of 1033 bytes
 // costs at least 22 bits with the empty literal run before it.
 constexpr uint64_t kMostBytesPerBit = 47;
-
-uint32_t read_be32(const uint8_t* p)
-{
-    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
-}
 
 // A code class: so many extra bits on top of a base value.
 struct CodeClass {

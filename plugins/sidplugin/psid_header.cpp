@@ -8,16 +8,6 @@ namespace {
 constexpr size_t kC64Memory = 0x10000;
 }
 
-unsigned read_be16(const uint8_t* p)
-{
-    return unsigned(p[0]) << 8 | p[1];
-}
-
-uint32_t read_be32(const uint8_t* p)
-{
-    return uint32_t(read_be16(p)) << 16 | read_be16(p + 2);
-}
-
 bool check_psid_header(const uint8_t* data, size_t size, PsidLayout* layout)
 {
     if (!data || size < psid::kVersion1Size)

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "player/plugin_helpers.h"
+
 namespace sidplugin {
 
 // Offsets of the header fields (words big-endian).
@@ -17,9 +19,6 @@ constexpr unsigned kFlagMus = 1 << 0;           // PSID: Compute!'s Sidplayer da
 constexpr unsigned kFlagSecondBit = 1 << 1;     // PSID: PlaySID-specific; RSID: needs BASIC
 constexpr unsigned kClockShift = 2, kClockNtsc = 2;
 }  // namespace psid
-
-unsigned read_be16(const uint8_t* p);
-uint32_t read_be32(const uint8_t* p);
 
 // Where the C64 data starts and where it is loaded; the load address comes
 // from the data's first two bytes when the header holds 0.

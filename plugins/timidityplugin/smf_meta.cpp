@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "player/plugin_helpers.h"
+
 namespace {
 
 constexpr size_t kChunkHeader = 8;
@@ -9,11 +11,6 @@ constexpr size_t kRiffHeader = 20;  // "RIFF", size, "RMID", "data", size
 constexpr uint8_t kMetaText = 0x01;
 constexpr uint8_t kMetaCopyright = 0x02;
 constexpr uint8_t kMetaEndOfTrack = 0x2F;
-
-uint32_t big_endian32(const uint8_t* p)
-{
-    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
-}
 
 // Reads bytes of one track; every read is checked against its end.
 class TrackReader {
@@ -135,7 +132,7 @@ SmfMeta scan_smf_meta(const uint8_t* data, size_t size)
     size_t offset = size_t(header);
     while (size - offset >= kChunkHeader) {
         const uint8_t* chunk = data + offset;
-        const size_t length = big_endian32(chunk + 4);
+        const size_t length = read_be32(chunk + 4);
         const size_t available = size - offset - kChunkHeader;
         if (memcmp(chunk, "MTrk", 4) == 0) {
             TrackReader track(chunk + kChunkHeader, length < available ? length : available);

@@ -158,11 +158,6 @@ FILE* uade_open_amiga_file(const std::string& name, const std::string& player_di
     return open_logged(dir + "/" + base + ".smpl");
 }
 
-uint32_t read_be32(const uint8_t* p)
-{
-    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
-}
-
 void write_be32(uint8_t* p, uint32_t value)
 {
     p[0] = uint8_t(value >> 24);

@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <string>
 
+#include "player/plugin_helpers.h"
+
 namespace uadeplugin {
 
 struct IpcQueue {
@@ -65,8 +67,7 @@ std::string uade_dirname(const std::string& path);
 // nothing opens; the caller closes the file.
 FILE* uade_open_amiga_file(const std::string& name, const std::string& player_dir);
 
-// Big-endian 32-bit words of emulated memory.
-uint32_t read_be32(const uint8_t* p);
+// Big-endian 32-bit words into emulated memory (read_be32 reads them).
 void write_be32(uint8_t* p, uint32_t value);
 
 }  // namespace uadeplugin
