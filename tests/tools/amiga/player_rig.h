@@ -1,0 +1,187 @@
+// An Amiga player of ours on the machine, laid out as the plug-in's bridge
+// lays a song out, watched tick by tick: each Paula channel's output, the
+// score's messages, and memory and the CIA between the player's interrupts.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "emu/amiga/machine.h"
+
+namespace amiga_players {
+
+constexpr double kRate = 44100;
+constexpr uint32_t kTickCycles = 141870;  // a 50 Hz CIA timer of 14187 E-clock ticks
+constexpr double kTickFrames = kRate * kTickCycles / amiga::Paula::kCpuClock;
+constexpr double kPaulaClock = amiga::Paula::kCpuClock / 2.0;
+constexpr uint32_t kMessageSongEnd = 2, kMessageCheckFailed = 6;
+
+inline std::vector<uint8_t> read_file(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+struct Message {
+    uint32_t number;
+    size_t frame;
+};
+
+struct PlayerRig {
+    std::vector<std::vector<int32_t>> channel{4};
+    std::vector<Message> messages;
+    amiga::Machine machine;
+    uint32_t module_address = 0;
+    size_t first_frame = 0;  // where tick 0, the first interrupt, begins
+
+    PlayerRig()
+        : machine(amiga::MachineHost{[this] { messages.push_back({long_at(0x200), channel[0].size()}); },
+                                     [](const char*, int) {},
+                                     [this](const int32_t c[4]) {
+                                         for (int n = 0; n < 4; n++)
+                                             channel[n].push_back(c[n]);
+                                     },
+                                     [] { return false; }})
+    {
+    }
+
+    uint32_t long_at(uint32_t address)
+    {
+        const uint8_t* p = machine.real_address(address);
+        return uint32_t(p[0]) << 24 | p[1] << 16 | p[2] << 8 | p[3];
+    }
+    void put_long(uint32_t address, uint32_t value)
+    {
+        uint8_t* p = machine.real_address(address);
+        for (int i = 0; i < 4; i++)
+            p[i] = uint8_t(value >> (24 - 8 * i));
+    }
+
+    // Score, player and module in memory, the machine reset; false when a file is missing.
+    bool load(const std::string& player_name, const std::vector<uint8_t>& module)
+    {
+        const std::vector<uint8_t> score = read_file(VELMORA_BUILD_DIR "/run/score");
+        const std::vector<uint8_t> player = read_file(VELMORA_BUILD_DIR "/run/players/" + player_name);
+        if (score.empty() || player.empty())
+            return false;
+        machine.build_memory(2 << 20);
+        const uint32_t relocation = ((0x9000 + uint32_t(player.size())) & 0x7FFFF000) + 0x4000;
+        module_address = ((relocation + 4 * uint32_t(player.size())) & 0x7FFFF000) + 0x2000;
+        std::memcpy(machine.real_address(0x1000), score.data(), score.size());
+        std::memcpy(machine.real_address(0x9000), player.data(), player.size());
+        std::memcpy(machine.real_address(module_address), module.data(), module.size());
+        put_long(0x100, module_address);
+        put_long(0x104, uint32_t(module.size()));
+        put_long(0x108, 0x9000);
+        put_long(0x10C, relocation);
+        put_long(0x110, 0x8500);
+        put_long(0x114, 0x8F00);
+        put_long(0x12C, 1);
+        machine.set_stack_and_pc(0x1000, 0x1000);
+        machine.reset();
+        return true;
+    }
+
+    // Runs to the first sound (tick 0), then `ticks` more, calling `between`
+    // with each tick's number halfway through it.
+    void play(int ticks, const std::function<void(int)>& between = [](int) {})
+    {
+        while (!sounding() && channel[0].size() < size_t(5 * kRate))
+            machine.run_for(500);
+        for (int n = 0; n < 4; n++)
+            for (size_t i = 0; i < channel[n].size(); i++)
+                if (channel[n][i] != 0) {
+                    first_frame = std::min(first_frame ? first_frame : i, i);
+                    break;
+                }
+        machine.run_for(kTickCycles / 2);
+        for (int tick = 0; tick < ticks; tick++) {
+            between(tick);
+            machine.run_for(kTickCycles);
+        }
+    }
+
+    bool sounding() const
+    {
+        for (const auto& c : channel)
+            if (!c.empty() && c.back() != 0)
+                return true;
+        return false;
+    }
+
+    // The frames of a tick, a little inside it.
+    std::pair<size_t, size_t> tick_frames(int tick) const
+    {
+        const double begin = double(first_frame) + tick * kTickFrames;
+        return {size_t(begin + 100), size_t(begin + kTickFrames - 30)};
+    }
+
+    // The channel's frequency in a tick: rising zero crossings, interpolated.
+    double frequency(int n, int tick) const
+    {
+        const auto [from, to] = tick_frames(tick);
+        const std::vector<int32_t>& s = channel[size_t(n)];
+        double first = -1, last = -1;
+        int rises = 0;
+        for (size_t i = from + 1; i < to && i < s.size(); i++)
+            if (s[i - 1] < 0 && s[i] >= 0) {
+                const double at = double(i - 1) + double(-s[i - 1]) / double(s[i] - s[i - 1]);
+                if (rises++ == 0)
+                    first = at;
+                last = at;
+            }
+        return rises < 2 ? 0 : (rises - 1) * kRate / (last - first);
+    }
+
+    // The period a wave repeating every `bytes` plays at to sound as in a tick.
+    double period(int n, int tick, int bytes = 16) const
+    {
+        const double f = frequency(n, tick);
+        return f > 0 ? kPaulaClock / (bytes * f) : 0;
+    }
+
+    // The channel's level in a tick: the median size of its output, in
+    // Paula volume steps of a wave of +-`amplitude`.
+    double volume(int n, int tick, int amplitude = 100) const
+    {
+        const auto [from, to] = tick_frames(tick);
+        std::vector<int32_t> sizes;
+        for (size_t i = from; i < to && i < channel[size_t(n)].size(); i++)
+            sizes.push_back(std::abs(channel[size_t(n)][i]));
+        if (sizes.empty())
+            return 0;
+        std::nth_element(sizes.begin(), sizes.begin() + long(sizes.size() / 2), sizes.end());
+        return sizes[sizes.size() / 2] / (2.0 * amplitude);
+    }
+
+    double loudest(int n, int tick) const
+    {
+        const auto [from, to] = tick_frames(tick);
+        int32_t most = 0;
+        for (size_t i = from; i < to && i < channel[size_t(n)].size(); i++)
+            most = std::max(most, std::abs(channel[size_t(n)][i]));
+        return most;
+    }
+
+    // The tick in which the first message of a number came, or -1.
+    int message_tick(uint32_t number) const
+    {
+        for (const Message& m : messages)
+            if (m.number == number)
+                return int(std::floor((double(m.frame) - double(first_frame)) / kTickFrames));
+        return -1;
+    }
+
+    int8_t module_byte(uint32_t offset) { return int8_t(*machine.real_address(module_address + offset)); }
+};
+
+}  // namespace amiga_players
