@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -16,6 +15,7 @@
 #include <vector>
 
 #include "emu/amiga/machine.h"
+#include "emu/amiga/song_layout.h"
 
 namespace amiga_players {
 
@@ -59,13 +59,6 @@ struct PlayerRig {
         const uint8_t* p = machine.real_address(address);
         return uint32_t(p[0]) << 24 | p[1] << 16 | p[2] << 8 | p[3];
     }
-    void put_long(uint32_t address, uint32_t value)
-    {
-        uint8_t* p = machine.real_address(address);
-        for (int i = 0; i < 4; i++)
-            p[i] = uint8_t(value >> (24 - 8 * i));
-    }
-
     // Score, player and module in memory, the machine reset; false when a file is missing.
     bool load(const std::string& player_name, const std::vector<uint8_t>& module)
     {
@@ -73,21 +66,7 @@ struct PlayerRig {
         const std::vector<uint8_t> player = read_file(VELMORA_BUILD_DIR "/run/players/" + player_name);
         if (score.empty() || player.empty())
             return false;
-        machine.build_memory(2 << 20);
-        const uint32_t relocation = ((0x9000 + uint32_t(player.size())) & 0x7FFFF000) + 0x4000;
-        module_address = ((relocation + 4 * uint32_t(player.size())) & 0x7FFFF000) + 0x2000;
-        std::memcpy(machine.real_address(0x1000), score.data(), score.size());
-        std::memcpy(machine.real_address(0x9000), player.data(), player.size());
-        std::memcpy(machine.real_address(module_address), module.data(), module.size());
-        put_long(0x100, module_address);
-        put_long(0x104, uint32_t(module.size()));
-        put_long(0x108, 0x9000);
-        put_long(0x10C, relocation);
-        put_long(0x110, 0x8500);
-        put_long(0x114, 0x8F00);
-        put_long(0x12C, 1);
-        machine.set_stack_and_pc(0x1000, 0x1000);
-        machine.reset();
+        module_address = amiga::lay_out_song(machine, score, player, module);
         return true;
     }
 
