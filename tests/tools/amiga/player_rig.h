@@ -20,10 +20,11 @@
 namespace amiga_players {
 
 constexpr double kRate = 44100;
-constexpr uint32_t kTickCycles = 141870;  // a 50 Hz CIA timer of 14187 E-clock ticks
+// A 50 Hz CIA timer of 14187 E-clock ticks: 14188 between interrupts.
+constexpr uint32_t kTickCycles = 141880;
 constexpr double kTickFrames = kRate * kTickCycles / amiga::Paula::kCpuClock;
 constexpr double kPaulaClock = amiga::Paula::kCpuClock / 2.0;
-constexpr uint32_t kMessageSongEnd = 2, kMessageCheckFailed = 6;
+constexpr uint32_t kMessageSongEnd = 2, kMessageSubsongs = 5, kMessageCheckFailed = 6;
 
 inline std::vector<uint8_t> read_file(const std::string& path)
 {
@@ -34,6 +35,7 @@ inline std::vector<uint8_t> read_file(const std::string& path)
 struct Message {
     uint32_t number;
     size_t frame;
+    uint32_t arguments[3];
 };
 
 struct PlayerRig {
@@ -44,7 +46,10 @@ struct PlayerRig {
     size_t first_frame = 0;  // where tick 0, the first interrupt, begins
 
     PlayerRig()
-        : machine(amiga::MachineHost{[this] { messages.push_back({long_at(0x200), channel[0].size()}); },
+        : machine(amiga::MachineHost{[this] {
+                                         messages.push_back({long_at(0x200), channel[0].size(),
+                                                             {long_at(0x204), long_at(0x208), long_at(0x20C)}});
+                                     },
                                      [](const char*, int) {},
                                      [this](const int32_t c[4]) {
                                          for (int n = 0; n < 4; n++)
@@ -59,14 +64,16 @@ struct PlayerRig {
         const uint8_t* p = machine.real_address(address);
         return uint32_t(p[0]) << 24 | p[1] << 16 | p[2] << 8 | p[3];
     }
-    // Score, player and module in memory, the machine reset; false when a file is missing.
-    bool load(const std::string& player_name, const std::vector<uint8_t>& module)
+    // Score, player and module in memory, the machine reset, the subsong
+    // asked for; false when a file is missing.
+    bool load(const std::string& player_name, const std::vector<uint8_t>& module, uint32_t subsong = 0)
     {
         const std::vector<uint8_t> score = read_file(VELMORA_BUILD_DIR "/run/score");
         const std::vector<uint8_t> player = read_file(VELMORA_BUILD_DIR "/run/players/" + player_name);
         if (score.empty() || player.empty())
             return false;
         module_address = amiga::lay_out_song(machine, score, player, module);
+        amiga::put_long(machine, 0x120, subsong);
         return true;
     }
 
@@ -97,11 +104,12 @@ struct PlayerRig {
         return false;
     }
 
-    // The frames of a tick, a little inside it.
+    // The frames of a tick, inside it: its first sound comes when the
+    // player's interrupt has done its work, which takes longer when notes start.
     std::pair<size_t, size_t> tick_frames(int tick) const
     {
         const double begin = double(first_frame) + tick * kTickFrames;
-        return {size_t(begin + 100), size_t(begin + kTickFrames - 30)};
+        return {size_t(begin + 200), size_t(begin + kTickFrames - 60)};
     }
 
     // The channel's frequency in a tick: rising zero crossings, interpolated.

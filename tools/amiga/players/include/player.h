@@ -114,14 +114,39 @@ static inline void set_filter(int on)
         CIAA_PRA |= 2;
 }
 
-static inline u16 read_word(const u8 *p)
+/* A big-endian word at any address: two byte reads, which gcc would merge
+   into one word read (a fault at an odd address on the 68000). */
+static inline __attribute__((always_inline)) u16 read_word(const u8 *p)
 {
-    return (u16)(p[0] << 8 | p[1]);
+    u16 high = p[0];
+    __asm__("" : "+d"(high));
+    return (u16)(high << 8 | p[1]);
 }
 
-static inline u32 read_long(const u8 *p)
+static inline __attribute__((always_inline)) u32 read_long(const u8 *p)
 {
     return (u32)read_word(p) << 16 | read_word(p + 2);
+}
+
+/* 16 x 16 bits by the 68000's own instruction (gcc calls a library routine). */
+static inline s32 multiply_signed(s16 a, s16 b)
+{
+    s32 product = a;
+    __asm__("muls.w %1,%0" : "+d"(product) : "dm"(b) : "cc");
+    return product;
+}
+
+/* Division by the 68000's own instructions; the quotient must fit 16 bits. */
+static inline s16 divide_signed(s32 dividend, s16 divisor)
+{
+    __asm__("divs.w %1,%0" : "+d"(dividend) : "dm"(divisor) : "cc");
+    return (s16)dividend;
+}
+
+static inline u16 divide_unsigned(u32 dividend, u16 divisor)
+{
+    __asm__("divu.w %1,%0" : "+d"(dividend) : "dm"(divisor) : "cc");
+    return (u16)dividend;
 }
 
 void *memset(void *to, int value, unsigned long size);

@@ -255,7 +255,7 @@ static int unit_due(struct unit_state *s, const struct unit *u)
 
 static u16 adsr_volume(s8 t, u8 volume)
 {
-    return (u16)((((s16)t + 128) >> 2) * volume >> 6);
+    return (u16)(multiply_signed((s16)(((s16)t + 128) >> 2), volume) >> 6);
 }
 
 static void restart_adsr(struct voice *v)
@@ -277,7 +277,7 @@ static void tick_effects(void)
         v->period += v->auto_slide;
         u16 out = v->period;
         if (v->vibrato)
-            out += vibrato_table[play.vibrato_index] / v->vibrato;
+            out += divide_signed(vibrato_table[play.vibrato_index], v->vibrato);
         AUDIO[n].period = out;
         if (v->arpeggio || v->auto_arpeggio) {
             s16 note = v->note;
@@ -366,7 +366,7 @@ static void synth_units(void)
         if (unit_due(&v->lfo, &in->lfo)) {
             s16 t = table_value(in->lfo.table, v->lfo.position);
             if (in->lfo_depth)
-                t /= in->lfo_depth;
+                t = divide_signed(t, in->lfo_depth);
             AUDIO[n].period = (u16)(v->period + t);
             advance(&v->lfo, &in->lfo);
         }
