@@ -80,6 +80,13 @@ void soundmon_module(benchmark::State& state)
 }
 BENCHMARK(soundmon_module)->Unit(benchmark::kMillisecond);
 
+// Hippel TFMX sound sequences, envelopes and a moving loop window through our Hippel player.
+void hippel_module(benchmark::State& state)
+{
+    play(state, VELMORA_BUILD_DIR "/run/players/Hippel", VELMORA_SOURCE_DIR "/tests/tools/amiga/fixtures/HIP.effects");
+}
+BENCHMARK(hippel_module)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 BENCHMARK_MAIN();

@@ -65,6 +65,7 @@ static struct {
     u16 steps;
     const u8 *step_table, *patterns;
     s8 *tables;
+    u32 table_bytes;
     struct instrument instruments[kInstruments + 1];
 } song;
 
@@ -114,7 +115,8 @@ static int layout(const u8 *module, u32 size)
     song.patterns = module + at;
     at += (u32)patterns * 48;
     song.tables = (s8 *)(module + at);
-    at += (u32)tables * 64;
+    song.table_bytes = (u32)tables * 64;
+    at += song.table_bytes;
     for (int i = 1; i <= kInstruments; i++) {
         const u8 *p = module + 32 + 32 * (i - 1);
         struct instrument *in = &song.instruments[i];
@@ -229,9 +231,11 @@ static u16 note_period(s16 note)
     return periods[note];
 }
 
+/* A unit's table entry; past the tables, 0. */
 static s8 table_value(u8 table, u16 position)
 {
-    return song.tables[(u32)table * 64 + position];
+    const u32 at = (u32)table * 64 + position;
+    return at < song.table_bytes ? song.tables[at] : 0;
 }
 
 /* Advances a unit's table position after use; a unit played once stops at the end. */
@@ -303,6 +307,12 @@ static void move_towards(s8 *live, const s8 *target, int backwards, u8 step)
     }
 }
 
+/* Whether the table after a wave is one of the module's. */
+static int next_table(const s8 *live)
+{
+    return (u32)(live - song.tables) + 64 + kWave <= song.table_bytes;
+}
+
 static void run_fx(struct voice *v, const struct instrument *in)
 {
     s8 *live = v->owned;
@@ -330,10 +340,12 @@ static void run_fx(struct voice *v, const struct instrument *in)
         move_towards(live, v->saved, 0, in->fx.speed);
         break;
     case 4:
-        move_towards(live, live + 64, 0, in->fx.speed);
+        if (next_table(live))
+            move_towards(live, live + 64, 0, in->fx.speed);
         break;
     case 6:
-        memcpy(live, live + 64, kWave);
+        if (next_table(live))
+            memcpy(live, live + 64, kWave);
         v->fx.control = 0;
         break;
     }
