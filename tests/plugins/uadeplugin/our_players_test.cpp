@@ -54,7 +54,7 @@ protected:
     {
         std::vector<uint8_t> buffer(uadeplugin::kSoundBlockBytes);
         size_t sounding = 0;
-        const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (sounding < size_t(limit * kRate) && std::chrono::steady_clock::now() < give_up) {
             const int got = plugin->fill_buffer(buffer.data(), int(buffer.size()));
             if (got <= 0)

@@ -9,32 +9,8 @@
 namespace {
 
 using amiga_players::PlayerRig;
-
-std::vector<uint8_t> fixture(const char* name)
-{
-    return amiga_players::read_file(std::string(VELMORA_TEST_DIR) + "/fixtures/" + name);
-}
-
-// A channel's period (of a wave repeating every `bytes`) and volume over ticks.
-struct Expected {
-    int channel, from, to;
-    double period, volume;  // 0: not checked
-    int bytes = 16;
-};
-
-void expect_ticks(const PlayerRig& rig, const std::vector<Expected>& table)
-{
-    for (const Expected& e : table)
-        for (int tick = e.from; tick <= e.to; tick++) {
-            if (e.period > 0) {
-                EXPECT_NEAR(rig.period(e.channel, tick, e.bytes), e.period, e.period * 0.0015)
-                    << "channel " << e.channel << " tick " << tick;
-            }
-            if (e.volume > 0) {
-                EXPECT_NEAR(rig.volume(e.channel, tick), e.volume, 1.0) << "channel " << e.channel << " tick " << tick;
-            }
-        }
-}
+using amiga_players::expect_ticks;
+using amiga_players::fixture;
 
 bool load(PlayerRig& rig, const char* name, uint32_t subsong = 0)
 {
@@ -137,14 +113,10 @@ TEST(HippelCheck, DamagedSongsAreRefused)
     damaged.push_back(coso);
     damaged.back()[16] = 0x10;                             // track table past the end
     damaged.emplace_back(coso.begin(), coso.begin() + 0xC0);  // cut in the sample headers
-    for (size_t i = 0; i < damaged.size(); i++) {
-        PlayerRig rig;
-        if (!rig.load("Hippel", damaged[i]))
-            GTEST_SKIP() << "no Amiga score and players built";
-        rig.machine.run_for(amiga::Paula::kCpuClock / 10);
-        ASSERT_FALSE(rig.messages.empty()) << "case " << i;
-        EXPECT_EQ(rig.messages.back().number, amiga_players::kMessageCheckFailed) << "case " << i;
-    }
+    if (PlayerRig probe; !probe.load("Hippel", tfmx))
+        GTEST_SKIP() << "no Amiga score and players built";
+    for (size_t i = 0; i < damaged.size(); i++)
+        EXPECT_TRUE(amiga_players::refused("Hippel", damaged[i])) << "case " << i;
 }
 
 }  // namespace

@@ -32,6 +32,12 @@ inline std::vector<uint8_t> read_file(const std::string& path)
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+// A song of tools/amiga_fixtures, as committed beside the tests.
+inline std::vector<uint8_t> fixture(const char* name)
+{
+    return read_file(std::string(VELMORA_TEST_DIR) + "/fixtures/" + name);
+}
+
 struct Message {
     uint32_t number;
     size_t frame;
@@ -170,5 +176,37 @@ struct PlayerRig {
 
     int8_t module_byte(uint32_t offset) { return int8_t(*machine.real_address(module_address + offset)); }
 };
+
+// A channel's period (of a wave repeating every `bytes`) and volume over ticks.
+struct Expected {
+    int channel, from, to;
+    double period, volume;  // 0: not checked
+    int bytes = 16;
+};
+
+inline void expect_ticks(const PlayerRig& rig, const std::vector<Expected>& table)
+{
+    for (const Expected& e : table)
+        for (int tick = e.from; tick <= e.to; tick++) {
+            if (e.period > 0) {
+                EXPECT_NEAR(rig.period(e.channel, tick, e.bytes), e.period, e.period * 0.0015)
+                    << "channel " << e.channel << " tick " << tick;
+            }
+            if (e.volume > 0) {
+                EXPECT_NEAR(rig.volume(e.channel, tick), e.volume, 1.0) << "channel " << e.channel << " tick " << tick;
+            }
+        }
+}
+
+// Whether the player's check refuses a module: the score's last message in
+// the first tenth of a second.
+inline bool refused(const std::string& player, const std::vector<uint8_t>& module)
+{
+    PlayerRig rig;
+    if (!rig.load(player, module))
+        return false;
+    rig.machine.run_for(amiga::Paula::kCpuClock / 10);
+    return !rig.messages.empty() && rig.messages.back().number == kMessageCheckFailed;
+}
 
 }  // namespace amiga_players

@@ -10,30 +10,8 @@
 namespace {
 
 using amiga_players::PlayerRig;
-
-std::vector<uint8_t> fixture(const char* name)
-{
-    return amiga_players::read_file(std::string(VELMORA_TEST_DIR) + "/fixtures/" + name);
-}
-
-struct Expected {
-    int channel, from, to;  // ticks, inclusive
-    double period, volume;  // 0: not checked
-};
-
-void expect_ticks(const PlayerRig& rig, const std::vector<Expected>& table)
-{
-    for (const Expected& e : table)
-        for (int tick = e.from; tick <= e.to; tick++) {
-            if (e.period > 0) {
-                EXPECT_NEAR(rig.period(e.channel, tick), e.period, e.period * 0.0015)
-                    << "channel " << e.channel << " tick " << tick;
-            }
-            if (e.volume > 0) {
-                EXPECT_NEAR(rig.volume(e.channel, tick), e.volume, 1.0) << "channel " << e.channel << " tick " << tick;
-            }
-        }
-}
+using amiga_players::expect_ticks;
+using amiga_players::fixture;
 
 class SoundMon : public ::testing::Test {
 protected:
@@ -215,14 +193,10 @@ TEST(SoundMonCheck, DamagedSongsAreRefused)
     damaged.back()[512] = damaged.back()[513] = 0;                     // pattern 0
     damaged.push_back(good);
     damaged.back()[32 + 1] = 13;                                       // a synth wave past the tables
-    for (size_t i = 0; i < damaged.size(); i++) {
-        PlayerRig rig;
-        if (!rig.load("SoundMon", damaged[i]))
-            GTEST_SKIP() << "no Amiga score and players built";
-        rig.machine.run_for(amiga::Paula::kCpuClock / 10);
-        ASSERT_FALSE(rig.messages.empty()) << "case " << i;
-        EXPECT_EQ(rig.messages.back().number, amiga_players::kMessageCheckFailed) << "case " << i;
-    }
+    if (PlayerRig probe; !probe.load("SoundMon", good))
+        GTEST_SKIP() << "no Amiga score and players built";
+    for (size_t i = 0; i < damaged.size(); i++)
+        EXPECT_TRUE(amiga_players::refused("SoundMon", damaged[i])) << "case " << i;
 }
 
 }  // namespace

@@ -196,7 +196,7 @@ static int layout_at(const u8 *h, const u8 *end)
 }
 
 /* The tag at the start, or after a prepended player. */
-static int layout(const u8 *module, u32 size)
+int player_layout(const u8 *module, u32 size)
 {
     const u8 *end = module + size;
     for (u32 at = 0; at + 36 <= size && at < kSearch; at += 2) {
@@ -210,25 +210,6 @@ static int layout(const u8 *module, u32 size)
     return 0;
 }
 
-static s32 check(void)
-{
-    return layout(globals->check_data, globals->check_size) ? 0 : -1;
-}
-
-static s32 init_player(void)
-{
-    u32 size;
-    const u8 *module = list_data(0, &size);
-    if (!layout(module, size))
-        return -1;
-    return call_service(globals->audio_alloc);
-}
-
-static s32 end_player(void)
-{
-    return call_service(globals->audio_free);
-}
-
 /* The subsong range goes back in two registers: d0 the first, d1 the last. */
 s32 subsong_range(void);
 __asm__("        .text\n"
@@ -238,13 +219,6 @@ __asm__("        .text\n"
         "        moveq   #0,%d1\n"
         "        move.w  last_subsong,%d1\n"
         "        rts\n");
-
-static void silence_voices(void)
-{
-    DMACON = 0x000F;
-    for (int n = 0; n < kVoices; n++)
-        AUDIO[n].volume = 0;
-}
 
 /* ---- steps and rows ---- */
 
@@ -624,13 +598,13 @@ static s32 init_sound(void)
         load_step(n, v);
     }
     play.ended = 0;
-    silence_voices();
+    silence_channels();
     return 0;
 }
 
 static s32 end_sound(void)
 {
-    silence_voices();
+    silence_channels();
     return 0;
 }
 
@@ -676,14 +650,7 @@ static const char name[] = "Hippel";
 static const char creator[] = "Jochen Hippel TFMX and COSO, Velmora's own player";
 
 const struct tag player_tags[] = {
-    {DTP_PlayerName, (u32)name},
-    {DTP_Creator, (u32)creator},
-    {DTP_Check2, (u32)check},
+    PLAYER_TAGS(name, creator, init_sound, end_sound, interrupt),
     {DTP_SubSongRange, (u32)subsong_range},
-    {DTP_InitPlayer, (u32)init_player},
-    {DTP_EndPlayer, (u32)end_player},
-    {DTP_InitSound, (u32)init_sound},
-    {DTP_EndSound, (u32)end_sound},
-    {DTP_Interrupt, (u32)interrupt},
     {0, 0},
 };

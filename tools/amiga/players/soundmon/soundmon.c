@@ -82,7 +82,7 @@ static struct {
 static s8 silence[4];
 
 /* Lays the module out; 0 when it does not hold together. */
-static int layout(const u8 *module, u32 size)
+int player_layout(const u8 *module, u32 size)
 {
     if (size < 512)
         return 0;
@@ -164,32 +164,6 @@ static int layout(const u8 *module, u32 size)
     return at <= size;
 }
 
-static s32 check(void)
-{
-    return layout(globals->check_data, globals->check_size) ? 0 : -1;
-}
-
-static s32 init_player(void)
-{
-    u32 size;
-    const u8 *module = list_data(0, &size);
-    if (!layout(module, size))
-        return -1;
-    return call_service(globals->audio_alloc);
-}
-
-static s32 end_player(void)
-{
-    return call_service(globals->audio_free);
-}
-
-static void silence_voices(void)
-{
-    DMACON = 0x000F;
-    for (int n = 0; n < kVoices; n++)
-        AUDIO[n].volume = 0;
-}
-
 /* The owned wave back as it was; the voice owns none after. */
 static void release_wave(struct voice *v)
 {
@@ -209,7 +183,7 @@ static s32 init_sound(void)
     play.jump = -1;
     play.visited[0] = 1;
     set_filter(0);
-    silence_voices();
+    silence_channels();
     return 0;
 }
 
@@ -217,7 +191,7 @@ static s32 end_sound(void)
 {
     for (int n = 0; n < kVoices; n++)
         release_wave(&play.voices[n]);
-    silence_voices();
+    silence_channels();
     return 0;
 }
 
@@ -614,13 +588,6 @@ static const char name[] = "SoundMon";
 static const char creator[] = "BP SoundMon 2 and 3, Velmora's own player";
 
 const struct tag player_tags[] = {
-    {DTP_PlayerName, (u32)name},
-    {DTP_Creator, (u32)creator},
-    {DTP_Check2, (u32)check},
-    {DTP_InitPlayer, (u32)init_player},
-    {DTP_EndPlayer, (u32)end_player},
-    {DTP_InitSound, (u32)init_sound},
-    {DTP_EndSound, (u32)end_sound},
-    {DTP_Interrupt, (u32)interrupt},
+    PLAYER_TAGS(name, creator, init_sound, end_sound, interrupt),
     {0, 0},
 };
