@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Writes the SoundMon test songs: BP3.effects (version 3: every row effect,
-the synth units, samples, transposes) and BP.repeats (version 2: its
-instrument layout, set volume on a synth sound, a repeated step).
+the synth units, samples, transposes), BP.repeats (version 2: its
+instrument layout, set volume on a synth sound, a repeated step) and
+BP.oldest (the "BPSM" tag, without wave tables).
 
 usage: soundmon.py <output folder>"""
 import struct
@@ -45,7 +46,8 @@ def pattern(rows):
 
 
 def song(title, tag, tables, instruments, steps, patterns, samples):
-    head = title.ljust(26, b"\0") + tag + bytes([len(tables)]) + struct.pack(">H", len(steps))
+    count = b"" if tag == b"BPSM" else bytes([len(tables)])     # the oldest tag has no table count
+    head = title.ljust(26, b"\0") + tag + count + struct.pack(">H", len(steps))
     instruments = instruments + [sample(b"", 0, 0, 1, 0)] * (15 - len(instruments))
     body = b"".join(struct.pack(">Hbb", p, sound, note) for step in steps for p, sound, note in step)
     return head + b"".join(instruments) + body + b"".join(patterns) + b"".join(tables) + samples
@@ -98,9 +100,16 @@ def repeats():
     return song(b"repeats", b"V.2", tables, instruments, steps, patterns, b"")
 
 
+def oldest():
+    instruments = [sample(b"loop", 16, 0, 16, 40)]
+    patterns = [pattern({}), pattern({0: (13, 1, 0, 0), 8: (25, 0, 0, 0)})]
+    steps = [[(2, 0, 0), (1, 0, 0), (1, 0, 0), (1, 0, 0)]]
+    return song(b"oldest", b"BPSM", [], instruments, steps, patterns, bytes(v & 0xFF for v in SQUARE * 2))
+
+
 if __name__ == "__main__":
     if len(sys.argv) != 2:
         sys.exit(__doc__)
-    for name, data in (("BP3.effects", effects()), ("BP.repeats", repeats())):
+    for name, data in (("BP3.effects", effects()), ("BP.repeats", repeats()), ("BP.oldest", oldest())):
         with open("%s/%s" % (sys.argv[1], name), "wb") as f:
             f.write(data)

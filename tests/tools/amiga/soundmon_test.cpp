@@ -177,6 +177,16 @@ TEST(SoundMonVersion2, InstrumentLayoutVolumeAndRepeats)
     EXPECT_NEAR(rig.message_tick(amiga_players::kMessageSongEnd), 474, 1);
 }
 
+TEST(SoundMonVersion1, OldestTagPlaysWithoutWaveTables)
+{
+    PlayerRig rig;
+    if (!rig.load("SoundMon", fixture("BP.oldest")))
+        GTEST_SKIP() << "no Amiga score and players built";
+    rig.play(100);
+    expect_ticks(rig, {{0, 0, 47, 428, 40}, {0, 48, 90, 214, 40}});
+    EXPECT_NEAR(rig.message_tick(amiga_players::kMessageSongEnd), 90, 1);
+}
+
 // Damaged songs: each refused by the player's check.
 TEST(SoundMonCheck, DamagedSongsAreRefused)
 {

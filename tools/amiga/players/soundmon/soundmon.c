@@ -81,22 +81,11 @@ static struct {
 
 static s8 silence[4];
 
-/* Lays the module out; 0 when it does not hold together. */
-int player_layout(const u8 *module, u32 size)
+/* Lays the module out as a version with so many tables; 0 when it does not
+   hold together. */
+static int layout_as(const u8 *module, u32 size, u8 version, u16 tables)
 {
-    if (size < 512)
-        return 0;
-    const u8 *tag = module + 26;
-    u16 tables;
-    if (tag[0] == 'V' && tag[1] == '.' && (tag[2] == '2' || tag[2] == '3')) {
-        song.version = (u8)(tag[2] - '0');
-        tables = tag[3];
-    } else if (tag[0] == 'B' && tag[1] == 'P' && tag[2] == 'S' && tag[3] == 'M') {
-        song.version = 2;
-        tables = 0;
-    } else {
-        return 0;
-    }
+    song.version = version;
     song.steps = read_word(module + 30);
     if (song.steps == 0)
         return 0;
@@ -162,6 +151,20 @@ int player_layout(const u8 *module, u32 size)
         }
     }
     return at <= size;
+}
+
+/* "V.2" and "V.3" give their table count; the oldest tag, "BPSM", is read
+   as version 2 without tables, else as version 3 with the count. */
+int player_layout(const u8 *module, u32 size)
+{
+    if (size < 512)
+        return 0;
+    const u8 *tag = module + 26;
+    if (tag[0] == 'V' && tag[1] == '.' && (tag[2] == '2' || tag[2] == '3'))
+        return layout_as(module, size, (u8)(tag[2] - '0'), tag[3]);
+    if (tag[0] == 'B' && tag[1] == 'P' && tag[2] == 'S' && tag[3] == 'M')
+        return layout_as(module, size, 2, 0) || layout_as(module, size, 3, tag[3]);
+    return 0;
 }
 
 /* The owned wave back as it was; the voice owns none after. */
