@@ -2,7 +2,8 @@
 """Writes the Hippel test songs: HIP.effects (TFMX: the envelope, vibrato,
 portamento, every sound-sequence command, three subsong entries of which
 two play) and HIPC.effects (COSO: row delays and rests, the relative
-vibrato and portamento, the step commands for voice volume, speed and end).
+vibrato and portamento, random volume, the step commands for voice volume,
+speed and end).
 
 usage: hippel.py <output folder>"""
 import struct
@@ -107,15 +108,16 @@ def effects_tfmx():
 
 
 def effects_coso():
-    sounds = [[0xE2, 0, 0x00, 0xE1]]
-    volumes = [[1, 0, 0, 0, 0, 64, 0xE1], [1, 0, 8, 64, 0, 48, 0xE1]]
+    sounds = [[0xE2, 0, 0x00, 0xE1], [0xE2, 0, 0xEA, 16, 0x00, 0xE1]]
+    volumes = [[1, 0, 0, 0, 0, 64, 0xE1], [1, 0, 8, 64, 0, 48, 0xE1], [1, 1, 0, 0, 0, 64, 0xE1]]
     patterns = [
         [0xFD, 15, 0xFF],                                                 # 16 rows of rest
         [0xFE, 1, 24, 0, 36, 1, 0xFE, 0, 24, 0, 0x80 | 24, 0x20, 2, 0xFD, 9, 0xFF],
         [0xFE, 15, 24, 0, 0xFF],
+        [0xFE, 15, 24, 2, 0xFF],                                          # random volume
     ]
     steps = [[(1, 0, 0), (0, 0, 0), (0, 0, 0), (0, 0, 0)],
-             [(2, 0, 0xF8), (0, 0, 0xE6), (0, 0, 0), (0, 0, 0)],
+             [(2, 0, 0xF8), (0, 0, 0xE6), (3, 0, 0), (0, 0, 0)],
              [(0, 0, 0x80), (0, 0, 0), (0, 0, 0), (0, 0, 0)]]
     songs = [(0, 2, 3)]
     headers, data = samples()

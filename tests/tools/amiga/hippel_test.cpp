@@ -4,6 +4,9 @@
 // come from tools/amiga_fixtures/hippel.py.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <set>
+
 #include "tools/amiga/player_rig.h"
 
 namespace {
@@ -76,6 +79,23 @@ TEST(HippelTfmx, SubsongsSpanningStepsAreOffered)
     expect_ticks(rig, {{0, 0, 9, 214, 48}});
 }
 
+TEST(HippelTfmx, SongAfterAPrependedPlayerPlays)
+{
+    // A replay routine's bytes before the song, as many .hip files carry it.
+    std::vector<uint8_t> module = {0x60, 0x00, 0x00, 0x7E};
+    for (int i = 0; i < 64; i++)
+        module.insert(module.end(), {0x4E, 0x71});
+    const std::vector<uint8_t> song = fixture("HIP.effects");
+    module.insert(module.end(), song.begin(), song.end());
+    PlayerRig rig;
+    if (!rig.load("Hippel", module))
+        GTEST_SKIP() << "no Amiga score and players built";
+    rig.play(40);
+    expect_ticks(rig, {{0, 0, 0, 428, 16}, {0, 3, 6, 428, 64}, {0, 16, 18, 214, 48}});
+    ASSERT_FALSE(rig.messages.empty());
+    EXPECT_EQ(rig.messages.front().arguments[1], 1u);
+}
+
 TEST(HippelCoso, RowDelaysVibratoPortamentoAndStepCommands)
 {
     PlayerRig rig;
@@ -93,6 +113,15 @@ TEST(HippelCoso, RowDelaysVibratoPortamentoAndStepCommands)
         // Step commands: voice volume 48 %, speed 6.
         {0, 48, 140, 428, 30},
     });
+    // EA 16: the volume less a pseudo-random part of up to 16.
+    std::set<int> volumes;
+    for (int tick = 48; tick < 140; tick++) {
+        const double volume = rig.volume(2, tick);
+        EXPECT_GE(volume, 47) << tick;
+        EXPECT_LE(volume, 65) << tick;
+        volumes.insert(int(std::lround(volume)));
+    }
+    EXPECT_GE(volumes.size(), 8u);
     // Rows at 3 ticks up to step 1, then at 6 after its first: the end command at tick 141.
     EXPECT_NEAR(rig.message_tick(amiga_players::kMessageSongEnd), 141, 1);
 }

@@ -2,8 +2,8 @@
    player) and COSO-packed ones, four voices, their subsongs. Written from
    the format's public description: volume sequences run the envelope and
    vibrato, sound sequences pick samples and transpose the pitch each tick.
-   COSO songs take the relative vibrato and portamento, TFMX songs the
-   linear ones; E7 sets a sample when it differs; EA is read and ignored. */
+   COSO songs take the relative vibrato and portamento and EA's random
+   volume, TFMX songs the linear ones; E7 sets a sample when it differs. */
 #include "player.h"
 
 enum { kVoices = 4, kSearch = 8192, kMaxCommands = 16 };
@@ -67,6 +67,7 @@ struct voice {
     u16 wave_window;
     s32 wave_offset;
     u8 percent;               /* voice volume, COSO */
+    u8 random;                /* EA's largest part taken off the volume, COSO */
 };
 
 __attribute__((used)) u16 last_subsong;
@@ -76,6 +77,7 @@ static struct {
     u8 speed, counter;
     u8 ended;
     u16 dma;                  /* channels to start at the tick's end */
+    u16 noise;                /* EA's pseudo-random word */
     struct voice voices[kVoices];
 } play;
 
@@ -289,6 +291,7 @@ static void start_instrument(struct voice *v, s8 alternative)
     v->sound_position = 0;
     v->sound_hold = 0;
     v->wave_on = 0;
+    v->random = 0;
 }
 
 static void note_event(struct voice *v, u8 note, u8 info, s8 third)
@@ -458,6 +461,8 @@ static void sound_step(int n, struct voice *v)
             v->sound_position += 3;
             break;
         case 0xEA:
+            if (song.coso)
+                v->random = c[1];
             v->sound_position += 2;
             break;
         default:
@@ -577,6 +582,18 @@ static u16 voice_period(struct voice *v)
     return (u16)period;
 }
 
+/* The envelope's volume at the voice's share, less EA's random part. */
+static u16 output_volume(struct voice *v)
+{
+    u16 volume = divide_unsigned((u32)multiply_signed(v->volume, v->percent), 100);
+    if (!v->random)
+        return volume;
+    play.noise += 0x4793;
+    play.noise ^= (u16)(play.noise >> 6 | play.noise << 10);
+    const u16 part = divide_unsigned((u32)multiply_signed(play.noise & 0xFF, v->random), 255);
+    return volume > part ? volume - part : 0;
+}
+
 static s32 init_sound(void)
 {
     u16 number = globals->sound_number;
@@ -633,7 +650,7 @@ static s32 interrupt(void)
         move_window(n, v);
         envelope_step(v);
         AUDIO[n].period = voice_period(v);
-        AUDIO[n].volume = divide_unsigned((u32)multiply_signed(v->volume, v->percent), 100);
+        AUDIO[n].volume = output_volume(v);
     }
     if (play.dma) {
         DMACON = DMA_SET | DMA_MASTER | play.dma;
