@@ -90,11 +90,12 @@ def effects():
 
 
 def repeats():
-    tables = [wave(SQUARE * 4), wave([0, 16, 0, -16])]
-    instruments = [synth2(0, 48), synth2(0, 40, lfo=(2, 1, 4, 4, 2, 1))]
+    tables = [wave(SQUARE * 4), wave([0, 16, 0, -16]), wave(SQUARE * 4), wave([-96, -64, -112, -128])]
+    instruments = [synth2(0, 48), synth2(0, 40, lfo=(2, 1, 4, 4, 2, 1)), synth2(2, 40, eg=(2, 3, 4, 0, 2))]
     patterns = [pattern({}), pattern({0: (13, 1, 0, 0), 4: (0, 0, 1, 20), 8: (13, 2, 0, 0)}),
-                pattern({0: (0, 0, 6, 3), 1: (13, 1, 0, 0), 15: (0, 0, 7, 1)}), pattern({0: (25, 1, 0, 0)})]
-    steps = [[(2, 0, 0), (1, 0, 0), (1, 0, 0), (1, 0, 0)],
+                pattern({0: (0, 0, 6, 3), 1: (13, 1, 0, 0), 15: (0, 0, 7, 1)}), pattern({0: (25, 1, 0, 0)}),
+                pattern({0: (13, 3, 0, 0)})]
+    steps = [[(2, 0, 0), (5, 0, 0), (1, 0, 0), (1, 0, 0)],
              [(3, 0, 0), (1, 0, 0), (1, 0, 0), (1, 0, 0)],
              [(4, 0, 0), (1, 0, 0), (1, 0, 0), (1, 0, 0)]]
     return song(b"repeats", b"V.2", tables, instruments, steps, patterns, b"")

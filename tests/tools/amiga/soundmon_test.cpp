@@ -26,11 +26,12 @@ protected:
 // The wave tables of BP3.effects: after the instruments, 4 steps and 8 patterns.
 constexpr uint32_t kTables = 512 + 4 * 16 + 8 * 48;
 
-std::array<int, 32> wave(PlayerRig& rig, int table)
+// The first 32 bytes of a wave table, as the player has left them.
+std::array<int, 32> wave(PlayerRig& rig, uint32_t tables, int table)
 {
     std::array<int, 32> bytes;
     for (int i = 0; i < 32; i++)
-        bytes[size_t(i)] = rig.module_byte(kTables + 64 * uint32_t(table) + uint32_t(i));
+        bytes[size_t(i)] = rig.module_byte(tables + 64 * uint32_t(table) + uint32_t(i));
     return bytes;
 }
 
@@ -94,9 +95,9 @@ TEST_F(SoundMon, SynthUnitsShapeTheWaveInMemory)
     std::vector<std::pair<int, int>> mod, filter;
     rig.play(100, [&](int tick) {
         if (tick >= 24 && tick <= 36)
-            eg.emplace_back(tick, wave(rig, 7));
+            eg.emplace_back(tick, wave(rig, kTables, 7));
         if (tick >= 36 && tick <= 72)
-            fx.emplace_back(tick, wave(rig, 8));
+            fx.emplace_back(tick, wave(rig, kTables, 8));
         if (tick >= 72)
             mod.emplace_back(tick, rig.module_byte(kTables + 64 * 11 + 32));
         if (tick >= 90)
@@ -164,7 +165,20 @@ TEST(SoundMonVersion2, InstrumentLayoutVolumeAndRepeats)
     PlayerRig rig;
     if (!rig.load("SoundMon", fixture("BP.repeats")))
         GTEST_SKIP() << "no Amiga score and players built";
-    rig.play(490);
+    // The EG from its version-2 place on the second voice: 4, 8, 2, 0 leading
+    // bytes of wave 2 negated every second tick (tables after 3 steps and 5 patterns).
+    std::vector<std::array<int, 32>> eg;
+    rig.play(490, [&](int tick) {
+        if (tick < 9)
+            eg.push_back(wave(rig, 512 + 3 * 16 + 5 * 48, 2));
+    });
+    const std::array<int, 32> original = square();
+    for (int tick = 0; tick < 9; tick++) {
+        const int shown = tick == 0 ? 0 : std::array<int, 4>{4, 8, 2, 0}[size_t((tick - 1) / 2)];
+        for (int i = 0; i < 32; i++)
+            EXPECT_EQ(eg[size_t(tick)][size_t(i)], i < shown ? -original[size_t(i)] : original[size_t(i)])
+                << "tick " << tick << " byte " << i;
+    }
     expect_ticks(rig, {
         {0, 0, 23, 428, 48},
         // Set volume reaches a synth sound at once.
