@@ -126,6 +126,18 @@ TEST(HippelCoso, RowDelaysVibratoPortamentoAndStepCommands)
     EXPECT_NEAR(rig.message_tick(amiga_players::kMessageSongEnd), 141, 1);
 }
 
+TEST(HippelCoso, SampleCountOneTooManyPlays)
+{
+    // The count in the TFMX header one above the headers before the sample data.
+    std::vector<uint8_t> song = fixture("HIPC.effects");
+    song[32 + 19]++;
+    PlayerRig rig;
+    if (!rig.load("Hippel", song))
+        GTEST_SKIP() << "no Amiga score and players built";
+    rig.play(10);
+    expect_ticks(rig, {{0, 0, 5, 428, 64}});
+}
+
 TEST(HippelCheck, DamagedSongsAreRefused)
 {
     const std::vector<uint8_t> tfmx = fixture("HIP.effects"), coso = fixture("HIPC.effects");

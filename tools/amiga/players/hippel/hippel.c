@@ -127,8 +127,14 @@ static int read_sample(u16 n, struct sample *s)
     s->length = read_word(h + 4);
     s->loop_offset = read_word(h + (song.coso ? 6 : 8)) & 0xFFFE;
     s->loop_length = read_word(h + (song.coso ? 8 : 10));
-    return inside((const u8 *)s->start, 2 * (u32)s->length) && s->loop_offset + 2 * (u32)s->loop_length <=
-                                                                    2 * (u32)s->length + 2;
+    if (!inside((const u8 *)s->start, 2 * (u32)s->length))
+        return 0;
+    /* A loop past the sample's end is cut there. */
+    if (s->loop_offset >= 2 * (u32)s->length)
+        s->loop_length = 1;
+    else if (s->loop_offset + 2 * (u32)s->loop_length > 2 * (u32)s->length)
+        s->loop_length = (u16)(s->length - s->loop_offset / 2);
+    return 1;
 }
 
 /* The header at h (its tag); 0 when the song does not hold together. */
@@ -178,6 +184,10 @@ static int layout_at(const u8 *h, const u8 *end)
         if (!inside(h, (u32)(song.sample_data - h)))
             return 0;
     }
+    /* A COSO song's sample count may be one too many: the headers end where the data starts. */
+    if (song.coso && song.sample_data >= song.sample_headers &&
+        (u32)(song.sample_data - song.sample_headers) / 10 < song.samples)
+        song.samples = (u16)((u32)(song.sample_data - song.sample_headers) / 10);
     if (!inside(song.tracks, 12 * (u32)song.steps) || !inside(song.songs, 6 * (u32)entries) ||
         !inside(song.sample_headers, (song.coso ? 10 : 30) * (u32)song.samples))
         return 0;
