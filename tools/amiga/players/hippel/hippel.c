@@ -351,8 +351,10 @@ static void coso_row(int n, struct voice *v)
             continue;
         }
         s8 third = 0;
-        if (p[1] & 0xE0)
-            third = (s8)p[2], v->position++;
+        if (p[1] & 0xE0) {
+            third = (s8)p[2];
+            v->position++;
+        }
         note_event(v, p[0], p[1], third);
         return;
     }
