@@ -87,7 +87,6 @@ int open_tta_file(const char* path, tta_info* info, unsigned /*offset*/)
     info->bits_per_sample = static_cast<uint16_t>(decoder.stream()->codecpar->bits_per_raw_sample);
     info->sample_rate = static_cast<uint32_t>(decoder.rate());
     info->data_length = static_cast<uint32_t>(frames);
-    info->length_seconds = info->data_length / info->sample_rate;
     read_tag(path, info);
     return 0;
 }
