@@ -252,11 +252,13 @@ TEST(TtaSong, DecodeErrorEndsTheSongWithALogLine)
     audio.resize(audio.size() * 3 / 4);
     const std::string path = "cut_" + std::to_string(getpid()) + ".tta";
     codec_test::write_bytes(path, audio);
-    ASSERT_EQ(tta()->init_file(path.c_str()), 0);
     testing::internal::CaptureStderr();
+    ASSERT_EQ(tta()->init_file(path.c_str()), 0);
     std::vector<int16_t> played = codec_test::play_all(tta());
     const std::string log = testing::internal::GetCapturedStderr();
     EXPECT_NE(log.find("ttaplugin:fill_buffer - Couldn't decode the file, ending the song\n"), std::string::npos) << log;
+    // FFmpeg's warning of the corrupt packet stays out of the log.
+    EXPECT_EQ(log.find("[tta @"), std::string::npos) << log;
     EXPECT_EQ(played.size(), 46080u * 2);
     tta()->close_song();
     std::remove(path.c_str());
