@@ -47,6 +47,7 @@ class Mfp68901 {
         int channel = 0;
     };
     static uint32_t prescale(uint8_t mode);
+    static void set_control(Timer& t, uint8_t control);
     void set_pending(int channel);
     uint16_t enabled() const { return uint16_t(regs_[3] << 8 | regs_[4]); }
     uint16_t pending() const { return pending_; }
