@@ -180,7 +180,7 @@ void Machine::fail(const std::string& why)
 void Machine::fail_access(const char* kind, uint32_t address)
 {
     char text[64];
-    std::snprintf(text, sizeof text, "%s at 0x%06x", kind, address & 0xFFFFFF);
+    std::snprintf(text, sizeof text, "%s 0x%06x", kind, address & 0xFFFFFF);
     fail(text);
 }
 
@@ -365,8 +365,10 @@ void Machine::run_for(uint32_t cycles)
         uint32_t slice = cycles - done;
         const uint32_t mfp_ticks = mfp_.ticks_to_next_event();
         if (mfp_ticks) {
-            const uint32_t until = uint32_t((uint64_t(mfp_ticks) * kCpuClock + Mfp68901::kClock - 1) /
-                                            Mfp68901::kClock);
+            // The cycles until the counted ticks reach the event, from the
+            // fraction of a tick already counted.
+            const uint64_t needed = uint64_t(mfp_ticks) * kCpuClock - mfp_remainder_;
+            const uint32_t until = uint32_t((needed + Mfp68901::kClock - 1) / Mfp68901::kClock);
             slice = std::min(slice, std::max(until, 1u));
         }
         slice = std::min(slice, vbl_left_);

@@ -1,0 +1,132 @@
+// The whole machine on small replays written here in 68000 code: MFP timer
+// interrupts against the CPU's cycles, and what a fault says.
+#include "emu/atarist/atari_st.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+using atarist::Machine;
+constexpr uint32_t kReplay = 0x10000;
+constexpr int kTimerAVector = 0x4D;
+constexpr int kRate = 44100;
+
+// Records the machine's time at every timer A interrupt acknowledge.
+class TimedMachine : public Machine {
+  public:
+    using Machine::Machine;
+    int acknowledge_interrupt(int level) override
+    {
+        const int vector = Machine::acknowledge_interrupt(level);
+        if (vector == kTimerAVector)
+            timer_a.push_back(time());
+        return vector;
+    }
+    std::vector<uint64_t> timer_a;
+};
+
+std::vector<uint8_t> bytes(const std::vector<uint16_t>& words)
+{
+    std::vector<uint8_t> out;
+    for (uint16_t w : words) {
+        out.push_back(uint8_t(w >> 8));
+        out.push_back(uint8_t(w));
+    }
+    return out;
+}
+
+// Init starts timer A (prescaler mode, data) with a handler that counts at
+// 0xF000, turns the system timer off and points the vertical blank at an RTE;
+// exit and play return at once.
+std::vector<uint8_t> timer_replay(int mode, int data)
+{
+    return bytes({0x6000, 0x000A,                         // bra.w init
+                  0x4E75, 0x4E75, 0x4E75, 0x4E75,         // exit, play
+                  0x21FC, 0x0001, 0x0100, 0x0134,         // init: move.l #handler,0x134.w
+                  0x21FC, 0x0001, 0x010E, 0x0070,         // move.l #rte,0x70.w
+                  0x08B9, 0x0005, 0x00FF, 0xFA09,         // bclr #5,0xfffa09: timer C off
+                  0x4239, 0x00FF, 0xFA19,                 // clr.b 0xfffa19
+                  0x13FC, uint16_t(data), 0x00FF, 0xFA1F,  // move.b #data,0xfffa1f
+                  0x08F9, 0x0005, 0x00FF, 0xFA07,         // bset #5,0xfffa07
+                  0x08F9, 0x0005, 0x00FF, 0xFA13,         // bset #5,0xfffa13
+                  0x13FC, uint16_t(mode), 0x00FF, 0xFA19,  // move.b #mode,0xfffa19
+                  0x4E75});
+}
+
+std::vector<uint8_t> with_handler(std::vector<uint8_t> replay)
+{
+    replay.resize(0x100);
+    const std::vector<uint8_t> handler = bytes({0x52B9, 0x0000, 0xF000,          // addq.l #1,0xf000
+                                                0x08B9, 0x0005, 0x00FF, 0xFA0F,  // bclr #5,0xfffa0f
+                                                0x4E73});                        // rte (also at +14)
+    replay.insert(replay.end(), handler.begin(), handler.end());
+    return replay;
+}
+
+TEST(AtariSt, TimerInterruptsComeAtTheHardwaresRateToTheCycle)
+{
+    const struct {
+        int mode, data, divisor;  // divisor: prescaler times data
+    } cases[] = {{1, 100, 400}, {5, 60, 3840}, {7, 246, 49200}, {3, 0, 4096}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.divisor);
+        std::vector<uint8_t> ram(1 << 20);
+        TimedMachine machine(ram.data(), uint32_t(ram.size()), kRate);
+        const std::vector<uint8_t> replay = with_handler(timer_replay(c.mode, c.data));
+        ASSERT_TRUE(machine.load(kReplay, replay.data(), uint32_t(replay.size())));
+        ASSERT_TRUE(machine.start(kReplay, 1, 50));
+        std::vector<int16_t> out(2 * kRate);
+        ASSERT_TRUE(machine.render(out.data(), kRate));
+
+        // One period in CPU cycles, from the 2.4576 MHz timer clock.
+        const double period = double(c.divisor) * atarist::kCpuClock / atarist::Mfp68901::kClock;
+        const auto& times = machine.timer_a;
+        ASSERT_GT(times.size(), 10u);
+        EXPECT_NEAR(double(times.size()), double(machine.time()) / period, 1.5);
+        const uint32_t counted = uint32_t(ram[0xF000]) << 24 | ram[0xF001] << 16 | ram[0xF002] << 8 | ram[0xF003];
+        EXPECT_EQ(counted, times.size());
+        // The timer counts on whatever the CPU does: an interrupt waits only
+        // for the instruction or interrupt under way, and never drifts. Times
+        // are whole cycles: the earliest stands for the exact phase.
+        double phase = double(times[0]);
+        for (size_t k = 0; k < times.size(); k++)
+            phase = std::min(phase, double(times[k]) - double(k) * period);
+        size_t exact = 0;
+        for (size_t k = 0; k < times.size(); k++) {
+            const double late = double(times[k]) - double(k) * period - phase;
+            EXPECT_LT(late, 120) << k;
+            exact += late < 1.5;
+        }
+        EXPECT_GE(double(exact), 0.95 * double(times.size()));
+    }
+}
+
+TEST(AtariSt, FaultsNameTheKindTheAddressAndThePc)
+{
+    const struct {
+        std::vector<uint16_t> init;
+        const char* fault;
+    } cases[] = {
+        {{0x3239, 0x0060, 0x0000}, "bus error reading 0x600000 (pc 0x"},  // move.w 0x600000,d1
+        {{0x33C1, 0x00D0, 0x0000}, "bus error writing 0xd00000 (pc 0x"},  // move.w d1,0xd00000
+        {{0x3239, 0x0001, 0x0001}, "address error at 0x010001 (pc 0x"},   // move.w 0x10001,d1
+        {{0x4AFC}, "illegal instruction at 0x01000c (pc 0x"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fault);
+        std::vector<uint16_t> words = {0x6000, 0x000A, 0x4E75, 0x4E75, 0x4E75, 0x4E75};
+        words.insert(words.end(), c.init.begin(), c.init.end());
+        words.push_back(0x4E75);
+        std::vector<uint8_t> ram(1 << 20);
+        Machine machine(ram.data(), uint32_t(ram.size()), kRate);
+        const std::vector<uint8_t> replay = bytes(words);
+        ASSERT_TRUE(machine.load(kReplay, replay.data(), uint32_t(replay.size())));
+        EXPECT_FALSE(machine.start(kReplay, 1, 50));
+        EXPECT_EQ(machine.fault().rfind(c.fault, 0), 0u) << machine.fault();
+    }
+}
+
+}  // namespace
