@@ -10,16 +10,13 @@
 |   track 5: RAM above 512 KiB: phystop at 1 MiB or more, a pattern written
 |            and read back at 0x90000 and at the top of RAM.
         .include "entry.s"
-init:   move.w  %d0,%d7
-        cmp.w   #2,%d7
-        beq     ste_jar
-        cmp.w   #3,%d7
-        beq     st_jar
-        cmp.w   #4,%d7
-        beq     microwire
-        cmp.w   #5,%d7
-        beq     high
+        .include "tone_a.s"
+init:   add.w   %d0,%d0                 | the check of track d0 (1-5)
+        move.w  checks-2(%pc,%d0.w),%d0
+        jmp     checks(%pc,%d0.w)
+checks: .word   memory-checks, ste_jar-checks, st_jar-checks, microwire-checks, high-checks
 
+memory:
         move.l  #-1,%d0                 | the largest free block
         bsr     malloc
         move.l  %d0,%d6
@@ -155,14 +152,7 @@ cookie: move.l  0x5a0.w,%d1
         rts
 
 pass:   lea     0xff8800,%a1
-        move.b  #7,(%a1)
-        move.b  #0x3e,2(%a1)            | mixer: tone A only
-        move.b  #0,(%a1)
-        move.b  #0x1c,2(%a1)            | period 284: 440 Hz
-        move.b  #1,(%a1)
-        move.b  #1,2(%a1)
-        move.b  #8,(%a1)
-        move.b  #15,2(%a1)
+        tone_a440
 fail:   rts
 exit:   rts
 play:   rts
