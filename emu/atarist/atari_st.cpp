@@ -56,7 +56,11 @@ constexpr uint32_t kTimerCTicks = 0x51C;
 
 constexpr uint32_t kVblQueue = 0x4CE;  // eight entries, as TOS has them
 constexpr uint16_t kVblQueueEntries = 8;
-constexpr uint32_t kVblCycles = 512 * 313;  // PAL frame: 313 lines of 512 cycles
+constexpr uint32_t kLineCycles = 512;
+constexpr uint32_t kVblCycles = kLineCycles * 313;  // PAL frame: 313 lines of 512 cycles
+// The 200 displayed lines of a PAL frame; the display ends this many cycles
+// into each, which clocks timer B in event mode.
+constexpr uint32_t kFirstDisplayLine = 63, kDisplayLines = 200, kDisplayEnd = 376;
 constexpr int kVblLevel = 4;
 constexpr int kVblVector = 28;
 
@@ -119,6 +123,31 @@ uint32_t cookie(const char name[5])
 {
     return uint32_t(uint8_t(name[0])) << 24 | uint32_t(uint8_t(name[1])) << 16 | uint32_t(uint8_t(name[2])) << 8 |
            uint8_t(name[3]);
+}
+
+}  // namespace
+
+namespace {
+
+// Ends of displayed lines at or before frame position `at` (in cycles since the vertical blank).
+uint32_t display_ends_by(uint32_t at)
+{
+    if (at < kDisplayEnd)
+        return 0;
+    const uint32_t lines = (at - kDisplayEnd) / kLineCycles + 1;
+    return lines <= kFirstDisplayLine ? 0 : std::min(lines - kFirstDisplayLine, kDisplayLines);
+}
+
+// Cycles from frame position `at` to the next end of a displayed line.
+uint32_t cycles_to_display_end(uint32_t at)
+{
+    const uint32_t next = display_ends_by(at);
+    if (next < kDisplayLines) {
+        const uint32_t end = (kFirstDisplayLine + next) * kLineCycles + kDisplayEnd;
+        if (end > at)
+            return end - at;
+    }
+    return kVblCycles - at + kFirstDisplayLine * kLineCycles + kDisplayEnd;
 }
 
 }  // namespace
@@ -351,6 +380,16 @@ bool Machine::start(uint32_t replay, uint32_t track, uint32_t frame_rate, bool s
     return fault_.empty();
 }
 
+// Timer B's event input between two frame positions (the second after a
+// vertical blank when it is the smaller).
+void Machine::count_display_ends(uint32_t from, uint32_t to)
+{
+    uint32_t ends = to >= from ? display_ends_by(to) - display_ends_by(from)
+                               : kDisplayLines - display_ends_by(from) + display_ends_by(to);
+    for (; ends > 0; ends--)
+        mfp_.timer_b_event();
+}
+
 void Machine::go_idle()
 {
     cpu_->set_pc(kIdleLoop);
@@ -372,6 +411,9 @@ void Machine::run_for(uint32_t cycles)
             slice = std::min(slice, std::max(until, 1u));
         }
         slice = std::min(slice, vbl_left_);
+        const uint32_t frame_at = kVblCycles - vbl_left_;
+        if (mfp_.timer_b_counts_events())
+            slice = std::min(slice, cycles_to_display_end(frame_at));
         update_interrupt_level();
         const bool interrupt = mfp_.interrupt_requested() || vbl_pending_;
         uint32_t used = slice;
@@ -390,6 +432,7 @@ void Machine::run_for(uint32_t cycles)
         } else {
             vbl_left_ -= used;
         }
+        count_display_ends(frame_at, kVblCycles - vbl_left_);
         mfp_remainder_ += uint64_t(used) * Mfp68901::kClock;
         mfp_.advance(uint32_t(mfp_remainder_ / kCpuClock));
         mfp_remainder_ %= kCpuClock;

@@ -115,6 +115,7 @@ class Machine : public m68k::Bus {
     void update_interrupt_level();
     void prepare_call(uint32_t routine);
     void go_idle();
+    void count_display_ends(uint32_t from, uint32_t to);
     // Runs the CPU, the MFP and the YM for `cycles` CPU cycles.
     void run_for(uint32_t cycles);
     void fail(const std::string& why);

@@ -116,8 +116,17 @@ void Mfp68901::advance_timer(Timer& t, uint32_t ticks)
 
 void Mfp68901::timer_a_event()
 {
-    Timer& t = timers_[0];
-    if (t.control != 8)
+    count_event(timers_[0]);
+}
+
+void Mfp68901::timer_b_event()
+{
+    count_event(timers_[1]);
+}
+
+void Mfp68901::count_event(Timer& t)
+{
+    if (t.control != kEventCount)
         return;
     if (--t.counter == 0) {
         t.counter = t.data ? t.data : 256;

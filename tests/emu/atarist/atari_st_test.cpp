@@ -38,32 +38,40 @@ std::vector<uint8_t> bytes(const std::vector<uint16_t>& words)
     return out;
 }
 
-// Init starts timer A (prescaler mode, data) with a handler that counts at
-// 0xF000, turns the system timer off and points the vertical blank at an RTE;
-// exit and play return at once.
-std::vector<uint8_t> timer_replay(int mode, int data)
-{
-    return bytes({0x6000, 0x000A,                         // bra.w init
-                  0x4E75, 0x4E75, 0x4E75, 0x4E75,         // exit, play
-                  0x21FC, 0x0001, 0x0100, 0x0134,         // init: move.l #handler,0x134.w
-                  0x21FC, 0x0001, 0x010E, 0x0070,         // move.l #rte,0x70.w
-                  0x08B9, 0x0005, 0x00FF, 0xFA09,         // bclr #5,0xfffa09: timer C off
-                  0x4239, 0x00FF, 0xFA19,                 // clr.b 0xfffa19
-                  0x13FC, uint16_t(data), 0x00FF, 0xFA1F,  // move.b #data,0xfffa1f
-                  0x08F9, 0x0005, 0x00FF, 0xFA07,         // bset #5,0xfffa07
-                  0x08F9, 0x0005, 0x00FF, 0xFA13,         // bset #5,0xfffa13
-                  0x13FC, uint16_t(mode), 0x00FF, 0xFA19,  // move.b #mode,0xfffa19
-                  0x4E75});
-}
+// Registers of timer A or B: vector, control and data; its bit in the MFP's A registers.
+struct TimerRegisters {
+    uint16_t vector, control, data, bit;
+};
+constexpr TimerRegisters kTimerA{0x134, 0xFA19, 0xFA1F, 5}, kTimerB{0x120, 0xFA1B, 0xFA21, 0};
 
-std::vector<uint8_t> with_handler(std::vector<uint8_t> replay)
+// Init starts the timer (control, data) with a handler at +0x100 that counts
+// at 0xF000, turns the system timer off and points the vertical blank at an
+// RTE; exit and play return at once.
+std::vector<uint8_t> timer_replay(const TimerRegisters& timer, int control, int data)
 {
+    std::vector<uint8_t> replay =
+        bytes({0x6000, 0x000A,                                       // bra.w init
+               0x4E75, 0x4E75, 0x4E75, 0x4E75,                       // exit, play
+               0x21FC, 0x0001, 0x0100, timer.vector,                 // init: move.l #handler,vector.w
+               0x21FC, 0x0001, 0x010E, 0x0070,                       // move.l #rte,0x70.w
+               0x08B9, 0x0005, 0x00FF, 0xFA09,                       // bclr #5,0xfffa09: timer C off
+               0x4239, 0x00FF, timer.control,                        // clr.b control
+               0x13FC, uint16_t(data), 0x00FF, timer.data,           // move.b #data,data
+               0x08F9, timer.bit, 0x00FF, 0xFA07,                    // bset #bit,0xfffa07
+               0x08F9, timer.bit, 0x00FF, 0xFA13,                    // bset #bit,0xfffa13
+               0x13FC, uint16_t(control), 0x00FF, timer.control,     // move.b #control,control
+               0x4E75});
     replay.resize(0x100);
-    const std::vector<uint8_t> handler = bytes({0x52B9, 0x0000, 0xF000,          // addq.l #1,0xf000
-                                                0x08B9, 0x0005, 0x00FF, 0xFA0F,  // bclr #5,0xfffa0f
-                                                0x4E73});                        // rte (also at +14)
+    const std::vector<uint8_t> handler = bytes({0x52B9, 0x0000, 0xF000,             // addq.l #1,0xf000
+                                                0x08B9, timer.bit, 0x00FF, 0xFA0F,  // bclr #bit,0xfffa0f
+                                                0x4E73});                           // rte (also at +14)
     replay.insert(replay.end(), handler.begin(), handler.end());
     return replay;
+}
+
+uint32_t counted(const std::vector<uint8_t>& ram)
+{
+    return uint32_t(ram[0xF000]) << 24 | ram[0xF001] << 16 | ram[0xF002] << 8 | ram[0xF003];
 }
 
 TEST(AtariSt, TimerInterruptsComeAtTheHardwaresRateToTheCycle)
@@ -75,7 +83,7 @@ TEST(AtariSt, TimerInterruptsComeAtTheHardwaresRateToTheCycle)
         SCOPED_TRACE(c.divisor);
         std::vector<uint8_t> ram(1 << 20);
         TimedMachine machine(ram.data(), uint32_t(ram.size()), kRate);
-        const std::vector<uint8_t> replay = with_handler(timer_replay(c.mode, c.data));
+        const std::vector<uint8_t> replay = timer_replay(kTimerA, c.mode, c.data);
         ASSERT_TRUE(machine.load(kReplay, replay.data(), uint32_t(replay.size())));
         ASSERT_TRUE(machine.start(kReplay, 1, 50));
         std::vector<int16_t> out(2 * kRate);
@@ -86,8 +94,7 @@ TEST(AtariSt, TimerInterruptsComeAtTheHardwaresRateToTheCycle)
         const auto& times = machine.timer_a;
         ASSERT_GT(times.size(), 10u);
         EXPECT_NEAR(double(times.size()), double(machine.time()) / period, 1.5);
-        const uint32_t counted = uint32_t(ram[0xF000]) << 24 | ram[0xF001] << 16 | ram[0xF002] << 8 | ram[0xF003];
-        EXPECT_EQ(counted, times.size());
+        EXPECT_EQ(counted(ram), times.size());
         // The timer counts on whatever the CPU does: an interrupt waits only
         // for the instruction or interrupt under way, and never drifts. Times
         // are whole cycles: the earliest stands for the exact phase.
@@ -102,6 +109,20 @@ TEST(AtariSt, TimerInterruptsComeAtTheHardwaresRateToTheCycle)
         }
         EXPECT_GE(double(exact), 0.95 * double(times.size()));
     }
+}
+
+// In event mode timer B counts the ends of displayed lines: 200 in each PAL
+// frame of 313 lines of 512 cycles.
+TEST(AtariSt, TimerBCountsDisplayedLines)
+{
+    std::vector<uint8_t> ram(1 << 20);
+    Machine machine(ram.data(), uint32_t(ram.size()), kRate);
+    const std::vector<uint8_t> replay = timer_replay(kTimerB, 8, 1);
+    ASSERT_TRUE(machine.load(kReplay, replay.data(), uint32_t(replay.size())));
+    ASSERT_TRUE(machine.start(kReplay, 1, 50));
+    std::vector<int16_t> out(2 * kRate);
+    ASSERT_TRUE(machine.render(out.data(), kRate));
+    EXPECT_NEAR(double(counted(ram)), double(machine.time()) / (313 * 512) * 200, 200);
 }
 
 TEST(AtariSt, FaultsNameTheKindTheAddressAndThePc)
