@@ -153,7 +153,10 @@ bool start_track(api68_t& api, int number)
     }
     const uint8_t* data = api.disk->bytes.data() + track.data_offset;
     if (!api.machine->load(track.load_address, data, uint32_t(track.data_size))) {
-        std::fprintf(stderr, "sc68plugin - track %d does not fit the machine's memory\n", number);
+        std::fprintf(stderr,
+                     "sc68plugin - track %d does not fit the machine's memory "
+                     "(%zu bytes at 0x%x, %u KiB of RAM)\n",
+                     number, track.data_size, unsigned(track.load_address), unsigned(api.ram.size() / 1024));
         return false;
     }
     const uint32_t d0 = track.d0 ? track.d0 : uint32_t(number);
