@@ -155,7 +155,7 @@ uint32_t cycles_to_display_end(uint32_t at)
 Machine::Machine(uint8_t* ram, uint32_t ram_size, uint32_t output_rate)
     : ram_(ram),
       ram_size_(ram_size),
-      ym_(ym2149::kAtariStClock, output_rate),
+      ym_(kYmClock, output_rate),
       dma_(ram, ram_size, kCpuClock, output_rate),
       mono_(new int16_t[kRenderChunk])
 {
@@ -436,9 +436,9 @@ void Machine::run_for(uint32_t cycles)
         mfp_remainder_ += uint64_t(used) * Mfp68901::kClock;
         mfp_.advance(uint32_t(mfp_remainder_ / kCpuClock));
         mfp_remainder_ %= kCpuClock;
-        ym_remainder_ += uint64_t(used) * ym2149::kAtariStClock;
-        ym_.run(uint32_t(ym_remainder_ / kCpuClock));
-        ym_remainder_ %= kCpuClock;
+        ym_remainder_ += used;
+        ym_.run(uint32_t(ym_remainder_ / kCpuCyclesPerYmCycle));
+        ym_remainder_ %= kCpuCyclesPerYmCycle;
         apply_device_writes();
         if (ste_) {
             for (int ends = dma_.advance(used); ends > 0; ends--)

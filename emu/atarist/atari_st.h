@@ -50,7 +50,11 @@
 
 namespace atarist {
 
-constexpr uint32_t kCpuClock = 8010613;  // PAL Atari ST
+// A PAL Atari ST: the 32.084988 MHz master clock over 4 for the 68000, over
+// 16 for the YM2149 (50.05 frames a second of 313 lines of 512 cycles).
+constexpr uint32_t kCpuClock = 8021247;
+constexpr uint32_t kCpuCyclesPerYmCycle = 4;
+constexpr uint32_t kYmClock = (kCpuClock + kCpuCyclesPerYmCycle / 2) / kCpuCyclesPerYmCycle;
 
 class Machine : public m68k::Bus {
   public:
