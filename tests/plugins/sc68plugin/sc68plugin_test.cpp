@@ -211,11 +211,12 @@ TEST(Sc68Plugin, SteDmaSoundPlaysInStereo)
 TEST(Sc68Plugin, ReplaysFindTosMemoryCookiesMicrowireAndHighMemory)
 {
     ASSERT_EQ(sc68()->init_file(fixture("system.sc68").c_str()), 0);
-    const std::vector<int16_t> memory = render(0.5);
+    const std::vector<int16_t> memory = render(1.0);
     ASSERT_FALSE(memory.empty());
     const double full = rms(&memory[kRate / 4], kRate / 4);
     EXPECT_GT(full, 3000);
-    EXPECT_NEAR(frequency(std::vector<int16_t>(memory.begin() + kRate / 4, memory.end())), 440, 3);
+    // Period 284 of the PAL ST's YM clock (8021247 / 4 Hz): 441.3 Hz.
+    EXPECT_NEAR(frequency(std::vector<int16_t>(memory.begin() + kRate / 4, memory.end())), 441.3, 2);
     const struct {
         int subtune;
         const char* name;
