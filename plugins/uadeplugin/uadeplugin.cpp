@@ -232,12 +232,14 @@ int init_file(const char* path)
     return 0;
 }
 
+// The machine's sound as it is finished; silence only when the machine has
+// given none for a while before its first sound.
 int fill_buffer(uint8_t* buffer, int bytes)
 {
-    if (quit_program)
-        return 0;
-    if (!read_sound_buffer(buffer, bytes))
-        std::memset(buffer, 0, size_t(bytes));
+    const int copied = read_sound_buffer(buffer, bytes);
+    if (copied > 0 || quit_program)
+        return copied;
+    std::memset(buffer, 0, size_t(bytes));
     return bytes;
 }
 
