@@ -98,7 +98,8 @@ bool read_string(uint32_t address, std::string* text)
     return true;
 }
 
-void probe_highmem()
+// False (logged) when there is too little memory to play.
+bool probe_highmem()
 {
     highmem = 0;
     while (highmem < amiga::kMaxHighmem && amiga_core::valid_address(0, highmem + kProbeStep))
@@ -106,10 +107,11 @@ void probe_highmem()
     if (highmem < amiga::kMinHighmem) {
         std::fprintf(stderr, "uadecore: There must be at least 512 KiB of amiga memory (%u bytes found).\n",
                      highmem);
-        std::exit(-1);
+        return false;
     }
     if (highmem < amiga::kMaxHighmem)
         std::fprintf(stderr, "uadecore: Warning: highmem == 0x%x (< 0x200000)!\n", highmem);
+    return true;
 }
 
 bool load_player(uint32_t* reloc_address, uint32_t* relocated)
@@ -347,7 +349,7 @@ int uade_core_init(const char* config)
     uade_set_peer(&core_endpoint, 0, "server", "client");
     if (!amiga_core::load_config(config)) {
         std::fprintf(stderr, "uadecore: Could not load uaerc (%s).\n", config);
-        std::exit(-1);
+        return -1;
     }
     uade_reboot = 1;
     init_sound();
@@ -391,7 +393,8 @@ bool uade_load_song(const std::string& module, const std::string& score, const s
         std::fprintf(stderr, "uade_load_song: missing %s.\n", score.empty() ? "score name" : "player name");
         return false;
     }
-    probe_highmem();
+    if (!probe_highmem())
+        return false;
     std::memset(amiga_core::real_address(0), 0, highmem);
     song = SongRecord{player, module, score};
     player_dir = uade_dirname(player);

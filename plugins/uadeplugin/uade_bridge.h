@@ -29,8 +29,8 @@ constexpr uint32_t kMaxScoreBytes = 0x8000;
 constexpr uint32_t kMaxHighmem = 0x200000, kMinHighmem = 0x80000;
 }  // namespace amiga
 
-// One-time start of the core with its configuration file; ends the process
-// with -1 when the file cannot be loaded.
+// One-time start of the core with its configuration file: 0, or -1 (logged)
+// when the file cannot be loaded and the core did not start.
 int uade_core_init(const char* config);
 void memory_reinit();
 void rebuild_table68k();

@@ -190,7 +190,12 @@ void fill_info(const char* base, const char* format, const std::string& player)
 int init_file(const char* path)
 {
     if (first_start) {
-        uade_core_init("uaerc");
+        // Without its configuration the core stays unstarted: this song is
+        // refused and the next one tries again.
+        if (uade_core_init("uaerc") != 0) {
+            std::fprintf(stderr, "init_file - the Amiga machine cannot start without uaerc: %s\n", path);
+            return -1;
+        }
         first_start = false;
     } else {
         memory_reinit();
@@ -199,7 +204,7 @@ int init_file(const char* path)
     plugin.clockfreq = std::strstr(path, "mdat") ? 384 : 336;
     int flags = 0;
     const char* slash = std::strrchr(path, '/');
-    const char* base = slash ? slash + 1 : nullptr;
+    const char* base = slash ? slash + 1 : path;
     const std::optional<std::string> player = uade_analyze_format(path, base, &flags);
     if (!player) {
         std::fprintf(stderr, "init_file - could not find player for: %s\n", path);
@@ -211,6 +216,9 @@ int init_file(const char* path)
     for (char& c : module)
         if (c == '\\')
             c = '/';
+    // A bare name is in the working directory: its folder is ".".
+    if (module.find('/') == std::string::npos)
+        module = "./" + module;
     const bool custom = *player == "custom";
     const bool loaded = custom ? uade_load_song("", "score", module)
                                : uade_load_song(module, "score", "players/" + *player);
