@@ -398,6 +398,7 @@ bool uade_load_song(const std::string& module, const std::string& score, const s
     std::memset(amiga_core::real_address(0), 0, highmem);
     song = SongRecord{player, module, score};
     player_dir = uade_dirname(player);
+    uade_set_amiga_folders({player_dir, uade_dirname(module.empty() ? player : module)});
 
     set_automatic_song_end(1);
     for (uint32_t cleared : {0x18Cu, 0x190u, 0x194u, 0x198u})

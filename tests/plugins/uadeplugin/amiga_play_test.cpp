@@ -157,8 +157,8 @@ TEST_F(AmigaPlay, ChosenSubsongStartsThere)
 }
 
 // The module's player checks exec.library and dos.library (memory, signals,
-// an empty slot, files next to the module, LoadSeg, Delay); a failed check
-// k plays period 500 + 20 k. Then it plays the tone file's period for its
+// an empty slot, files next to the module and none beside its folder,
+// LoadSeg, Delay); a failed check k plays period 500 + 20 k. Then it plays the tone file's period for its
 // count of vertical blanks (a vertical blank server) and period 200 for 1.5 s
 // (a CIA A timer through ciaa.resource).
 TEST_F(AmigaPlay, CustomModuleUsesTheSystemLibraries)
@@ -170,9 +170,15 @@ TEST_F(AmigaPlay, CustomModuleUsesTheSystemLibraries)
                       fs::copy_options::overwrite_existing);
     const char tone[4] = {0x01, 0x2C, 0x00, 0x32};  // period 300, 50 vertical blanks
     std::ofstream(folder / "exec_tone.bin", std::ios::binary).write(tone, sizeof tone);
+    // "../exec_outside.bin" from the module's folder and from the working one.
+    const fs::path outside[] = {folder.parent_path() / "exec_outside.bin", fs::current_path().parent_path() / "exec_outside.bin"};
+    for (const fs::path& file : outside)
+        std::ofstream(file) << "private";
 
     const Render r = render((folder / "CUST.exec").string(), 10.0);
     fs::remove_all(folder);
+    for (const fs::path& file : outside)
+        fs::remove(file);
     EXPECT_EQ(r.subtunes, 2);
     const auto [begin, end] = sound_span(r.left);
     const double first = frequency(r.left, begin + 0.1, begin + 0.9);
