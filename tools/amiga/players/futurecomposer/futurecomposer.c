@@ -137,7 +137,7 @@ static struct sound waveform(const int8_t* start, unsigned length)
 static int header_offsets_hold(const uint8_t* data, uint32_t size, uint32_t header)
 {
     uint32_t previous = header;
-    for (unsigned field = 0; field < 4; field++) {
+    for (unsigned field = 0; field < 3; field++) { /* patterns, frequencies, volumes */
         uint32_t offset = be32(data + 8 + 8 * field);
         uint32_t length = be32(data + 12 + 8 * field);
         if (offset < previous || offset > size || length > size - offset)

@@ -10,8 +10,10 @@ struct paula_channel {
     volatile uint16_t period;    /* AUDxPER: clock ticks a sample */
     volatile uint16_t volume;    /* AUDxVOL: 0-64 */
     volatile uint16_t data;
-    uint16_t unused[3];
+    uint16_t unused[2];
 };
+
+_Static_assert(sizeof(struct paula_channel) == 16, "one channel's registers");
 
 #define PAULA_DMACON (*(volatile uint16_t*)0xDFF096)
 #define PAULA_CHANNELS ((struct paula_channel*)0xDFF0A0)
