@@ -3,6 +3,7 @@
 // bridge lays them out.
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -96,6 +97,25 @@ void protracker_module(benchmark::State& state)
          VELMORA_SOURCE_DIR "/tests/plugins/modplugin/fixtures/tune.mod");
 }
 BENCHMARK(protracker_module)->Unit(benchmark::kMillisecond);
+
+// A real tune from the folder VELMORA_AMIGA_TUNES names, else our fixture.
+std::string tune(const char* name, const char* fixture)
+{
+    if (const char* folder = std::getenv("VELMORA_AMIGA_TUNES")) {
+        const std::string path = std::string(folder) + "/" + name;
+        if (std::ifstream(path).good())
+            return path;
+    }
+    return std::string(VELMORA_SOURCE_DIR "/tests/plugins/uadeplugin/fixtures/") + fixture;
+}
+
+// Future Composer through our player (the song loops).
+void future_composer_module(benchmark::State& state)
+{
+    play(state, VELMORA_BUILD_DIR "/run/players/FutureComposer",
+         tune("FC.Chambers_of_Shaolin-test_of_balance", "FC14.notes"));
+}
+BENCHMARK(future_composer_module)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
