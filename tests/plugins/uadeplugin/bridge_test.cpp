@@ -380,9 +380,10 @@ TEST_F(UadeBridge, FaultEndsTheSongAndFailedStartsCloseCleanly)
     EXPECT_EQ(plugin->info_values[1], "Amiga Custom");
     EXPECT_EQ(plugin->info_values[2], "custom");
     plugin->close_song();
-    // Each song's memory is released once.
-    EXPECT_EQ(scripted_core::calls().memory_cleanups - before.memory_cleanups,
-              scripted_core::calls().memory_inits - before.memory_inits);
+    // Each song's memory (a core start's or a rebuild's) is released once.
+    const scripted_core::Calls& after = scripted_core::calls();
+    EXPECT_EQ(after.memory_cleanups - before.memory_cleanups,
+              after.memory_inits - before.memory_inits + after.starts - before.starts);
 }
 
 }  // namespace

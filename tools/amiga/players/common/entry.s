@@ -49,8 +49,8 @@ init_player:
         addq.l  #8,sp
         tst.l   d0
         bne     1f
-        move.l  dtg_AudioAlloc(a5),a0
-        jsr     (a0)
+        move.l  dtg_AudioAlloc(a5),a0   | its result is the call's
+        jmp     (a0)
 1:      rts
 
 end_player:
