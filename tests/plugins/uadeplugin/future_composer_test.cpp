@@ -3,6 +3,7 @@
 // the left side) of known notes, six ticks of 20 ms a row.
 #include <algorithm>
 #include <cstdlib>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -58,6 +59,11 @@ struct Notes {
     const char* file;
     double seconds;  // rows played before the song ends
 };
+
+void PrintTo(const Notes& notes, std::ostream* out)
+{
+    *out << notes.file;
+}
 
 class FutureComposerNotes : public AmigaPlay, public ::testing::WithParamInterface<Notes> {};
 

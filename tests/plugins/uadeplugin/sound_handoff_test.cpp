@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <ostream>
 #include <thread>
 #include <vector>
 
@@ -80,6 +81,12 @@ struct Pace {
     int producer_pause_us;  // after each block
     int consumer_pause_us;  // after each take
 };
+
+void PrintTo(const Pace& pace, std::ostream* out)
+{
+    *out << pace.request << " bytes, producer pause " << pace.producer_pause_us << " us, consumer pause "
+         << pace.consumer_pause_us << " us";
+}
 
 class SoundHandOffPace : public SoundHandOff, public ::testing::WithParamInterface<Pace> {};
 
