@@ -1,9 +1,18 @@
-/* Merges a C player's objects into one code, one data and one BSS section,
-   relocations kept, for elf2hunk.py. The header comes first. */
+/* A C player as one hunk from address 0: its header first, then code,
+   constants, data and zeroed state. The ELF keeps its relocations (-q) for
+   elf2hunk.py. */
+ENTRY(player_start)
 SECTIONS
 {
-  .text : { *(.text.header) *(.text .text.*) *(.rodata .rodata.*) }
-  .data : { *(.data .data.*) }
-  .bss : { *(.bss .bss.*) *(COMMON) }
-  /DISCARD/ : { *(.comment) *(.note.*) *(.eh_frame) }
+  . = 0;
+  .text : {
+    KEEP(*(.text.player_start))
+    *(.text .text.*)
+    *(.rodata .rodata.*)
+    *(.data .data.*)
+    *(.bss .bss.*)
+    *(COMMON)
+    . = ALIGN(4);
+  }
+  /DISCARD/ : { *(.comment) *(.note*) *(.eh_frame*) }
 }

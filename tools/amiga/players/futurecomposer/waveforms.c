@@ -2,13 +2,13 @@
    numbers 10-56), signed 8-bit, each looping over its whole length. */
 #include "waveforms.h"
 
-const uint8_t fc_builtin_lengths[FC_BUILTIN_WAVEFORMS] = {  /* in words */
+const u8 fc_builtin_lengths[FC_BUILTIN_WAVEFORMS] = {  /* in words */
     16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16,
     16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16,
     8, 8, 8, 8, 8, 8, 8, 8, 16, 8, 16, 16, 8, 8, 24,
 };
 
-const int8_t fc_builtin_waveforms[FC_BUILTIN_BYTES] __attribute__((aligned(2))) = {
+const s8 fc_builtin_waveforms[FC_BUILTIN_BYTES] __attribute__((aligned(2))) = {
     -64, -64, -48, -40, -32, -24, -16, -8, 0, -8, -16, -24, -32, -40, -48, -56,
     63, 55, 47, 39, 31, 23, 15, 7, -1, 7, 15, 23, 31, 39, 47, 55,
     -64, -64, -48, -40, -32, -24, -16, -8, 0, -8, -16, -24, -32, -40, -48, -56,

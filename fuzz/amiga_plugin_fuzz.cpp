@@ -26,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     InRunFolder run;
     static Plugin* plugin = run.entered ? uadeplugin::get_plugin() : nullptr;
-    static const std::string folder = "/tmp/velmora_amiga_player_fuzz_" + std::to_string(getpid());
+    static const std::string folder = "/tmp/velmora_amiga_plugin_fuzz_" + std::to_string(getpid());
     if (!plugin)
         return 0;
     if (mkdir(folder.c_str(), 0700) == 0)
