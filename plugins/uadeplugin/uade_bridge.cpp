@@ -476,10 +476,11 @@ void add_ep_option(const char* text)
         std::fprintf(stderr, "Warning: uade eagleplayer option overflow: %s\n", text);
 }
 
-void uade_change_subsong(int n)
+void uade_change_subsong(int n, bool drop_queued)
 {
     pending_subsong = uint32_t(n);
-    flush_sound();
+    if (drop_queued)
+        flush_sound();
 }
 
 

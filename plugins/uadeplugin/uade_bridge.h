@@ -43,9 +43,10 @@ bool uade_load_song(const std::string& module, const std::string& score, const s
 void uade_handle_command(int command);
 void add_ep_option(const char* text);
 // Tells the score to play subsong n (its own numbering): the words are
-// written on the emulator thread at its next poll, the queued sound is dropped
-// at once. Any thread.
-void uade_change_subsong(int n);
+// written on the emulator thread at its next poll. The queued sound is
+// dropped at once, unless the change follows the end of the subsong before,
+// whose last sound then still plays. Any thread.
+void uade_change_subsong(int n, bool drop_queued = true);
 // Stops the song: the CPU run returns within an instruction.
 int uae_quit();
 // The emulator thread's body: runs the CPU until the song stops.

@@ -293,7 +293,7 @@ bool next_subtune()
         return false;
     std::fprintf(stderr, "uadeplugin - changing subtune %d\n", subtune + 1);
     store_word(&plugin.subtune, subtune + 1);
-    uade_change_subsong(subtune + 1 + subsong_minimum);
+    uade_change_subsong(subtune + 1 + subsong_minimum, false);
     return true;
 }
 

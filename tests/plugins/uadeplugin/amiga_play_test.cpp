@@ -2,6 +2,7 @@
 // modules and the ProTracker player.
 #include <libmodplug/modplug.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 
@@ -16,12 +17,12 @@ TEST_F(AmigaPlay, CustomModulePlaysEachSubsongToItsEnd)
 {
     const Render r = render(std::string(VELMORA_TEST_DIR) + "/fixtures/CUST.tones", 20.0);
     EXPECT_EQ(r.subtunes, 3);
-    // Subsongs of 1, 1.5 and 2 seconds at 1108, 1478 and 2217 Hz, one after the other, then the end
-    // (a subsong change drops what the hand-off held: up to two blocks).
+    // Subsongs of 1, 1.5 and 2 seconds at 1108, 1478 and 2217 Hz, one after the other, each to its
+    // end, then the end.
     const auto [begin, end] = sound_span(r.left);
     EXPECT_LT(begin, 0.05);
-    EXPECT_NEAR(end - begin, 4.4, 0.15);
-    EXPECT_NEAR(double(r.left.size()) / kRate, 4.4, 0.2);
+    EXPECT_NEAR(end - begin, 4.5, 0.08);
+    EXPECT_NEAR(double(r.left.size()) / kRate, 4.5, 0.1);
     EXPECT_NEAR(frequency(r.left, begin + 0.1, begin + 0.9), 1108.4, 5);
     EXPECT_NEAR(frequency(r.left, begin + 1.2, begin + 2.1), 1477.9, 5);
     EXPECT_NEAR(frequency(r.right, begin + 2.7, begin + 4.0), 2216.8, 5);
@@ -42,13 +43,13 @@ TEST_F(AmigaPlay, ChosenSubsongStartsThere)
         const int got = plugin->fill_buffer(buffer.data(), int(buffer.size()));
         if (got <= 0)
             break;
-        if (silent(buffer))
-            continue;
         for (int i = 0; i + 3 < got; i += 4)
             left.push_back(int16_t(buffer[size_t(i)] | buffer[size_t(i) + 1] << 8));
     }
-    // Only the last subsong (2 s at 2217 Hz) is left to play.
+    // Only the last subsong (2 s at 2217 Hz) is left to play, from the take
+    // after the change on.
     const auto [begin, end] = sound_span(left);
+    EXPECT_LT(begin, 0.05);
     EXPECT_NEAR(end - begin, 2.0, 0.2);
     EXPECT_NEAR(frequency(left, begin + 0.2, end - 0.2), 2216.8, 5);
 }
@@ -280,8 +281,14 @@ TEST_F(AmigaPlay, OneShotAndEmptySamplesEndInSilence)
     // Two notes of 62 ms in a song of 7.7 s; Paula would loop a one-word
     // repeat, and read an empty sample as 65536 words.
     const Render r = render(effect_fixture("oneshot"), 30.0);
-    EXPECT_GT(r.left.size(), 0u);
-    EXPECT_LT(double(r.left.size()) / kRate, 0.5);
+    constexpr size_t kWindow = kRate / 100;
+    int sounding = 0;
+    for (size_t at = 0; at + kWindow <= r.left.size(); at += kWindow)
+        sounding += std::any_of(r.left.begin() + long(at), r.left.begin() + long(at + kWindow),
+                                [](int16_t v) { return std::abs(v) > 1000; });
+    EXPECT_GT(sounding, 8);
+    EXPECT_LT(sounding, 30);  // hundredths of a second
+    EXPECT_NEAR(double(r.left.size()) / kRate, 7.7, 0.2);
 }
 
 class AmigaEffect : public AmigaPlay, public ::testing::WithParamInterface<const char*> {};

@@ -1,9 +1,8 @@
 // Songs played through the registered plug-in on the Amiga machine, with the
 // score and players the build assembles, and what the tests measure in them.
 //
-// The reader here is not paced like an audio device. Blocks that are all
-// zero (a machine that has not sounded within the hand-off's wait) are left
-// out.
+// The reader here is not paced like an audio device; the hand-off hands it
+// the song from its first sound on.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -23,14 +22,6 @@ namespace amiga_test {
 namespace fs = std::filesystem;
 
 constexpr int kRate = 44100;
-
-inline bool silent(const std::vector<uint8_t>& block)
-{
-    for (uint8_t byte : block)
-        if (byte != 0)
-            return false;
-    return true;
-}
 
 struct Render {
     std::vector<int16_t> left, right;
@@ -59,13 +50,12 @@ protected:
     {
         Render r;
         EXPECT_EQ(plugin->init_file(path.c_str()), 0);
-        std::vector<uint8_t> buffer(uadeplugin::kSoundBlockBytes);
+        // As much as the player asks for when it fills its ring.
+        std::vector<uint8_t> buffer(uadeplugin::kReadyBlocks * uadeplugin::kSoundBlockBytes);
         while (r.left.size() < size_t(limit_seconds * kRate)) {
             const int got = plugin->fill_buffer(buffer.data(), int(buffer.size()));
             if (got <= 0)
                 break;
-            if (silent(buffer))
-                continue;
             for (int i = 0; i + 3 < got; i += 4) {
                 r.left.push_back(int16_t(buffer[size_t(i)] | buffer[size_t(i) + 1] << 8));
                 r.right.push_back(int16_t(buffer[size_t(i) + 2] | buffer[size_t(i) + 3] << 8));

@@ -353,6 +353,45 @@ TEST_F(UadeBridge, PluginPlaysSubsongsToTheEnd)
     EXPECT_EQ(plugin->info_count, 0);
 }
 
+// Frames numbered from 1, one a step; the first subsong ends at frame 5000.
+struct CountingSong {
+    std::atomic<int> frames{0};
+    static int16_t left_of(int n) { return int16_t(2 * (n % 8000 + 1)); }
+    void operator()()
+    {
+        if (frames == 0) {
+            scripted_core::send_message(5, {1, 3, 1});
+            scripted_core::send_message(17);
+        }
+        const int n = ++frames;
+        scripted_core::emit_frames(1, left_of(n) / 2);
+        if (n == 5000)
+            scripted_core::send_message(2);
+    }
+};
+
+// A subsong that ends while the hand-off is full of its sound: that sound
+// still plays, and the next subsong follows it without a gap.
+TEST_F(UadeBridge, SubsongEndKeepsTheSoundBeforeIt)
+{
+    Plugin* plugin = uadeplugin::get_plugin();
+    CountingSong song;
+    scripted_core::set_script(std::ref(song));
+    ASSERT_EQ(plugin->init_file((work_ / "music/tst.song").c_str()), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the producer fills the hand-off
+    std::vector<uint8_t> take(32768);
+    int frame = 0;
+    while (frame < 12000) {
+        const int got = plugin->fill_buffer(take.data(), int(take.size()));
+        ASSERT_GT(got, 0);
+        for (int i = 0; i + 3 < got; i += 4, frame++)
+            ASSERT_EQ(int16_t(take[size_t(i)] | take[size_t(i) + 1] << 8), CountingSong::left_of(frame + 1))
+                << "frame " << frame + 1;
+    }
+    EXPECT_EQ(plugin->subtune, 1);
+    plugin->close_song();
+}
+
 TEST_F(UadeBridge, FaultEndsTheSongAndFailedStartsCloseCleanly)
 {
     Plugin* plugin = uadeplugin::get_plugin();
