@@ -54,6 +54,22 @@ TEST_F(AmigaPlay, ChosenSubsongStartsThere)
     EXPECT_NEAR(frequency(left, begin + 0.2, end - 0.2), 2216.8, 5);
 }
 
+// Every player the shipped configuration names is one the build makes.
+TEST_F(AmigaPlay, EveryConfiguredPlayerExists)
+{
+    std::ifstream conf("eagleplayer.conf");
+    std::string line;
+    int players = 0;
+    while (std::getline(conf, line)) {
+        const std::string name = line.substr(0, line.find(' '));
+        if (name.empty() || name[0] == '#' || name == "custom")
+            continue;
+        EXPECT_TRUE(fs::exists(fs::path("players") / name)) << name;
+        players++;
+    }
+    EXPECT_GE(players, 2);
+}
+
 // The module's player checks exec.library and dos.library (memory, signals,
 // an empty slot, files next to the module and none beside its folder,
 // LoadSeg, Delay); a failed check k plays period 500 + 20 k. Then it plays the tone file's period for its
