@@ -1,5 +1,5 @@
 // The Future Composer player on the Amiga machine, with the modules of
-// tools/module_fixtures/make_future_composer.py: one voice (Paula channel 0,
+// tools/amiga_fixtures/future_composer.py: one voice (Paula channel 0,
 // the left side) of known notes, six ticks of 20 ms a row.
 #include <algorithm>
 #include <cstdlib>

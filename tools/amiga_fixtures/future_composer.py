@@ -1,8 +1,11 @@
 #!/usr/bin/env python3
-"""Writes Future Composer test modules: FC14.notes (1.4, its own waveform)
-and SMOD.notes (1.3, a built-in waveform), one voice of known notes
-(periods, volumes and ticks the tests check), and damaged copies for the
-player's check. Usage: make_future_composer.py <folder>"""
+"""Writes the Future Composer test modules: FC14.notes (1.4, its own
+waveform) and SMOD.notes (1.3, a built-in waveform), one voice of known
+notes (periods, volumes and ticks the tests check); FC14.effects (every
+sequence command, portamento, a sample pack); damaged copies for the
+player's check.
+
+usage: future_composer.py <output folder>"""
 import struct
 import sys
 
