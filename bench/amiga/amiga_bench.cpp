@@ -3,6 +3,7 @@
 // bridge lays them out.
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -73,10 +74,29 @@ void protracker_module(benchmark::State& state)
 }
 BENCHMARK(protracker_module)->Unit(benchmark::kMillisecond);
 
-// Four voices of SoundMon synth sounds and samples (looping) through our SoundMon player.
+// A real tune from the folder VELMORA_AMIGA_TUNES names, else our fixture.
+std::string tune(const char* name, const char* fixture)
+{
+    if (const char* folder = std::getenv("VELMORA_AMIGA_TUNES")) {
+        const std::string path = std::string(folder) + "/" + name;
+        if (std::ifstream(path).good())
+            return path;
+    }
+    return std::string(VELMORA_SOURCE_DIR "/") + fixture;
+}
+
+// Future Composer through our player (the song loops).
+void future_composer_module(benchmark::State& state)
+{
+    play(state, VELMORA_BUILD_DIR "/run/players/FutureComposer",
+         tune("FC.Chambers_of_Shaolin-test_of_balance", "tests/plugins/uadeplugin/fixtures/FC14.notes"));
+}
+BENCHMARK(future_composer_module)->Unit(benchmark::kMillisecond);
+
+// SoundMon through our player: samples, or our fixture's synth sounds on four voices (looping).
 void soundmon_module(benchmark::State& state)
 {
-    play(state, VELMORA_BUILD_DIR "/run/players/SoundMon", VELMORA_SOURCE_DIR "/tests/tools/amiga/fixtures/BP3.effects");
+    play(state, VELMORA_BUILD_DIR "/run/players/SoundMon", tune("BP.AlienBreed-boss", "tests/tools/amiga/fixtures/BP3.effects"));
 }
 BENCHMARK(soundmon_module)->Unit(benchmark::kMillisecond);
 
