@@ -6,29 +6,94 @@
 
 namespace ym2149 {
 
+// Four levels in a row rise by equal amounts, each group of four about
+// 6 dB above the one before, as the chip's DAC is built.
+const int32_t kDacLevels[32] = {0,     0,     465,   772,   1096,  1396,  1700,  2002,
+                                2437,  2969,  3507,  4039,  4854,  5834,  6806,  7778,
+                                9252,  11109, 12975, 14849, 17667, 21155, 24639, 28110,
+                                33373, 40043, 46738, 53443, 63517, 75801, 87993, 100000};
+
 namespace {
 
 // Bits each register has; the rest read back as 0.
 constexpr uint8_t kRegisterMask[kRegisters] = {0xFF, 0x0F, 0xFF, 0x0F, 0xFF, 0x0F, 0x1F, 0xFF,
                                                0x1F, 0x1F, 0x1F, 0xFF, 0xFF, 0x0F, 0xFF, 0xFF};
 
-constexpr int kMaxAmplitude = 8191;  // one channel at level 31; three fit in 16 bits
+// The tied outputs: each channel drives the shared load through a
+// conductance set by its DAC level, so the load sees S / (S + load) of the
+// drive for the channels' conductances summed in S. One channel at level 31
+// reaches a quarter of the drive; all three together reach half, twice one
+// channel alone instead of three times.
+constexpr int32_t kLoad = 1 << 16;
+constexpr int64_t kDacUnit = 100000;
+constexpr int64_t kReachDivisor = 4;  // one channel at level 31: drive / 4
+// The output of three channels at level 31: plain YM tunes of real machines
+// come out as loud as an independent emulation of the Atari ST plays them.
+constexpr int32_t kFullMix = 19300;
+constexpr int kMixShift = 8;  // S per interpolation step of the mix table
 
-// The DAC steps by about 1.5 dB per 5-bit level; level 0 is silent.
-constexpr std::array<int, 32> make_amplitudes()
+// Conductance of a channel whose alone output is kDacLevels[level].
+constexpr std::array<int32_t, 32> make_conductances()
 {
-    std::array<int, 32> table{};
-    int64_t value = int64_t(kMaxAmplitude) * 10000;
-    for (int level = 31; level > 0; --level) {
-        table[size_t(level)] = int((value + 5000) / 10000);
-        value = value * 8414 / 10000;  // 10^(-1.5/20)
+    std::array<int32_t, 32> g{};
+    for (size_t level = 0; level < 32; ++level) {
+        int64_t d = kDacLevels[level];
+        g[level] = int32_t((int64_t(kLoad) * d + (kReachDivisor * kDacUnit - d) / 2) / (kReachDivisor * kDacUnit - d));
+    }
+    return g;
+}
+constexpr std::array<int32_t, 32> kConductance = make_conductances();
+constexpr int kMixSteps = int((3 * kConductance[31]) >> kMixShift) + 1;
+
+// Output of the load for S on a grid of kMixShift steps, for interpolation.
+constexpr std::array<int32_t, kMixSteps + 1> make_mix()
+{
+    std::array<int32_t, kMixSteps + 1> mix{};
+    const int64_t full = 3 * int64_t(kConductance[31]);
+    const int64_t scale_num = int64_t(kFullMix) * (full + kLoad);  // so that mix(full) = kFullMix
+    for (size_t i = 0; i < mix.size(); ++i) {
+        int64_t s = int64_t(i) << kMixShift;
+        mix[i] = int32_t((scale_num * s + full * (s + kLoad) / 2) / (full * (s + kLoad)));
+    }
+    return mix;
+}
+constexpr std::array<int32_t, kMixSteps + 1> kMix = make_mix();
+
+int mix(int32_t s)
+{
+    const int32_t i = s >> kMixShift;
+    return kMix[size_t(i)] + (((kMix[size_t(i) + 1] - kMix[size_t(i)]) * (s & ((1 << kMixShift) - 1))) >> kMixShift);
+}
+
+// Each shape as 96 steps: the first cycle, then two cycles that repeat.
+using EnvelopeSteps = std::array<std::array<uint8_t, 96>, 16>;
+constexpr EnvelopeSteps make_envelopes()
+{
+    EnvelopeSteps table{};
+    for (int shape = 0; shape < 16; ++shape) {
+        const bool cont = shape & 8, attack = shape & 4, alternate = shape & 2, hold = shape & 1;
+        for (int step = 0; step < 96; ++step) {
+            int cycle = step / 32, in = step % 32;
+            int level = 0;
+            if (cycle == 0) {
+                level = attack ? in : 31 - in;
+            } else if (!cont) {
+                level = 0;
+            } else if (hold) {
+                int last = attack ? 31 : 0;
+                level = alternate ? 31 - last : last;
+            } else {
+                bool rising = attack != (alternate && cycle % 2 == 1);
+                level = rising ? in : 31 - in;
+            }
+            table[size_t(shape)][size_t(step)] = uint8_t(level);
+        }
     }
     return table;
 }
-constexpr std::array<int, 32> kAmplitudes = make_amplitudes();
+constexpr EnvelopeSteps kEnvelopes = make_envelopes();
 
 constexpr uint64_t kNever = std::numeric_limits<uint64_t>::max();
-constexpr int kDcFraction = 12;
 constexpr int kDcShift = 10;  // about 7 Hz at 44100 Hz
 
 // A period register of 0 counts like 1.
@@ -55,47 +120,55 @@ uint64_t rescheduled(uint64_t next, uint32_t old_period, uint32_t new_period, ui
 
 int Chip::amplitude(int level)
 {
-    return kAmplitudes[size_t(level & 31)];
+    return mix(kConductance[size_t(level & 31)]);
+}
+
+int Chip::mixed_amplitude(int level_a, int level_b, int level_c)
+{
+    return mix(kConductance[size_t(level_a & 31)] + kConductance[size_t(level_b & 31)] +
+               kConductance[size_t(level_c & 31)]);
+}
+
+bool Chip::Envelope::holding() const
+{
+    return step >= 32 && (!(shape & 8) || (shape & 1));
+}
+
+int Chip::Envelope::level() const
+{
+    return kEnvelopes[shape][size_t(step)];
 }
 
 void Chip::Envelope::restart(uint8_t new_shape)
 {
     shape = new_shape & 0x0F;
     step = 0;
-    holding = false;
-    invert = (shape & 4) ? 0 : 31;
 }
 
 void Chip::Envelope::advance(uint64_t steps)
 {
-    const bool cont = shape & 8, alternate = shape & 2, hold = shape & 1;
-    if (cont && !hold)
-        steps %= 64;  // the shape repeats every two cycles
-    while (steps > 0 && !holding) {
-        uint64_t left = uint64_t(32 - step);
-        if (steps < left) {
-            step += int(steps);
-            return;
-        }
-        steps -= left;
-        step = 0;
-        int last = 31 ^ invert;
-        if (!cont) {
-            holding = true;
-            held = 0;
-        } else if (hold) {
-            holding = true;
-            held = alternate ? 31 - last : last;
-        } else if (alternate) {
-            invert ^= 31;
-        }
-    }
+    if (holding())
+        return;
+    uint64_t at = uint64_t(step) + steps;
+    step = int(at < 96 ? at : 32 + (at - 32) % 64);
+}
+
+void Chip::Noise::clock_to_change()
+{
+    // The bits fed back within 14 clocks depend only on the present ones.
+    const uint32_t fed = (lfsr ^ (lfsr >> 3)) & ((1u << pending) - 1);
+    lfsr = (lfsr >> pending) | (fed << (17 - pending));
+    // The output is bit 0 and each clock shifts the next bit down: the run of
+    // bits equal to it tells how many clocks pass until it changes.
+    const uint32_t ahead = (lfsr >> 1) ^ ((lfsr & 1) ? 0xFFFF : 0);
+    pending = ahead ? std::min<uint32_t>(uint32_t(__builtin_ctz(ahead)) + 1, 14) : 14;
 }
 
 Chip::Chip(uint32_t master_clock, uint32_t output_rate)
     : clock_(master_clock ? master_clock : kAtariStClock), output_rate_(output_rate ? output_rate : 44100)
 {
     steps_.set_rates(clock_, output_rate_);
+    steps_.set_dc_removal(kDcShift);
     reset();
 }
 
@@ -107,37 +180,47 @@ void Chip::reset()
         tone = Tone{};
     noise_ = Noise{};
     envelope_ = Envelope{};
-    envelope_.restart(0);
+    tone_bits_ = 0;
     output_ = 0;
-    dc_ = 0;
-    refresh_amplitudes();
+    refresh_conductances();
     steps_.clear();
 }
 
 bool Chip::envelope_used() const
 {
-    return !envelope_.holding && ((regs_[8] | regs_[9] | regs_[10]) & 0x10);
+    return !envelope_.holding() && ((regs_[8] | regs_[9] | regs_[10]) & 0x10);
+}
+
+Chip::Envelope Chip::envelope_now() const
+{
+    Envelope envelope = envelope_;
+    if (!envelope_used() && !envelope.holding()) {
+        uint64_t steps = due_edges(envelope.next, envelope.period, now_);
+        envelope.advance(steps);
+        envelope.next += steps * envelope.period;
+    }
+    return envelope;
+}
+
+int Chip::envelope_level() const
+{
+    return envelope_now().level();
 }
 
 void Chip::catch_up()
 {
     for (int ch = 0; ch < 3; ++ch) {
         Tone& tone = tones_[ch];
-        if (tone_on(ch))
+        if (!(regs_[7] & (1 << ch)))
             continue;
         uint64_t edges = due_edges(tone.next, tone.half, now_);
-        tone.bit ^= int(edges & 1);
+        tone_bits_ ^= int(edges & 1) << ch;
         tone.next += edges * tone.half;
     }
     // Unheard noise keeps its timing but not its sequence.
     if (!noise_used())
         noise_.next += due_edges(noise_.next, noise_.period, now_) * noise_.period;
-    if (!envelope_used()) {
-        uint64_t steps = due_edges(envelope_.next, envelope_.period, now_);
-        envelope_.advance(steps);
-        envelope_.next += steps * envelope_.period;
-        refresh_amplitudes();
-    }
+    envelope_ = envelope_now();
 }
 
 void Chip::set_tone_period(int ch)
@@ -160,7 +243,8 @@ void Chip::write_register(int reg, uint8_t value)
         break;
     case 6: {
         uint32_t period = period_cycles(regs_[6], 16);
-        noise_.next = rescheduled(noise_.next, noise_.period, period, now_);
+        uint64_t clock = noise_.next - uint64_t(noise_.pending - 1) * noise_.period;
+        noise_.next = rescheduled(clock, noise_.period, period, now_) + uint64_t(noise_.pending - 1) * period;
         noise_.period = period;
         break;
     }
@@ -173,12 +257,17 @@ void Chip::write_register(int reg, uint8_t value)
     case 13:
         envelope_.restart(regs_[13]);
         envelope_.next = now_ + envelope_.period;
+        refresh_conductances();
+        break;
+    case 8: case 9: case 10:
+        refresh_conductances();
         break;
     default:
         break;
     }
-    refresh_amplitudes();
-    update_output();
+    // Periods take effect at the next edge; volumes and the mixer at once.
+    if ((reg >= 7 && reg <= 10) || reg == 13)
+        update_output();
 }
 
 uint8_t Chip::read_register(int reg) const
@@ -190,31 +279,38 @@ int Chip::channel_level(int ch) const
 {
     uint8_t volume = regs_[8 + (ch % 3)];
     if (volume & 0x10)
-        return envelope_.level();
+        return envelope_level();
     volume &= 0x0F;
     return volume ? 2 * volume + 1 : 0;
 }
 
-void Chip::refresh_amplitudes()
+void Chip::refresh_conductances()
 {
-    for (int ch = 0; ch < 3; ++ch)
-        amplitudes_[ch] = kAmplitudes[size_t(channel_level(ch))];
+    const int envelope = envelope_.level();  // current: write_register caught up
+    for (int ch = 0; ch < 3; ++ch) {
+        const uint8_t volume = regs_[8 + ch];
+        const int level = (volume & 0x10) ? envelope : (volume ? 2 * volume + 1 : 0);
+        conductances_[ch] = kConductance[size_t(level)];
+    }
 }
 
 int Chip::output_value() const
 {
     // A channel is heard while its tone and its noise are high or switched off.
     const int noise_open = (noise_.lfsr & 1) ? 7 : (regs_[7] >> 3) & 7;
-    const int tone_bits = tones_[0].bit | tones_[1].bit << 1 | tones_[2].bit << 2;
-    const int open = (tone_bits | regs_[7]) & noise_open;
-    return ((open & 1) ? amplitudes_[0] : 0) + ((open & 2) ? amplitudes_[1] : 0) + ((open & 4) ? amplitudes_[2] : 0);
+    const int open = (tone_bits_ | regs_[7]) & noise_open;
+    return mix((conductances_[0] & -(open & 1)) + (conductances_[1] & -(open >> 1 & 1)) +
+               (conductances_[2] & -(open >> 2 & 1)));
 }
 
-void Chip::update_output()
+void Chip::update_output(bool band_limited)
 {
     int value = output_value();
     if (value != output_) {
-        steps_.add_step(now_, value - output_);
+        if (band_limited)
+            steps_.add_step(now_, value - output_);
+        else
+            steps_.add_fast_step(now_, value - output_);
         output_ = value;
     }
 }
@@ -222,45 +318,53 @@ void Chip::update_output()
 void Chip::run_until(uint64_t end)
 {
     // Register writes happen between runs, so what is heard stays the same
-    // within one; only the envelope can come to rest.
-    const int tones_heard = ~regs_[7] & 7;
-    const bool noise_heard = noise_used();
-    bool envelope_heard = envelope_used();
+    // within one; only the envelope can come to rest. The generators not
+    // heard wait for catch_up.
+    const int envelope_channels = (regs_[8] >> 4 & 1) | (regs_[9] >> 3 & 2) | (regs_[10] >> 2 & 4);
+    uint64_t next[5];
+    for (int ch = 0; ch < 3; ++ch)
+        next[ch] = (regs_[7] >> ch & 1) ? kNever : tones_[ch].next;
+    next[3] = noise_used() ? noise_.next : kNever;
+    next[4] = envelope_used() ? envelope_.next : kNever;
     for (;;) {
-        uint64_t t = kNever;
-        for (int ch = 0; ch < 3; ++ch)
-            if ((tones_heard >> ch & 1) && tones_[ch].next < t)
-                t = tones_[ch].next;
-        if (noise_heard && noise_.next < t)
-            t = noise_.next;
-        if (envelope_heard && envelope_.next < t)
-            t = envelope_.next;
+        uint64_t t = std::min(std::min(std::min(next[0], next[1]), std::min(next[2], next[3])), next[4]);
         if (t >= end)
             break;
         now_ = t;
-        for (int ch = 0; ch < 3; ++ch) {
-            Tone& tone = tones_[ch];
-            if ((tones_heard >> ch & 1) && tone.next == t) {
-                tone.bit ^= 1;
-                tone.next += tone.half;
-            }
+        const int edges = int(next[0] == t) | int(next[1] == t) << 1 | int(next[2] == t) << 2;
+        if (edges) {
+            tone_bits_ ^= edges;
+            for (int ch = 0; ch < 3; ++ch)
+                if (edges >> ch & 1)
+                    next[ch] += tones_[ch].half;
+            // Tone edges are band-limited so that high tones do not fold
+            // back; noise and the envelope's small steps take the cheap kind.
+            update_output();
         }
-        if (noise_heard && noise_.next == t) {
-            uint32_t feedback = (noise_.lfsr ^ (noise_.lfsr >> 3)) & 1;
-            noise_.lfsr = (noise_.lfsr >> 1) | (feedback << 16);
-            noise_.next += noise_.period;
+        if (next[3] == t) {
+            noise_.clock_to_change();
+            next[3] += uint64_t(noise_.period) * noise_.pending;
+            update_output(false);
         }
-        if (envelope_heard && envelope_.next == t) {
+        if (next[4] == t) {
             envelope_.advance(1);
-            envelope_.next += envelope_.period;
-            refresh_amplitudes();
-            envelope_heard = envelope_used();
+            next[4] = envelope_.holding() ? kNever : next[4] + envelope_.period;
+            const int32_t g = kConductance[size_t(envelope_.level())];
+            for (int ch = 0; ch < 3; ++ch)
+                if (envelope_channels >> ch & 1)
+                    conductances_[ch] = g;
+            update_output(false);
         }
-        update_output();
     }
+    for (int ch = 0; ch < 3; ++ch)
+        if (next[ch] != kNever)
+            tones_[ch].next = next[ch];
+    if (next[3] != kNever)
+        noise_.next = next[3];
+    if (envelope_used())
+        envelope_.next = next[4];
     if (end > now_)
         now_ = end;
-    catch_up();
 }
 
 void Chip::run(uint32_t cycles)
@@ -279,11 +383,6 @@ int Chip::read_samples(int16_t* out, int max)
     if (count <= 0)
         return 0;
     steps_.read(out, count);
-    for (int i = 0; i < count; ++i) {
-        int32_t x = out[i];
-        dc_ += (x * (1 << kDcFraction) - dc_) >> kDcShift;
-        out[i] = int16_t(std::clamp(x - (dc_ >> kDcFraction), int32_t(INT16_MIN), int32_t(INT16_MAX)));
-    }
     return count;
 }
 

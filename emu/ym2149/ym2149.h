@@ -2,7 +2,9 @@
 //
 // Three square-wave tone channels, one 17-bit noise generator, the envelope
 // generator with its 16 shapes (32 steps per cycle), the mixer register and
-// the logarithmic volume steps (4-bit fixed, 5-bit from the envelope).
+// the chip's DAC levels as measured on real chips (4-bit fixed volumes, 5-bit
+// from the envelope). The three outputs are tied together as on the Atari ST,
+// where they load one another: two loud channels give less than twice one.
 // The chip is driven by register writes at its current time and advanced in
 // master-clock cycles (2 MHz on the Atari ST); its mono output leaves through
 // a band-limited resampler at the output rate, with the DC of the unipolar
@@ -18,6 +20,10 @@ namespace ym2149 {
 
 constexpr uint32_t kAtariStClock = 2000000;
 constexpr int kRegisters = 16;
+
+// The DAC's output for each 5-bit level, one channel alone, as a fraction of
+// level 31 in 1/100000 (measured on a YM2149; levels 0 and 1 are silent).
+extern const int32_t kDacLevels[32];
 
 class Chip {
 public:
@@ -50,44 +56,47 @@ public:
     // open: its fixed volume mapped to 5 bits, or the envelope's level.
     int channel_level(int ch) const;
     // The envelope generator's current 5-bit level.
-    int envelope_level() const { return envelope_.level(); }
+    int envelope_level() const;
 
-    // Output amplitude of a 5-bit level for one channel (0 for level 0).
+    // Output amplitude of a 5-bit level for one channel (0 for levels 0 and 1).
     static int amplitude(int level);
+    // Output amplitude of the three channels tied together, each at its
+    // 5-bit level (0 for a closed gate).
+    static int mixed_amplitude(int level_a, int level_b, int level_c);
 
 private:
     struct Tone {
         uint32_t half = 8;   // cycles between edges
         uint64_t next = 8;   // time of the next edge
-        int bit = 0;
     };
     struct Noise {
         uint32_t period = 16;
-        uint64_t next = 16;
+        uint64_t next = 16;    // the clock that next changes the output
+        uint32_t pending = 1;  // clocks up to and including that one (1..14)
         uint32_t lfsr = 1;
+        // Runs the pending clocks and finds the next that changes the output.
+        void clock_to_change();
     };
     struct Envelope {
         uint32_t period = 8;  // cycles per step
         uint64_t next = 8;
-        int step = 0;         // 0..31 within the current cycle
-        int invert = 0;       // 31 while falling, 0 while rising
-        bool holding = false;
-        int held = 0;         // the level while holding
+        int step = 0;         // into the shape's levels: 32 of the first cycle, then 64 that repeat
         uint8_t shape = 0;
-        int level() const { return holding ? held : step ^ invert; }
+        bool holding() const;
+        int level() const;
         void restart(uint8_t new_shape);
         void advance(uint64_t steps);
     };
 
-    bool tone_on(int ch) const { return !(regs_[7] & (1 << ch)); }
-    bool noise_on(int ch) const { return !(regs_[7] & (8 << ch)); }
     bool noise_used() const { return (regs_[7] & 0x38) != 0x38; }
     bool envelope_used() const;
 
-    void catch_up();             // brings idle generators to the current time
+    // Generators not heard are not run; this brings them to the current time.
+    void catch_up();
+    Envelope envelope_now() const;  // the envelope as catch_up would leave it
     void run_until(uint64_t end);
-    void refresh_amplitudes();
-    void update_output();
+    void refresh_conductances();
+    void update_output(bool band_limited = true);
     int output_value() const;
     void set_tone_period(int ch);
 
@@ -98,9 +107,9 @@ private:
     Tone tones_[3];
     Noise noise_;
     Envelope envelope_;
-    int amplitudes_[3] = {};  // of each channel while its gate is open
+    int tone_bits_ = 0;             // the three tone outputs, channel A in bit 0
+    int32_t conductances_[3] = {};  // of each channel while its gate is open
     int output_ = 0;       // unipolar level now in the step buffer
-    int32_t dc_ = 0;       // running DC estimate, 16.16
     StepBuffer steps_;
 };
 

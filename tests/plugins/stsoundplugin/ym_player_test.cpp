@@ -101,9 +101,10 @@ TEST(YmPlayer, DigidrumPlaysItsSample)
         t.frames[0][15] = 77;
         std::vector<int16_t> out = play(t, 20 * int(kFrame));
         EXPECT_NEAR(frequency(slice(out, 100, 4000), kRate, 0, 1000), timer / 16, 1.0) << id;
-        // 800 samples last 0.1 s; then the channel is quiet.
+        // 800 samples last 0.1 s; then the channel is quiet but for the
+        // slow fade of the DC filter.
         EXPECT_GT(roughness(out, 100, 4000), 300.0) << id;
-        EXPECT_LT(roughness(out, 4600, 8000), 1.0) << id;
+        EXPECT_LT(roughness(out, 4600, 8000), 3.0) << id;
     }
 
     // The committed YM6 file: an 8-bit ramp of 32 steps on channel B from frame 10.
