@@ -24,6 +24,9 @@ const char* format_name(ymfile::Format format)
     case ymfile::Format::Ym4: return "YM 4";
     case ymfile::Format::Ym5: return "YM 5";
     case ymfile::Format::Ym6: return "YM 6";
+    case ymfile::Format::Mix1: return "MIX1 (digi-mix)";
+    case ymfile::Format::YmT1: return "YM-Tracker 1";
+    case ymfile::Format::YmT2: return "YM-Tracker 2";
     }
     return "";
 }

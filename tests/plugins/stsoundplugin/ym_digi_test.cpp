@@ -1,0 +1,192 @@
+// The sample songs of the YM family: MIX1 (digi-mix) and YM-Tracker files of
+// our own writer, read and played.
+#include "plugins/stsoundplugin/ym_digi.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "emu/ym2149/signal_measure.h"
+#include "plugins/stsoundplugin/ym_test_support.h"
+
+namespace ymtest {
+namespace {
+
+using signal_measure::frequency;
+using signal_measure::rms;
+using ymwriter::Tune;
+
+// A square wave, `half` bytes high then `half` low, `length` bytes long.
+std::vector<uint8_t> square(int half, int length, int high, int low)
+{
+    std::vector<uint8_t> bytes;
+    for (int i = 0; i < length; ++i)
+        bytes.push_back(uint8_t((i / half) % 2 ? low : high));
+    return bytes;
+}
+
+// 0.5 s at 400 Hz (20-byte periods at 8 kHz), then 0.25 s at 800 Hz.
+Tune mix_tune(bool signed_bytes)
+{
+    Tune t;
+    t.id = "MIX1";
+    t.name = "Digi";
+    t.author = "Velmora";
+    t.drum_attributes = signed_bytes ? ymfile::kDrumsSigned : 0;
+    t.sample = signed_bytes ? square(10, 100, 100, 256 - 100) : square(10, 100, 128 + 100, 128 - 100);
+    t.blocks = {{0, 100, 40, 8000}, {0, 40, 100, 16000}};
+    return t;
+}
+
+// Two voices at 50 lines a second: a looping square on voice A at 8 kHz
+// (400 Hz), at 16 kHz from line 10 (800 Hz), silent from line 20; voice B
+// starts a short sample once at line 5, at volume 0.
+Tune tracker_tune(const char* id, bool interleaved)
+{
+    Tune t;
+    t.id = id;
+    t.voices = 2;
+    t.rate = 50;
+    t.interleaved = interleaved;
+    t.name = "Tracker";
+    t.samples = {{square(10, 200, 100, 256 - 100), 200, 1}, {square(5, 40, 50, 0), 0, 0}};
+    for (int line = 0; line < 25; ++line) {
+        ymwriter::TrackerCell a{0xFF, uint8_t(line < 20 ? 63 : 0), uint16_t(line < 10 ? 8000 : 16000)};
+        if (line == 0)
+            a.note = 0;
+        ymwriter::TrackerCell b{uint8_t(line == 5 ? 1 : 0xFF), 0, 8000};
+        t.cells.push_back(a);
+        t.cells.push_back(b);
+    }
+    return t;
+}
+
+TEST(YmDigi, Mix1FilesAreRead)
+{
+    for (bool signed_bytes : {false, true}) {
+        ymfile::Song song = parse_tune(mix_tune(signed_bytes));
+        EXPECT_EQ(song.format, ymfile::Format::Mix1);
+        EXPECT_TRUE(song.is_digi());
+        EXPECT_EQ(song.name, "Digi");
+        EXPECT_EQ(song.author, "Velmora");
+        ASSERT_EQ(song.blocks.size(), 2u);
+        EXPECT_EQ(song.blocks[1].start, 0u);
+        EXPECT_EQ(song.blocks[1].length, 40u);
+        EXPECT_EQ(song.blocks[1].repeats, 100u);
+        EXPECT_EQ(song.blocks[1].rate, 16000u);
+        ASSERT_EQ(song.sample.size(), 100u);
+        EXPECT_EQ(song.sample[0], 100) << signed_bytes;
+        EXPECT_EQ(song.sample[10], -100) << signed_bytes;
+    }
+}
+
+TEST(YmDigi, TrackerFilesAreRead)
+{
+    for (const char* id : {"YMT1", "YMT2"}) {
+        for (bool interleaved : {false, true}) {
+            ymfile::Song song = parse_tune(tracker_tune(id, interleaved));
+            EXPECT_EQ(song.format, std::string(id) == "YMT1" ? ymfile::Format::YmT1 : ymfile::Format::YmT2);
+            EXPECT_EQ(song.voices, 2);
+            EXPECT_EQ(song.frame_count, 25u);
+            EXPECT_EQ(song.frame_rate, 50u);
+            EXPECT_EQ(song.name, "Tracker");
+            ASSERT_EQ(song.cells.size(), 50u);
+            EXPECT_EQ(song.cells[0].note, 0);
+            EXPECT_EQ(song.cells[0].volume, 63);
+            EXPECT_EQ(song.cells[20].rate, 16000);
+            EXPECT_EQ(song.cells[11].note, 1);
+            EXPECT_EQ(song.cells[41].volume, 0);
+            ASSERT_EQ(song.samples.size(), 2u);
+            EXPECT_EQ(song.samples[0].data[10], -100);
+            // Only YMT2 stores the loop.
+            EXPECT_EQ(song.samples[0].loops, std::string(id) == "YMT2") << id;
+            EXPECT_FALSE(song.samples[1].loops);
+        }
+    }
+}
+
+TEST(YmDigi, Mix1PlaysItsBlocksForTheirLength)
+{
+    for (bool signed_bytes : {false, true}) {
+        ymfile::Player player(parse_tune(mix_tune(signed_bytes)), kRate);
+        EXPECT_EQ(player.length_ms(), 750u);
+        std::vector<int16_t> out(static_cast<size_t>(kRate));
+        EXPECT_FALSE(player.compute(out.data(), kRate));
+        EXPECT_NEAR(frequency(slice(out, 1000, 21000), kRate), 400.0, 0.5);
+        EXPECT_NEAR(frequency(slice(out, 23000, 32500), kRate), 800.0, 1.0);
+        // A square of +-100 as 8-bit samples: most of full scale.
+        EXPECT_NEAR(rms(slice(out, 1000, 21000)), 25600, 1500);
+        EXPECT_EQ(rms(slice(out, 33500, size_t(kRate))), 0.0);
+    }
+    // Looping, the first block comes again after 0.75 s.
+    std::vector<int16_t> looped = play(mix_tune(false), kRate + kRate / 4, true);
+    EXPECT_NEAR(frequency(slice(looped, 34000, 54000), kRate), 400.0, 0.5);
+}
+
+TEST(YmDigi, TrackerPlaysItsLines)
+{
+    const size_t line = kRate / 50;
+    for (const char* id : {"YMT1", "YMT2"}) {
+        for (bool interleaved : {false, true}) {
+            ymfile::Player player(parse_tune(tracker_tune(id, interleaved)), kRate);
+            EXPECT_EQ(player.length_ms(), 500u);
+            std::vector<int16_t> out(30 * line);
+            EXPECT_TRUE(player.compute(out.data(), int(20 * line)));
+            EXPECT_FALSE(player.compute(out.data() + 20 * line, int(10 * line)));
+            if (std::string(id) == "YMT1") {
+                // Without its loop the 200 bytes last 25 ms.
+                EXPECT_GT(rms(slice(out, 100, 1000)), 5000) << interleaved;
+                EXPECT_EQ(rms(slice(out, 1200, 10 * line)), 0.0) << interleaved;
+                continue;
+            }
+            EXPECT_NEAR(frequency(slice(out, 100, 10 * line), kRate), 400.0, 0.5) << interleaved;
+            EXPECT_NEAR(frequency(slice(out, 10 * line + 100, 20 * line), kRate), 800.0, 1.0) << interleaved;
+            EXPECT_NEAR(rms(slice(out, 100, 10 * line)), 100 * 63 * 8 / 2, 1000) << interleaved;
+            EXPECT_EQ(rms(slice(out, 20 * line + 100, 30 * line)), 0.0) << interleaved;
+        }
+    }
+}
+
+TEST(YmDigi, SeekInSampleSongs)
+{
+    ymfile::Player player(parse_tune(mix_tune(false)), kRate);
+    player.seek(600);
+    EXPECT_EQ(player.position_ms(), 600u);
+    std::vector<int16_t> out(4000);
+    player.compute(out.data(), 4000);
+    EXPECT_NEAR(frequency(out, kRate), 800.0, 2.0);
+    player.seek(750);
+    EXPECT_EQ(player.position_ms(), 0u);
+}
+
+TEST(YmDigi, DamagedSampleSongsAreRefused)
+{
+    for (const Tune& t : {mix_tune(false), tracker_tune("YMT2", true), tracker_tune("YMT1", false)}) {
+        std::vector<uint8_t> whole = ymwriter::write(t);
+        for (size_t size = 0; size < whole.size(); ++size) {
+            std::vector<uint8_t> cut(whole.begin(), whole.begin() + long(size));
+            ymfile::Song song;
+            std::string error;
+            ASSERT_FALSE(ymfile::parse(cut.data(), cut.size(), song, error)) << t.id << " " << size;
+        }
+    }
+    Tune outside = mix_tune(false);
+    outside.blocks.push_back({60, 41, 1, 8000});
+    Tune no_rate = mix_tune(false);
+    no_rate.blocks[0].rate = 0;
+    Tune no_voices = tracker_tune("YMT2", false);
+    no_voices.voices = 0;
+    no_voices.cells.clear();
+    Tune loop = tracker_tune("YMT2", false);
+    loop.loop_frame = 25;
+    for (const Tune& t : {outside, no_rate, no_voices, loop}) {
+        std::vector<uint8_t> bytes = ymwriter::write(t);
+        ymfile::Song song;
+        std::string error;
+        EXPECT_FALSE(ymfile::parse(bytes.data(), bytes.size(), song, error)) << t.id;
+        EXPECT_FALSE(error.empty());
+    }
+}
+
+}  // namespace
+}  // namespace ymtest
