@@ -178,7 +178,8 @@ void Player::decode_effects(const uint8_t* regs)
 void Player::set_slot(Slot& slot, Effect effect, int voice, uint8_t code, uint8_t value, int predivisor,
                       int count)
 {
-    uint64_t period = uint64_t(kPredivisors[predivisor]) * uint64_t(count) * song_.clock;
+    // The MFP counts a data register of 0 as 256; predivisor 0 stops the timer.
+    uint64_t period = uint64_t(kPredivisors[predivisor]) * uint64_t(count ? count : 256) * song_.clock;
     if (effect == Effect::Drum && (value >= song_.drums.size() || song_.drums[value].empty()))
         effect = Effect::None;
     if (effect == Effect::None || period == 0) {

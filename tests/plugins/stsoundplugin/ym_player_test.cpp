@@ -130,7 +130,8 @@ TEST(YmPlayer, TimerEffectsSetTheirPitch)
                           Case{"SID voice", "YM5!", 0x10, 1, 154, 15, 2457600.0 / (4 * 154) / 2},
                           Case{"SID voice", "YM6!", 0x10, 2, 60, 12, 2457600.0 / (10 * 60) / 2},
                           Case{"Sinus-SID", "YM6!", 0x90, 1, 40, 15, 2457600.0 / (4 * 40) / 8},
-                          Case{"Sync-Buzzer", "YM6!", 0xD0, 3, 200, 0x10, 2457600.0 / (16 * 200)}}) {
+                          Case{"Sync-Buzzer", "YM6!", 0xD0, 3, 200, 0x10, 2457600.0 / (16 * 200)},
+                          Case{"count 0 as 256", "YM6!", 0x10, 1, 0, 15, 2457600.0 / (4 * 256) / 2}}) {
         // The buzzer restarts a falling saw, written in the first frame only.
         std::vector<Frame> frames(50, silent_frame());
         for (Frame& f : frames) {
