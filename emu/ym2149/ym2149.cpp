@@ -102,18 +102,13 @@ uint32_t period_cycles(uint32_t value, uint32_t cycles_per_count)
     return (value ? value : 1) * cycles_per_count;
 }
 
-// Edges of a generator that ran unseen before `now`: how many were due.
+// Events of a generator that ran unseen before `now`: how many were due.
 uint64_t due_edges(uint64_t next, uint32_t period, uint64_t now)
 {
-    return next < now ? (now - 1 - next) / period + 1 : 0;
-}
-
-// A generator's period changed: its counter goes on from the last edge, and
-// one already past the new period fires at once.
-uint64_t rescheduled(uint64_t next, uint32_t old_period, uint32_t new_period, uint64_t now)
-{
-    uint64_t next_edge = next - old_period + new_period;
-    return next_edge < now ? now : next_edge;
+    if (next >= now)
+        return 0;
+    const uint64_t late = now - 1 - next;
+    return late < period ? 1 : late / period + 1;  // mostly less than a period behind
 }
 
 }  // namespace
@@ -153,17 +148,6 @@ void Chip::Envelope::advance(uint64_t steps)
     step = int(at < 96 ? at : 32 + (at - 32) % 64);
 }
 
-void Chip::Noise::clock_to_change()
-{
-    // The bits fed back within 14 clocks depend only on the present ones.
-    const uint32_t fed = (lfsr ^ (lfsr >> 3)) & ((1u << pending) - 1);
-    lfsr = (lfsr >> pending) | (fed << (17 - pending));
-    // The output is bit 0 and each clock shifts the next bit down: the run of
-    // bits equal to it tells how many clocks pass until it changes.
-    const uint32_t ahead = (lfsr >> 1) ^ ((lfsr & 1) ? 0xFFFF : 0);
-    pending = ahead ? std::min<uint32_t>(uint32_t(__builtin_ctz(ahead)) + 1, 14) : 14;
-}
-
 Chip::Chip(uint32_t master_clock, uint32_t output_rate)
     : clock_(master_clock ? master_clock : kAtariStClock), output_rate_(output_rate ? output_rate : 44100)
 {
@@ -176,29 +160,38 @@ void Chip::reset()
 {
     std::fill(std::begin(regs_), std::end(regs_), 0);
     now_ = 0;
-    for (Tone& tone : tones_)
-        tone = Tone{};
-    noise_ = Noise{};
-    envelope_ = Envelope{};
+    for (int g = 0; g < kGenerators; ++g) {
+        period_[g] = g == kNoise ? 16 : 8;
+        next_[g] = period_[g];
+    }
     tone_bits_ = 0;
+    lfsr_ = 1;
+    noise_pending_ = 1;
+    envelope_ = Envelope{};
     output_ = 0;
     refresh_conductances();
+    refresh_heard();
     steps_.clear();
 }
 
-bool Chip::envelope_used() const
+// A channel is silent at fixed volume 0; its tone and noise are then not run.
+void Chip::refresh_heard()
 {
-    return !envelope_.holding() && ((regs_[8] | regs_[9] | regs_[10]) & 0x10);
+    const int audible = (regs_[8] ? 1 : 0) | (regs_[9] ? 2 : 0) | (regs_[10] ? 4 : 0);
+    const int tones = ~regs_[7] & audible;
+    const int noise = ~regs_[7] >> 3 & audible;
+    const bool envelope = !envelope_.holding() && ((regs_[8] | regs_[9] | regs_[10]) & 0x10);
+    for (int ch = 0; ch < 3; ++ch)
+        idle_[ch] = (tones >> ch & 1) ? 0 : kNever;
+    idle_[kNoise] = noise ? 0 : kNever;
+    idle_[kEnvelope] = envelope ? 0 : kNever;
 }
 
 Chip::Envelope Chip::envelope_now() const
 {
     Envelope envelope = envelope_;
-    if (!envelope_used() && !envelope.holding()) {
-        uint64_t steps = due_edges(envelope.next, envelope.period, now_);
-        envelope.advance(steps);
-        envelope.next += steps * envelope.period;
-    }
+    if (idle_[kEnvelope])
+        envelope.advance(due_edges(next_[kEnvelope], period_[kEnvelope], now_));
     return envelope;
 }
 
@@ -207,67 +200,64 @@ int Chip::envelope_level() const
     return envelope_now().level();
 }
 
-void Chip::catch_up()
+void Chip::catch_up(int generator)
 {
-    for (int ch = 0; ch < 3; ++ch) {
-        Tone& tone = tones_[ch];
-        if (!(regs_[7] & (1 << ch)))
-            continue;
-        uint64_t edges = due_edges(tone.next, tone.half, now_);
-        tone_bits_ ^= int(edges & 1) << ch;
-        tone.next += edges * tone.half;
-    }
+    if (!idle_[generator])
+        return;
+    const uint64_t edges = due_edges(next_[generator], period_[generator], now_);
+    next_[generator] += edges * period_[generator];
+    if (generator < 3)
+        tone_bits_ ^= int(edges & 1) << generator;
+    else if (generator == kEnvelope)
+        envelope_.advance(edges);
     // Unheard noise keeps its timing but not its sequence.
-    if (!noise_used())
-        noise_.next += due_edges(noise_.next, noise_.period, now_) * noise_.period;
-    envelope_ = envelope_now();
 }
 
-void Chip::set_tone_period(int ch)
+void Chip::catch_up_all()
 {
-    Tone& tone = tones_[ch];
-    uint32_t half = period_cycles(regs_[2 * ch] | uint32_t(regs_[2 * ch + 1]) << 8, 8);
-    tone.next = rescheduled(tone.next, tone.half, half, now_);
-    tone.half = half;
+    for (int g = 0; g < kGenerators; ++g)
+        catch_up(g);
+}
+
+// A generator's counter goes on from its last event; one already past the
+// new period fires at once.
+void Chip::set_period(int generator, uint32_t period)
+{
+    const uint64_t rest = generator == kNoise ? uint64_t(noise_pending_ - 1) * period_[kNoise] : 0;
+    const uint64_t next = next_[generator] - rest - period_[generator] + period;
+    next_[generator] = (next < now_ ? now_ : next) + (generator == kNoise ? uint64_t(noise_pending_ - 1) * period : 0);
+    period_[generator] = period;
 }
 
 void Chip::write_register(int reg, uint8_t value)
 {
     if (reg < 0 || reg >= kRegisters)
         return;
-    catch_up();
+    catch_up_all();
     regs_[reg] = value & kRegisterMask[reg];
     switch (reg) {
     case 0: case 1: case 2: case 3: case 4: case 5:
-        set_tone_period(reg / 2);
-        break;
-    case 6: {
-        uint32_t period = period_cycles(regs_[6], 16);
-        uint64_t clock = noise_.next - uint64_t(noise_.pending - 1) * noise_.period;
-        noise_.next = rescheduled(clock, noise_.period, period, now_) + uint64_t(noise_.pending - 1) * period;
-        noise_.period = period;
-        break;
-    }
-    case 11: case 12: {
-        uint32_t period = period_cycles(regs_[11] | uint32_t(regs_[12]) << 8, 8);
-        envelope_.next = rescheduled(envelope_.next, envelope_.period, period, now_);
-        envelope_.period = period;
-        break;
-    }
+        set_period(reg / 2, period_cycles(regs_[reg & ~1] | uint32_t(regs_[reg | 1]) << 8, 8));
+        return;
+    case 6:
+        set_period(kNoise, period_cycles(regs_[6], 16));
+        return;
+    case 11: case 12:
+        set_period(kEnvelope, period_cycles(regs_[11] | uint32_t(regs_[12]) << 8, 8));
+        return;
     case 13:
         envelope_.restart(regs_[13]);
-        envelope_.next = now_ + envelope_.period;
-        refresh_conductances();
+        next_[kEnvelope] = now_ + period_[kEnvelope];
         break;
-    case 8: case 9: case 10:
-        refresh_conductances();
+    case 7: case 8: case 9: case 10:
         break;
     default:
-        break;
+        return;
     }
-    // Periods take effect at the next edge; volumes and the mixer at once.
-    if ((reg >= 7 && reg <= 10) || reg == 13)
-        update_output();
+    // Volumes, the mixer and the envelope's restart are heard at once.
+    refresh_conductances();
+    refresh_heard();
+    update_output();
 }
 
 uint8_t Chip::read_register(int reg) const
@@ -297,7 +287,7 @@ void Chip::refresh_conductances()
 int Chip::output_value() const
 {
     // A channel is heard while its tone and its noise are high or switched off.
-    const int noise_open = (noise_.lfsr & 1) ? 7 : (regs_[7] >> 3) & 7;
+    const int noise_open = (lfsr_ & 1) ? 7 : (regs_[7] >> 3) & 7;
     const int open = (tone_bits_ | regs_[7]) & noise_open;
     return mix((conductances_[0] & -(open & 1)) + (conductances_[1] & -(open >> 1 & 1)) +
                (conductances_[2] & -(open >> 2 & 1)));
@@ -315,40 +305,55 @@ void Chip::update_output(bool band_limited)
     }
 }
 
+uint64_t Chip::clock_noise()
+{
+    // The bits fed back within 14 clocks depend only on the present ones.
+    const uint32_t fed = (lfsr_ ^ (lfsr_ >> 3)) & ((1u << noise_pending_) - 1);
+    lfsr_ = (lfsr_ >> noise_pending_) | (fed << (17 - noise_pending_));
+    // The output is bit 0 and each clock shifts the next bit down: the run of
+    // bits equal to it tells how many clocks pass until it changes.
+    const uint32_t ahead = (lfsr_ >> 1) ^ ((lfsr_ & 1) ? 0xFFFF : 0);
+    noise_pending_ = ahead ? std::min<uint32_t>(uint32_t(__builtin_ctz(ahead)) + 1, 14) : 14;
+    return uint64_t(period_[kNoise]) * noise_pending_;
+}
+
 void Chip::run_until(uint64_t end)
 {
     // Register writes happen between runs, so what is heard stays the same
-    // within one; only the envelope can come to rest. The generators not
-    // heard wait for catch_up.
+    // within one; only the envelope can come to rest. Idle generators wait
+    // at "never"; the times are kept in locals, which the step buffer's
+    // writes cannot touch.
     const int envelope_channels = (regs_[8] >> 4 & 1) | (regs_[9] >> 3 & 2) | (regs_[10] >> 2 & 4);
-    uint64_t next[5];
-    for (int ch = 0; ch < 3; ++ch)
-        next[ch] = (regs_[7] >> ch & 1) ? kNever : tones_[ch].next;
-    next[3] = noise_used() ? noise_.next : kNever;
-    next[4] = envelope_used() ? envelope_.next : kNever;
+    uint64_t due[kGenerators];
+    for (int g = 0; g < kGenerators; ++g)
+        due[g] = next_[g] | idle_[g];
     for (;;) {
-        uint64_t t = std::min(std::min(std::min(next[0], next[1]), std::min(next[2], next[3])), next[4]);
+        const uint64_t t = std::min(std::min(std::min(due[0], due[1]), std::min(due[2], due[3])), due[4]);
         if (t >= end)
             break;
         now_ = t;
-        const int edges = int(next[0] == t) | int(next[1] == t) << 1 | int(next[2] == t) << 2;
+        const int edges = int(due[0] == t) | int(due[1] == t) << 1 | int(due[2] == t) << 2;
         if (edges) {
             tone_bits_ ^= edges;
             for (int ch = 0; ch < 3; ++ch)
                 if (edges >> ch & 1)
-                    next[ch] += tones_[ch].half;
+                    due[ch] += period_[ch];
             // Tone edges are band-limited so that high tones do not fold
             // back; noise and the envelope's small steps take the cheap kind.
             update_output();
         }
-        if (next[3] == t) {
-            noise_.clock_to_change();
-            next[3] += uint64_t(noise_.period) * noise_.pending;
+        if (due[kNoise] == t) {
+            due[kNoise] += clock_noise();
             update_output(false);
         }
-        if (next[4] == t) {
+        if (due[kEnvelope] == t) {
             envelope_.advance(1);
-            next[4] = envelope_.holding() ? kNever : next[4] + envelope_.period;
+            due[kEnvelope] += period_[kEnvelope];
+            if (envelope_.holding()) {
+                next_[kEnvelope] = due[kEnvelope];
+                idle_[kEnvelope] = kNever;
+                due[kEnvelope] = kNever;
+            }
             const int32_t g = kConductance[size_t(envelope_.level())];
             for (int ch = 0; ch < 3; ++ch)
                 if (envelope_channels >> ch & 1)
@@ -356,13 +361,9 @@ void Chip::run_until(uint64_t end)
             update_output(false);
         }
     }
-    for (int ch = 0; ch < 3; ++ch)
-        if (next[ch] != kNever)
-            tones_[ch].next = next[ch];
-    if (next[3] != kNever)
-        noise_.next = next[3];
-    if (envelope_used())
-        envelope_.next = next[4];
+    for (int g = 0; g < kGenerators; ++g)
+        if (!idle_[g])
+            next_[g] = due[g];
     if (end > now_)
         now_ = end;
 }

@@ -65,21 +65,11 @@ public:
     static int mixed_amplitude(int level_a, int level_b, int level_c);
 
 private:
-    struct Tone {
-        uint32_t half = 8;   // cycles between edges
-        uint64_t next = 8;   // time of the next edge
-    };
-    struct Noise {
-        uint32_t period = 16;
-        uint64_t next = 16;    // the clock that next changes the output
-        uint32_t pending = 1;  // clocks up to and including that one (1..14)
-        uint32_t lfsr = 1;
-        // Runs the pending clocks and finds the next that changes the output.
-        void clock_to_change();
-    };
+    // The generators, each with the time of its next event and its period in
+    // cycles: the three tones (an edge each half period), the noise (the
+    // clock that next changes its output) and the envelope (its next step).
+    enum { kNoise = 3, kEnvelope = 4, kGenerators = 5 };
     struct Envelope {
-        uint32_t period = 8;  // cycles per step
-        uint64_t next = 8;
         int step = 0;         // into the shape's levels: 32 of the first cycle, then 64 that repeat
         uint8_t shape = 0;
         bool holding() const;
@@ -88,26 +78,29 @@ private:
         void advance(uint64_t steps);
     };
 
-    bool noise_used() const { return (regs_[7] & 0x38) != 0x38; }
-    bool envelope_used() const;
-
-    // Generators not heard are not run; this brings them to the current time.
-    void catch_up();
+    // Generators nobody hears are not run; this brings one to the current time.
+    void catch_up(int generator);
+    void catch_up_all();
     Envelope envelope_now() const;  // the envelope as catch_up would leave it
+    uint64_t clock_noise();  // returns the cycles to the next change
+    void set_period(int generator, uint32_t period);
+    void refresh_heard();
     void run_until(uint64_t end);
     void refresh_conductances();
     void update_output(bool band_limited = true);
     int output_value() const;
-    void set_tone_period(int ch);
 
     uint32_t clock_;
     uint32_t output_rate_;
     uint8_t regs_[kRegisters] = {};
     uint64_t now_ = 0;
-    Tone tones_[3];
-    Noise noise_;
+    uint64_t next_[kGenerators] = {};
+    uint32_t period_[kGenerators] = {};
+    uint64_t idle_[kGenerators] = {};  // all ones while the generator is not run
+    int tone_bits_ = 0;                // the three tone outputs, channel A in bit 0
+    uint32_t lfsr_ = 1;                // the noise shift register; bit 0 is heard
+    uint32_t noise_pending_ = 1;       // noise clocks up to and including next_[kNoise] (1..14)
     Envelope envelope_;
-    int tone_bits_ = 0;             // the three tone outputs, channel A in bit 0
     int32_t conductances_[3] = {};  // of each channel while its gate is open
     int output_ = 0;       // unipolar level now in the step buffer
     StepBuffer steps_;
