@@ -8,58 +8,16 @@
 
 #include "emu/ym2149/signal_measure.h"
 #include "plugins/stsoundplugin/ym_test_support.h"
+#include "tools/ym_fixtures/fixture_tunes.h"
 
 namespace ymtest {
 namespace {
 
 using signal_measure::frequency;
 using signal_measure::rms;
+using ymwriter::mix_tune;
+using ymwriter::tracker_tune;
 using ymwriter::Tune;
-
-// A square wave, `half` bytes high then `half` low, `length` bytes long.
-std::vector<uint8_t> square(int half, int length, int high, int low)
-{
-    std::vector<uint8_t> bytes;
-    for (int i = 0; i < length; ++i)
-        bytes.push_back(uint8_t((i / half) % 2 ? low : high));
-    return bytes;
-}
-
-// 0.5 s at 400 Hz (20-byte periods at 8 kHz), then 0.25 s at 800 Hz.
-Tune mix_tune(bool signed_bytes)
-{
-    Tune t;
-    t.id = "MIX1";
-    t.name = "Digi";
-    t.author = "Velmora";
-    t.drum_attributes = signed_bytes ? ymfile::kDrumsSigned : 0;
-    t.sample = signed_bytes ? square(10, 100, 100, 256 - 100) : square(10, 100, 128 + 100, 128 - 100);
-    t.blocks = {{0, 100, 40, 8000}, {0, 40, 100, 16000}};
-    return t;
-}
-
-// Two voices at 50 lines a second: a looping square on voice A at 8 kHz
-// (400 Hz), at 16 kHz from line 10 (800 Hz), silent from line 20; voice B
-// starts a short sample once at line 5, at volume 0.
-Tune tracker_tune(const char* id, bool interleaved)
-{
-    Tune t;
-    t.id = id;
-    t.voices = 2;
-    t.rate = 50;
-    t.interleaved = interleaved;
-    t.name = "Tracker";
-    t.samples = {{square(10, 200, 100, 256 - 100), 200, 1}, {square(5, 40, 50, 0), 0, 0}};
-    for (int line = 0; line < 25; ++line) {
-        ymwriter::TrackerCell a{0xFF, uint8_t(line < 20 ? 63 : 0), uint16_t(line < 10 ? 8000 : 16000)};
-        if (line == 0)
-            a.note = 0;
-        ymwriter::TrackerCell b{uint8_t(line == 5 ? 1 : 0xFF), 0, 8000};
-        t.cells.push_back(a);
-        t.cells.push_back(b);
-    }
-    return t;
-}
 
 TEST(YmDigi, Mix1FilesAreRead)
 {
