@@ -23,7 +23,12 @@ constexpr int kRegisters = 16;
 
 // The DAC's output for each 5-bit level, one channel alone, as a fraction of
 // level 31 in 1/100000 (measured on a YM2149; levels 0 and 1 are silent).
-extern const int32_t kDacLevels[32];
+// Four levels in a row rise by equal amounts, each group of four about 6 dB
+// above the one before, as the chip's DAC is built.
+inline constexpr int32_t kDacLevels[32] = {0,     0,     465,   772,   1096,  1396,  1700,  2002,
+                                           2437,  2969,  3507,  4039,  4854,  5834,  6806,  7778,
+                                           9252,  11109, 12975, 14849, 17667, 21155, 24639, 28110,
+                                           33373, 40043, 46738, 53443, 63517, 75801, 87993, 100000};
 
 class Chip {
 public:

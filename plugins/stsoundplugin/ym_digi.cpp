@@ -150,28 +150,87 @@ void DigiPlayer::play_line(uint64_t at)
     const TrackerCell* cells = song_.cells.data() + size_t(line_++) * size_t(song_.voices);
     for (int i = 0; i < voice_count_; ++i) {
         Voice& voice = voices_[i];
-        const TrackerCell& cell = cells[i];
-        if (cell.note != 0xFF) {
-            voice.playing = false;
-            if (cell.note < song_.samples.size() && !song_.samples[cell.note].data.empty()) {
-                const TrackerSample& s = song_.samples[cell.note];
-                voice.data = s.data.data();
-                voice.length = uint32_t(s.data.size());
-                voice.loops = s.loops;
-                voice.loop_start = voice.length - s.loop_length;
-                voice.pos = 0;
-                voice.playing = true;
-            }
-        }
         // A voice whose rate was 0 starts counting now.
         if (voice.rate == 0 || voice.next < at)
             voice.next = at;
-        if (voice.rate != cell.rate)
-            voice.carry = 0;
-        voice.rate = cell.rate;
-        voice.volume = cell.volume;
+        start_note(voice, cells[i]);
         set_level(voice, at);
     }
+}
+
+void DigiPlayer::start_note(Voice& voice, const TrackerCell& cell)
+{
+    if (cell.note != 0xFF) {
+        voice.playing = false;
+        if (cell.note < song_.samples.size() && !song_.samples[cell.note].data.empty()) {
+            const TrackerSample& s = song_.samples[cell.note];
+            voice.data = s.data.data();
+            voice.length = uint32_t(s.data.size());
+            voice.loops = s.loops;
+            voice.loop_start = voice.length - s.loop_length;
+            voice.pos = 0;
+            voice.phase = 0;
+            voice.playing = true;
+        }
+    }
+    if (voice.rate != cell.rate)
+        voice.carry = 0;
+    voice.rate = cell.rate;
+    voice.volume = cell.volume;
+}
+
+// Moves the voice over the samples one line plays.
+void DigiPlayer::skip_line(Voice& voice)
+{
+    if (!voice.playing)
+        return;
+    voice.phase += voice.rate;
+    const uint64_t pos = uint64_t(voice.pos) + voice.phase / song_.frame_rate;
+    voice.phase %= song_.frame_rate;
+    if (pos < voice.length) {
+        voice.pos = uint32_t(pos);
+    } else if (voice.loops) {
+        const uint32_t loop_length = voice.length - voice.loop_start;
+        voice.pos = voice.loop_start + uint32_t((pos - voice.loop_start) % loop_length);
+    } else {
+        voice.playing = false;
+    }
+}
+
+uint32_t DigiPlayer::seek(uint32_t ms)
+{
+    restart();
+    if (is_mix(song_)) {
+        // Block after block, in whole milliseconds, then to the sample.
+        uint64_t left = ms;
+        for (block_ = 0; block_ < song_.blocks.size(); ++block_) {
+            const MixBlock& b = song_.blocks[block_];
+            const uint64_t block_ms = b.rate ? uint64_t(b.length) * b.repeats * 1000 / b.rate : 0;
+            if (left < block_ms) {
+                Voice& voice = voices_[0];
+                start_block(voice, 0);
+                const uint64_t samples = left * b.rate / 1000;
+                repeats_left_ = b.repeats - uint32_t(samples / b.length);
+                voice.pos = uint32_t(samples % b.length);
+                set_level(voice, 0);
+                return ms;
+            }
+            left -= block_ms;
+        }
+        restart();
+        return 0;
+    }
+    const uint32_t target = uint32_t(uint64_t(ms) * song_.frame_rate / 1000);
+    for (line_ = 0; line_ < target && line_ < song_.frame_count; ++line_) {
+        const TrackerCell* cells = song_.cells.data() + size_t(line_) * size_t(song_.voices);
+        for (int i = 0; i < voice_count_; ++i) {
+            start_note(voices_[i], cells[i]);
+            skip_line(voices_[i]);
+        }
+    }
+    for (Voice& voice : voices_)
+        voice.phase = 0;
+    return uint32_t(uint64_t(line_) * 1000 / song_.frame_rate);
 }
 
 bool DigiPlayer::compute(int16_t* out, int count)

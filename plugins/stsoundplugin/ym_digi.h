@@ -19,6 +19,10 @@ public:
     void set_loop(bool loop) { loop_ = loop; }
     // Back to the start of the song.
     void restart();
+    // Moves play to ms (below length_ms) without rendering what comes
+    // before: to that very sample in a MIX1 song, to the start of the line
+    // that holds ms in a tracker song. Returns the time moved to, in ms.
+    uint32_t seek(uint32_t ms);
     // Writes count mono samples; false once the song has ended.
     bool compute(int16_t* out, int count);
     uint32_t length_ms() const;
@@ -34,6 +38,7 @@ private:
         int volume = 0;         // 0..64
         uint64_t next = 0;      // time of the next sample
         uint32_t carry = 0;     // clock % rate carried from sample to sample
+        uint32_t phase = 0;     // seeking: samples x line rate not yet moved over
         int level = 0;          // what the voice adds to the output now
         bool playing = false;
     };
@@ -43,6 +48,8 @@ private:
     void run_voice(Voice& voice, uint64_t end);
     void sample_ended(Voice& voice, uint64_t at);
     void set_level(Voice& voice, uint64_t at);
+    void start_note(Voice& voice, const TrackerCell& cell);
+    void skip_line(Voice& voice);
     uint64_t line_cycles();
 
     const Song& song_;

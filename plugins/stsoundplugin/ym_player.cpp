@@ -47,13 +47,13 @@ uint32_t Player::position_ms() const
 void Player::seek(uint32_t ms)
 {
     if (digi_) {
-        // Sample songs have no frames to start from: play up to ms unheard.
         if (ms >= length_ms())
             ms = 0;
-        digi_->restart();
+        uint32_t start = digi_->seek(ms);
         ended_ = false;
-        position_ = 0;
-        skip(uint64_t(ms) * output_rate_ / 1000);
+        // Play the rest of a tracker line up to ms unheard.
+        skip((uint64_t(ms) - start) * output_rate_ / 1000);
+        position_ = uint64_t(ms) * output_rate_ / 1000;
         return;
     }
     uint64_t frame = uint64_t(ms) * song_.frame_rate / 1000;

@@ -112,9 +112,19 @@ TEST(YmDigi, SeekInSampleSongs)
     EXPECT_EQ(player.position_ms(), 600u);
     std::vector<int16_t> out(4000);
     player.compute(out.data(), 4000);
-    EXPECT_NEAR(frequency(out, kRate), 800.0, 2.0);
+    EXPECT_NEAR(frequency(slice(out, 200, 4000), kRate), 800.0, 1.0);
     player.seek(750);
     EXPECT_EQ(player.position_ms(), 0u);
+
+    // Into line 15 of the tracker song: its looping sample at 800 Hz, then
+    // silence from line 20 as when played from the start.
+    ymfile::Player tracker(parse_tune(tracker_tune("YMT2", false)), kRate);
+    tracker.seek(305);
+    EXPECT_EQ(tracker.position_ms(), 305u);
+    std::vector<int16_t> rest(size_t(kRate / 4));
+    EXPECT_FALSE(tracker.compute(rest.data(), int(rest.size())));
+    EXPECT_NEAR(frequency(slice(rest, 100, 4000), kRate), 800.0, 1.0);
+    EXPECT_EQ(rms(slice(rest, 4400, rest.size())), 0.0);
 }
 
 TEST(YmDigi, DamagedSampleSongsAreRefused)
