@@ -15,11 +15,10 @@ constexpr int kKernelBits = 14;  // each kernel phase sums to 1 << kKernelBits
 constexpr double kCutoff = 0.42;  // of the output rate
 constexpr int kScaleBits = 30;   // of the position factor; also its exact span
 
-using Kernel = std::array<std::array<uint32_t, StepBuffer::kTaps>, kPhases>;
+using Kernel = std::array<std::array<int16_t, StepBuffer::kTaps>, kPhases>;  // 8 KiB
 
 // Blackman-windowed sinc, sampled at the offsets of each sub-sample phase and
-// rounded so that every phase adds exactly one whole step. Negative taps are
-// kept as their two's complement for the modular sums.
+// rounded so that every phase adds exactly one whole step.
 Kernel make_kernel()
 {
     const double pi = 3.14159265358979323846;
@@ -45,7 +44,7 @@ Kernel make_kernel()
         }
         taps[half - 1] += (1 << kKernelBits) - total;
         for (int tap = 0; tap < StepBuffer::kTaps; ++tap)
-            kernel[phase][tap] = uint32_t(taps[tap]);
+            kernel[phase][tap] = int16_t(taps[tap]);
     }
     return kernel;
 }
@@ -57,7 +56,7 @@ int16_t sample(uint32_t level)
 
 }  // namespace
 
-const uint32_t* StepBuffer::kernel_table()
+const int16_t* StepBuffer::kernel_table()
 {
     static const Kernel table = make_kernel();
     return table[0].data();
@@ -110,12 +109,14 @@ uint64_t StepBuffer::time_for(int count) const
     return origin_time_ + (sample * clock_ + rate_ - 1) / rate_;
 }
 
-uint32_t* StepBuffer::slots_for(uint64_t pos)
+inline uint32_t* StepBuffer::slots_for(uint64_t pos)
 {
     size_t index = size_t((pos >> kPhaseBits) - base_);
-    if (index + kTaps > deltas_.size())
-        deltas_.resize((index + kTaps) * 2, 0);
-    filled_ = std::max(filled_, index + kTaps);
+    if (index + kTaps > filled_) {
+        if (index + kTaps > deltas_.size())
+            deltas_.resize((index + kTaps) * 2, 0);
+        filled_ = index + kTaps;
+    }
     return deltas_.data() + index;
 }
 
@@ -126,10 +127,11 @@ void StepBuffer::add_step(uint64_t time, int delta)
     // Never earlier than the exact position, so never into a sample read.
     uint64_t pos = step_position(time);
     uint32_t* __restrict out = slots_for(pos);
-    const uint32_t* __restrict k = kernel_ + (pos & (kPhases - 1)) * kTaps;
+    const int16_t* __restrict k = kernel_ + (pos & (kPhases - 1)) * kTaps;
     const uint32_t d = uint32_t(delta);
+#pragma GCC unroll 16
     for (int tap = 0; tap < kTaps; ++tap)
-        out[tap] += d * k[tap];
+        out[tap] += d * uint32_t(int32_t(k[tap]));
 }
 
 void StepBuffer::add_fast_step(uint64_t time, int delta)

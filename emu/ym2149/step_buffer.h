@@ -50,9 +50,9 @@ private:
     uint32_t* slots_for(uint64_t pos);  // deltas_ from the sample at pos, kTaps of them
     void move_origin();
 
-    static const uint32_t* kernel_table();
+    static const int16_t* kernel_table();
 
-    const uint32_t* kernel_ = kernel_table();  // kTaps entries per sub-sample phase
+    const int16_t* kernel_ = kernel_table();  // kTaps entries per sub-sample phase
     uint32_t clock_ = 1;
     uint32_t rate_ = 1;
     // Whole seconds are exact in both units; positions are kept relative to
