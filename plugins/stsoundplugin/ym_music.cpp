@@ -98,7 +98,7 @@ void ymMusicGetInfo(YMMUSIC* music, ymMusicInfo_t* info)
     info->pSongAuthor = song.author.c_str();
     info->pSongComment = song.comment.c_str();
     info->pSongType = format_name(song.format);
-    info->pSongPlayer = "YM2149 register player";
+    info->pSongPlayer = song.is_digi() ? "8-bit sample player" : "YM2149 register player";
     info->musicTimeInMs = int32_t(music->player->length_ms());
     info->musicTimeInSec = info->musicTimeInMs / 1000;
 }
