@@ -7,8 +7,10 @@
 // where they load one another: two loud channels give less than twice one.
 // The chip is driven by register writes at its current time and advanced in
 // master-clock cycles (2 MHz on the Atari ST); its mono output leaves through
-// a band-limited resampler at the output rate, with the DC of the unipolar
-// chip output removed as by the coupling capacitor of a real machine.
+// a band-limited resampler at the output rate (tone edges and register writes
+// band-limited, the noise's and the envelope's dense steps averaged over a
+// sample), with the DC of the unipolar chip output removed as by the
+// coupling capacitor of a real machine.
 // Integer arithmetic only while it runs. Not thread-safe: one caller.
 #pragma once
 
