@@ -27,8 +27,8 @@ public:
     // that removes DC (0, the default: no decay).
     void set_dc_removal(int shift) { dc_shift_ = shift; }
 
-    // The level changes by delta at clock cycle `time`. Times never go back
-    // before the start of a sample already read.
+    // The level changes by delta (-32767..32767) at clock cycle `time`. Times
+    // never go back before the start of a sample already read.
     void add_step(uint64_t time, int delta);
     // The same step averaged over one sample instead of band-limited: far
     // cheaper, for small or dense steps (noise, envelope staircases) whose

@@ -103,7 +103,7 @@ void DigiPlayer::set_level(Voice& voice, uint64_t at)
 {
     int level = 0;
     if (voice.playing && voice.rate && voice.pos < voice.length)
-        level = voice.data[voice.pos] * voice.volume * 8 / std::max(2, voice_count_);
+        level = voice.data[voice.pos] * voice.volume * 4 / std::max(2, voice_count_);  // steps within 16 bits
     steps_.add_step(at, level - voice.level);
     voice.level = level;
 }

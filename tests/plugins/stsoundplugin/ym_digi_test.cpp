@@ -72,8 +72,8 @@ TEST(YmDigi, Mix1PlaysItsBlocksForTheirLength)
         EXPECT_FALSE(player.compute(out.data(), kRate));
         EXPECT_NEAR(frequency(slice(out, 1000, 21000), kRate), 400.0, 0.5);
         EXPECT_NEAR(frequency(slice(out, 23000, 32500), kRate), 800.0, 1.0);
-        // A square of +-100 as 8-bit samples: most of full scale.
-        EXPECT_NEAR(rms(slice(out, 1000, 21000)), 25600, 1500);
+        // A square of +-100 as 8-bit samples: 100 x 128.
+        EXPECT_NEAR(rms(slice(out, 1000, 21000)), 12800, 800);
         EXPECT_EQ(rms(slice(out, 33500, size_t(kRate))), 0.0);
     }
     // Looping, the first block comes again after 0.75 s.
@@ -99,7 +99,7 @@ TEST(YmDigi, TrackerPlaysItsLines)
             }
             EXPECT_NEAR(frequency(slice(out, 100, 10 * line), kRate), 400.0, 0.5) << interleaved;
             EXPECT_NEAR(frequency(slice(out, 10 * line + 100, 20 * line), kRate), 800.0, 1.0) << interleaved;
-            EXPECT_NEAR(rms(slice(out, 100, 10 * line)), 100 * 63 * 8 / 2, 1000) << interleaved;
+            EXPECT_NEAR(rms(slice(out, 100, 10 * line)), 100 * 63 * 4 / 2, 600) << interleaved;
             EXPECT_EQ(rms(slice(out, 20 * line + 100, 30 * line)), 0.0) << interleaved;
         }
     }
