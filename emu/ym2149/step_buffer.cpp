@@ -128,7 +128,7 @@ void StepBuffer::add_step(uint64_t time, int delta)
     uint64_t pos = step_position(time);
     uint32_t* __restrict out = slots_for(pos);
     const int16_t* __restrict k = kernel_ + (pos & (kPhases - 1)) * kTaps;
-    const int16_t d = int16_t(delta);
+    const int16_t d = int16_t(std::clamp(delta, -32767, 32767));
 #pragma GCC unroll 16
     for (int tap = 0; tap < kTaps; ++tap)
         out[tap] += uint32_t(int32_t(d) * int32_t(k[tap]));
