@@ -36,6 +36,7 @@ CEmuopl emulator(kEmulatorRate, true, false);
 CAdPlugDatabase* database = nullptr;  // made on the first song, kept for the run
 std::unique_ptr<CPlayer> player;
 std::string file_name;
+TickClock ticks;
 int64_t until_tick = 0;  // emulator samples before the player's next tick
 int64_t played = 0;      // emulator samples since the song or subtune started
 
@@ -75,7 +76,8 @@ int fill_info(const char* author_key)
 void start_ticking()
 {
     player->update();
-    until_tick = tick_span(player->getrefresh());
+    ticks.reset();
+    until_tick = ticks.next(player->getrefresh());
     played = 0;
 }
 
@@ -137,6 +139,7 @@ int seek(int ms)
     const int64_t now_ms = played * 1000 / kEmulatorRate;
     const int64_t target_ms = now_ms + ms < 0 ? 0 : now_ms + ms;
     player->seek(static_cast<unsigned long>(target_ms));
+    ticks.reset();
     until_tick = 0;
     played = target_ms * kEmulatorRate / 1000;
     return static_cast<int>(target_ms - now_ms);
@@ -150,7 +153,8 @@ int set_position(int ms, int subtune)
 }
 
 // Renders up to each tick, plays the tick, and carries what is left of the
-// span over to the next call. The engine's buffers are aligned for 16 bits.
+// span over to the next call. Ticks may come faster than samples. The
+// engine's buffers are aligned for 16 bits.
 int fill_buffer(uint8_t* buffer, int bytes)
 {
     if (!player || bytes <= 0)
@@ -159,13 +163,15 @@ int fill_buffer(uint8_t* buffer, int bytes)
     int64_t due = bytes / 2;
     played += due;
     while (until_tick < due) {
-        emulator.update(out, static_cast<int>(until_tick));
+        if (until_tick > 0)
+            emulator.update(out, static_cast<int>(until_tick));
         out += until_tick;
         due -= until_tick;
         player->update();
-        until_tick = tick_span(player->getrefresh());
+        until_tick = ticks.next(player->getrefresh());
     }
-    emulator.update(out, static_cast<int>(due));
+    if (due > 0)
+        emulator.update(out, static_cast<int>(due));
     until_tick -= due;
     return bytes;
 }
@@ -186,8 +192,8 @@ Plugin* get_plugin()
     plugin.fill_buffer = fill_buffer;
     plugin.can_handle = can_handle;
     plugin.close_song = close_song;
-    plugin.frequency = 22050;
-    plugin.channels = 2;
+    plugin.frequency = kEmulatorRate;
+    plugin.channels = 1;
     return &plugin;
 }
 

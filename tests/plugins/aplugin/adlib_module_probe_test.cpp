@@ -46,18 +46,19 @@ TEST_F(EngineTest, SongsEndAtTheirLength)
         std::string path;
         PluginRegistration plugin;
         int rate;
+        int channels;
         int length_ms;
     } cases[] = {
-        {kCaptures + "tune.imf", aplugin::get_plugin, 22050, 2000},
-        {kCaptures + "tune.raw", aplugin::get_plugin, 22050, 2000},
-        {kCaptures + "tune.dro", aplugin::get_plugin, 22050, 2000},
-        {kCaptures + "tune2.dro", aplugin::get_plugin, 22050, 2000},
-        {kCaptures + "fast.raw", aplugin::get_plugin, 22050, 1000},
-        {kModules + "tune.mod", modplugin::get_plugin, 44100, 8000},  // rounded up by the library
+        {kCaptures + "tune.imf", aplugin::get_plugin, 44100, 1, 2000},
+        {kCaptures + "tune.raw", aplugin::get_plugin, 44100, 1, 2000},
+        {kCaptures + "tune.dro", aplugin::get_plugin, 44100, 1, 2000},
+        {kCaptures + "tune2.dro", aplugin::get_plugin, 44100, 1, 2000},
+        {kCaptures + "fast.raw", aplugin::get_plugin, 44100, 1, 1000},
+        {kModules + "tune.mod", modplugin::get_plugin, 44100, 2, 8000},  // rounded up by the library
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
-        Start({c.plugin}, c.rate, 2);
+        Start({c.plugin}, c.rate, c.channels);
         ASSERT_TRUE(player_->PlaySong(c.path.c_str(), nullptr, -1, -1, -1));
         const int length_ms = player_->Status().length;
         EXPECT_NEAR(length_ms, c.length_ms, 10);
@@ -66,10 +67,11 @@ TEST_F(EngineTest, SongsEndAtTheirLength)
             Callback();
             callbacks++;
         }
-        const int played_ms = int(int64_t(callbacks) * kChunk * 1000 / (c.rate * 4));
+        const int frame_bytes = 2 * c.channels;
+        const int played_ms = int(int64_t(callbacks) * kChunk * 1000 / (c.rate * frame_bytes));
         // The last chunk may run past the end.
         EXPECT_GE(played_ms, length_ms - 10);
-        EXPECT_LE(played_ms, length_ms + 1000 * kChunk / (c.rate * 4) + 10);
+        EXPECT_LE(played_ms, length_ms + 1000 * kChunk / (c.rate * frame_bytes) + 10);
     }
 }
 
@@ -87,7 +89,7 @@ TEST_F(EngineTest, ModulesIgnoreSeeks)
 // A capture seeks by silent replay: forward past its end ends it.
 TEST_F(EngineTest, CaptureSeekMovesThePosition)
 {
-    Start({aplugin::get_plugin}, 22050, 2);
+    Start({aplugin::get_plugin}, 44100, 1);
     ASSERT_TRUE(player_->PlaySong((kCaptures + "tune.imf").c_str(), nullptr, -1, -1, -1));
     Callback();
     const int position = player_->Status().position;
