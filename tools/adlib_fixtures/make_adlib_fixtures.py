@@ -100,7 +100,7 @@ def vlq(value):
 def write_cmf(path):
     """Version 1.1: a 40-byte header of offsets and timing, the texts, one
     16-byte instrument (the voice's registers), then MIDI events on channel 0
-    at 120 ticks a second."""
+    at 120 ticks a second; a note ends with a note-on of velocity 0."""
     ticks_per_second = 120
     note_ticks = NOTE_MS * ticks_per_second // 1000
     voice = dict(VOICE)
