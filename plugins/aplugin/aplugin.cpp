@@ -12,6 +12,7 @@
 #include "player/plugin_helpers.h"
 #include "plugins/aplugin/player_factory.h"
 #include "plugins/aplugin/s3m_check.h"
+#include "plugins/aplugin/song_trial.h"
 #include "plugins/aplugin/tick_span.h"
 
 namespace aplugin {
@@ -35,6 +36,7 @@ std::string info_values[kInfoRows];
 CEmuopl emulator(kEmulatorRate, true, false);
 CAdPlugDatabase* database = nullptr;  // made on the first song, kept for the run
 std::unique_ptr<CPlayer> player;
+std::string song_path;
 std::string file_name;
 TickClock ticks;
 int64_t until_tick = 0;  // emulator samples before the player's next tick
@@ -105,28 +107,39 @@ int init_file(const char* path)
         fprintf(stderr, "aplugin::init_file - S3M patterns run past the end of the file\n");
         return -1;
     }
+    const SongTrial trial = try_song(path, -1);
     CProvider_Filesystem provider;
-    player.reset(create_player(path, &emulator, provider));
+    if (trial.loaded)
+        player.reset(create_player(path, &emulator, provider));
     if (!player) {
-        fprintf(stderr, "aplugin::init_file - Couldn't load file!\n");
+        fprintf(stderr, "aplugin::init_file - %s\n", trial.loaded ? "Couldn't load file!" : trial.failure);
         return -1;
     }
+    song_path = path;
     file_name = after_last_slash(path);
     plugin.info_keys = info_keys;
     plugin.info_values = info_values;
     plugin.info_count = fill_info("Artist");
-    plugin.length = static_cast<int>(player->songlength(-1));
+    plugin.length = static_cast<int>(trial.length_ms);
     plugin.subtunes = static_cast<int>(player->getsubsongs());
     start_ticking();
     return 0;
 }
 
+// The subsong's length scan runs in a child first too; a subsong that fails
+// there ends the song.
 int start_subtune(int subtune)
 {
+    const SongTrial trial = try_song(song_path, subtune);
+    if (!trial.loaded) {
+        fprintf(stderr, "aplugin::set_position - %s\n", trial.failure);
+        close_song();
+        return 0;
+    }
     player->rewind(subtune);
     fill_info("Author");
     plugin.subtune = subtune;
-    plugin.length = static_cast<int>(player->songlength(-1));
+    plugin.length = static_cast<int>(trial.length_ms);
     start_ticking();
     return subtune;
 }
