@@ -2,6 +2,7 @@
 // plays an S3M, and where the engine ends each song.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 
 #include "player/music_player.h"
@@ -38,6 +39,19 @@ TEST(Registry, S3mGoesToThePlugInThatPlaysIt)
         EXPECT_EQ(status.info_keys[1], "Format");
         EXPECT_EQ(status.info_values[1], c.format);
     }
+}
+
+// The MIDI plug-in refuses a damaged .mid, which then falls through to
+// AdPlug, whose length scan never ends on it: the start fails within the
+// trial's budget and the next song plays.
+TEST(Registry, DamagedMidiFailsInBoundedTimeAndTheNextSongPlays)
+{
+    MusicPlayer player(false);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(player.PlaySong((kCaptures + "bad/hang.mid").c_str(), nullptr, -1, -1, -1));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    ASSERT_TRUE(player.PlaySong((kCaptures + "tune.imf").c_str(), nullptr, -1, -1, -1));
+    EXPECT_EQ(player.Status().plugin_name, "adplug");
 }
 
 TEST_F(EngineTest, SongsEndAtTheirLength)

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -12,7 +13,10 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "plugins/aplugin/s3m_check.h"
+#include "plugins/aplugin/song_trial.h"
 #include "plugins/aplugin/tick_span.h"
 #include "plugins/codec_test_support.h"
 
@@ -349,5 +353,48 @@ TEST_F(APlugin, FilesNoPlayerTakesFailTheirStart)
     plugin->close_song();
     plugin->close_song();
 }
+
+// Resident memory of this process.
+size_t resident_bytes()
+{
+    std::ifstream statm("/proc/self/statm");
+    size_t pages = 0, resident = 0;
+    statm >> pages >> resident;
+    return resident * size_t(sysconf(_SC_PAGESIZE));
+}
+
+// Files that crash, hang or grow AdPlug in its load or length scan (see
+// tools/adlib_fixtures/make_damaged_candidates.py): each start fails within
+// the trial's budget or plays, and this process goes on with its memory.
+class DamagedAdLibFile : public APlugin, public ::testing::WithParamInterface<std::string> {};
+
+TEST_P(DamagedAdLibFile, FailsOrPlaysWithinBoundedTimeAndMemory)
+{
+    const size_t resident = resident_bytes();
+    const auto start = std::chrono::steady_clock::now();
+    if (plugin->init_file(GetParam().c_str()) == 0) {
+        Render(8 * kChunk);
+        plugin->set_position(0, 0);
+        Render(kChunk);
+    }
+    plugin->close_song();
+    const auto budget = std::chrono::milliseconds(aplugin::kSongBudget.milliseconds);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 2 * budget + std::chrono::seconds(2));
+    EXPECT_LT(resident_bytes(), resident + (size_t(16) << 20));
+    // The next song plays.
+    Open(kFixtures + "tune.imf");
+    EXPECT_FALSE(all_zero(Render(kChunk)));
+}
+
+std::string file_name_of(const ::testing::TestParamInfo<std::string>& info)
+{
+    std::string name = std::filesystem::path(info.param).filename().string();
+    for (char& c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c)))
+            c = '_';
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Bad, DamagedAdLibFile, ::testing::ValuesIn(files_in(kFixtures + "bad")), file_name_of);
 
 }  // namespace
