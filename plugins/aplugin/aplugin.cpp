@@ -21,6 +21,7 @@ namespace {
 
 constexpr int kInfoRows = 4;
 constexpr int kClockMhz = 372;
+constexpr int kLongestScanMs = 600000;  // where the library's length scan stops
 
 const char* const kExtensions[] = {
     ".MID", ".MIDI", ".A2M", ".ADL", ".AMD", ".BAM", ".CFF", ".CMF", ".D00", ".DFM",
@@ -41,6 +42,9 @@ std::string file_name;
 TickClock ticks;
 int64_t until_tick = 0;  // emulator samples before the player's next tick
 int64_t played = 0;      // emulator samples since the song or subtune started
+// Set when a tick said the song is over. The trial only played the song up to
+// there: further ticks are untried (and hang some players), so none follow.
+bool song_over = false;
 
 void load_database_once()
 {
@@ -77,7 +81,7 @@ int fill_info(const char* author_key)
 // Plays the first tick of a (sub)song and times the next one.
 void start_ticking()
 {
-    player->update();
+    song_over = !player->update();
     ticks.reset();
     until_tick = ticks.next(player->getrefresh());
     played = 0;
@@ -144,14 +148,17 @@ int start_subtune(int subtune)
     return subtune;
 }
 
-// Silent replay to the target; a target before the start stops at the start.
-// The replay ends within one tick of the target, so the next tick plays at
-// once (at the start that is exactly the first tick).
+// Silent replay to the target; a target before the start stops at the start,
+// one at or past the song's end ends it. The replay ends within one tick of
+// the target, so the next tick plays at once (at the start that is exactly
+// the first tick).
 int seek(int ms)
 {
     const int64_t now_ms = played * 1000 / kEmulatorRate;
     const int64_t target_ms = now_ms + ms < 0 ? 0 : now_ms + ms;
-    player->seek(static_cast<unsigned long>(target_ms));
+    song_over = target_ms >= plugin.length && plugin.length < kLongestScanMs;
+    if (!song_over)
+        player->seek(static_cast<unsigned long>(target_ms));
     ticks.reset();
     until_tick = 0;
     played = target_ms * kEmulatorRate / 1000;
@@ -166,26 +173,32 @@ int set_position(int ms, int subtune)
 }
 
 // Renders up to each tick, plays the tick, and carries what is left of the
-// span over to the next call. Ticks may come faster than samples. The
-// engine's buffers are aligned for 16 bits.
+// span over to the next call. Ticks may come faster than samples. The song
+// ends at the tick that says so: what was rendered up to it is returned,
+// then nothing. The engine's buffers are aligned for 16 bits.
 int fill_buffer(uint8_t* buffer, int bytes)
 {
-    if (!player || bytes <= 0)
+    if (!player || bytes <= 0 || song_over)
         return 0;
-    short* out = reinterpret_cast<short*>(buffer);
+    short* const start = reinterpret_cast<short*>(buffer);
+    short* out = start;
     int64_t due = bytes / 2;
-    played += due;
     while (until_tick < due) {
         if (until_tick > 0)
             emulator.update(out, static_cast<int>(until_tick));
         out += until_tick;
         due -= until_tick;
-        player->update();
+        if (!player->update()) {
+            song_over = true;
+            played += out - start;
+            return static_cast<int>(out - start) * 2;
+        }
         until_tick = ticks.next(player->getrefresh());
     }
     if (due > 0)
         emulator.update(out, static_cast<int>(due));
     until_tick -= due;
+    played += bytes / 2;
     return bytes;
 }
 

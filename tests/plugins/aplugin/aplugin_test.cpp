@@ -179,8 +179,9 @@ TEST_F(APlugin, RendersWhatAdplayRenders)
                                 path + "' > /dev/null 2>&1"));
         const std::vector<int16_t> theirs = wav_samples(wav);
         Open(path);
-        EXPECT_NEAR(double(plugin->length) * 44.1, double(theirs.size()), 1024.0);
-        const std::vector<int16_t> ours = to_int16(Render(int(theirs.size()) * 2, 2 * 441));
+        const std::vector<int16_t> ours = to_int16(codec_test::play_bytes(plugin));
+        EXPECT_NEAR(double(plugin->length) * 44.1, double(ours.size()), 441.0);
+        EXPECT_NEAR(double(ours.size()), double(theirs.size()), 1024.0);
         EXPECT_GT(share_matching(ours, theirs, 1024), 0.9);
     }
 }
@@ -364,8 +365,10 @@ size_t resident_bytes()
 }
 
 // Files that crash, hang or grow AdPlug in its load or length scan (see
-// tools/adlib_fixtures/make_damaged_candidates.py): each start fails within
-// the trial's budget or plays, and this process goes on with its memory.
+// tools/adlib_fixtures/make_damaged_candidates.py), and one that the fuzz
+// target found whose player hangs when ticked past the song's end: each
+// start fails within the trial's budget or plays, and this process goes on
+// with its memory.
 class DamagedAdLibFile : public APlugin, public ::testing::WithParamInterface<std::string> {};
 
 TEST_P(DamagedAdLibFile, FailsOrPlaysWithinBoundedTimeAndMemory)
@@ -373,9 +376,11 @@ TEST_P(DamagedAdLibFile, FailsOrPlaysWithinBoundedTimeAndMemory)
     const size_t resident = resident_bytes();
     const auto start = std::chrono::steady_clock::now();
     if (plugin->init_file(GetParam().c_str()) == 0) {
-        Render(8 * kChunk);
+        codec_test::play_bytes(plugin, 16 * kChunk);
         plugin->set_position(0, 0);
-        Render(kChunk);
+        codec_test::play_bytes(plugin, 16 * kChunk);
+        plugin->set_position(1000, 0);  // past the end of some
+        codec_test::play_bytes(plugin, 16 * kChunk);
     }
     plugin->close_song();
     const auto budget = std::chrono::milliseconds(aplugin::kSongBudget.milliseconds);
