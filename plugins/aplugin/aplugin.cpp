@@ -21,7 +21,7 @@ namespace {
 
 constexpr int kInfoRows = 4;
 constexpr int kClockMhz = 372;
-constexpr int kLongestScanMs = 600000;  // where the library's length scan stops
+constexpr unsigned long kLongestScanMs = 600000;  // where the library's length scan stops
 
 const char* const kExtensions[] = {
     ".MID", ".MIDI", ".A2M", ".ADL", ".AMD", ".BAM", ".CFF", ".CMF", ".D00", ".DFM",
@@ -43,8 +43,10 @@ TickClock ticks;
 int64_t until_tick = 0;  // emulator samples before the player's next tick
 int64_t played = 0;      // emulator samples since the song or subtune started
 // Set when a tick said the song is over. The trial only played the song up to
-// there: further ticks are untried (and hang some players), so none follow.
+// there (scanned_ms, unless the scan stopped at its limit): further ticks are
+// untried (and hang some players), so none follow.
 bool song_over = false;
+unsigned long scanned_ms = 0;
 
 void load_database_once()
 {
@@ -124,6 +126,7 @@ int init_file(const char* path)
     plugin.info_keys = info_keys;
     plugin.info_values = info_values;
     plugin.info_count = fill_info("Artist");
+    scanned_ms = trial.length_ms;
     plugin.length = static_cast<int>(trial.length_ms);
     plugin.subtunes = static_cast<int>(player->getsubsongs());
     start_ticking();
@@ -143,6 +146,7 @@ int start_subtune(int subtune)
     player->rewind(subtune);
     fill_info("Author");
     plugin.subtune = subtune;
+    scanned_ms = trial.length_ms;
     plugin.length = static_cast<int>(trial.length_ms);
     start_ticking();
     return subtune;
@@ -156,7 +160,7 @@ int seek(int ms)
 {
     const int64_t now_ms = played * 1000 / kEmulatorRate;
     const int64_t target_ms = now_ms + ms < 0 ? 0 : now_ms + ms;
-    song_over = target_ms >= plugin.length && plugin.length < kLongestScanMs;
+    song_over = scanned_ms < kLongestScanMs && target_ms >= int64_t(scanned_ms);
     if (!song_over)
         player->seek(static_cast<unsigned long>(target_ms));
     ticks.reset();
