@@ -50,7 +50,6 @@ int main(int argc, char** argv)
     struct tms ticks;
     fprintf(stderr, "main - Start %d\n", static_cast<int>(times(&ticks)));
     init_hardware();
-    disable_unaligned_fixup();
 
     the_app = new PlayerApp(argc < 2 ? nullptr : argv[1]);
     set_busy_handler(show_busy);

@@ -8,10 +8,6 @@
 
 #include <cstdio>
 
-#if defined(__mips__)
-#include <sys/sysmips.h>
-#endif
-
 #include "hw/hardware.h"
 #include "hw/hardware_internal.h"
 
@@ -88,15 +84,6 @@ void init_hardware()
     }
     volatile uint8_t* block = map_block(gpio_fd, kGpioBase, kGpioBlockSize);
     gpio_regs = reinterpret_cast<volatile uint32_t*>(block);
-}
-
-void disable_unaligned_fixup()
-{
-    // The console check build on a PC has no sysmips.
-#if defined(__mips__)
-    if (sysmips(MIPS_FIXADE, 0, 0, 0) != 0)
-        perror("hardware - sysmips");
-#endif
 }
 
 int read_battery_level()

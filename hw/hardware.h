@@ -13,11 +13,6 @@ extern int cpu_clock;
 // Opens the battery file, reads the backlight level, maps the GPIO block.
 void init_hardware();
 
-// Asks the kernel to stop fixing up unaligned memory accesses of this
-// process, so one traps instead of running slowly. Call once at start-up,
-// after init_hardware. Does nothing on a PC.
-void disable_unaligned_fixup();
-
 // True once for each press of the power button (on the edge).
 bool poll_power_button();
 // True whenever the hold switch changed since the previous call (both ways).

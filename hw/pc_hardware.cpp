@@ -79,8 +79,6 @@ uint32_t hw_detail::read_gpio_pins()
 
 void init_hardware() {}
 
-void disable_unaligned_fixup() {}
-
 int read_battery_level()
 {
     int mv = 0;

@@ -12,6 +12,7 @@
 #include "player/plugin_helpers.h"
 #include "plugins/aplugin/player_factory.h"
 #include "plugins/aplugin/s3m_check.h"
+#include "plugins/aplugin/song_trial.h"
 #include "plugins/aplugin/tick_span.h"
 
 namespace aplugin {
@@ -20,6 +21,7 @@ namespace {
 
 constexpr int kInfoRows = 4;
 constexpr int kClockMhz = 372;
+constexpr unsigned long kLongestScanMs = 600000;  // where the library's length scan stops
 
 const char* const kExtensions[] = {
     ".MID", ".MIDI", ".A2M", ".ADL", ".AMD", ".BAM", ".CFF", ".CMF", ".D00", ".DFM",
@@ -35,9 +37,16 @@ std::string info_values[kInfoRows];
 CEmuopl emulator(kEmulatorRate, true, false);
 CAdPlugDatabase* database = nullptr;  // made on the first song, kept for the run
 std::unique_ptr<CPlayer> player;
+std::string song_path;
 std::string file_name;
+TickClock ticks;
 int64_t until_tick = 0;  // emulator samples before the player's next tick
 int64_t played = 0;      // emulator samples since the song or subtune started
+// Set when a tick said the song is over. The trial only played the song up to
+// there (scanned_ms, unless the scan stopped at its limit): further ticks are
+// untried (and hang some players), so none follow.
+bool song_over = false;
+unsigned long scanned_ms = 0;
 
 void load_database_once()
 {
@@ -74,8 +83,9 @@ int fill_info(const char* author_key)
 // Plays the first tick of a (sub)song and times the next one.
 void start_ticking()
 {
-    player->update();
-    until_tick = tick_span(player->getrefresh());
+    song_over = !player->update();
+    ticks.reset();
+    until_tick = ticks.next(player->getrefresh());
     played = 0;
 }
 
@@ -103,40 +113,57 @@ int init_file(const char* path)
         fprintf(stderr, "aplugin::init_file - S3M patterns run past the end of the file\n");
         return -1;
     }
+    const SongTrial trial = try_song(path, -1);
     CProvider_Filesystem provider;
-    player.reset(create_player(path, &emulator, provider));
+    if (trial.loaded)
+        player.reset(create_player(path, &emulator, provider));
     if (!player) {
-        fprintf(stderr, "aplugin::init_file - Couldn't load file!\n");
+        fprintf(stderr, "aplugin::init_file - %s\n", trial.loaded ? "Couldn't load file!" : trial.failure);
         return -1;
     }
+    song_path = path;
     file_name = after_last_slash(path);
     plugin.info_keys = info_keys;
     plugin.info_values = info_values;
     plugin.info_count = fill_info("Artist");
-    plugin.length = static_cast<int>(player->songlength(-1));
+    scanned_ms = trial.length_ms;
+    plugin.length = static_cast<int>(trial.length_ms);
     plugin.subtunes = static_cast<int>(player->getsubsongs());
     start_ticking();
     return 0;
 }
 
+// The subsong's length scan runs in a child first too; a subsong that fails
+// there ends the song.
 int start_subtune(int subtune)
 {
+    const SongTrial trial = try_song(song_path, subtune);
+    if (!trial.loaded) {
+        fprintf(stderr, "aplugin::set_position - %s\n", trial.failure);
+        close_song();
+        return 0;
+    }
     player->rewind(subtune);
     fill_info("Author");
     plugin.subtune = subtune;
-    plugin.length = static_cast<int>(player->songlength(-1));
+    scanned_ms = trial.length_ms;
+    plugin.length = static_cast<int>(trial.length_ms);
     start_ticking();
     return subtune;
 }
 
-// Silent replay to the target; a target before the start stops at the start.
-// The replay ends within one tick of the target, so the next tick plays at
-// once (at the start that is exactly the first tick).
+// Silent replay to the target; a target before the start stops at the start,
+// one at or past the song's end ends it. The replay ends within one tick of
+// the target, so the next tick plays at once (at the start that is exactly
+// the first tick).
 int seek(int ms)
 {
     const int64_t now_ms = played * 1000 / kEmulatorRate;
     const int64_t target_ms = now_ms + ms < 0 ? 0 : now_ms + ms;
-    player->seek(static_cast<unsigned long>(target_ms));
+    song_over = scanned_ms < kLongestScanMs && target_ms >= int64_t(scanned_ms);
+    if (!song_over)
+        player->seek(static_cast<unsigned long>(target_ms));
+    ticks.reset();
     until_tick = 0;
     played = target_ms * kEmulatorRate / 1000;
     return static_cast<int>(target_ms - now_ms);
@@ -150,23 +177,32 @@ int set_position(int ms, int subtune)
 }
 
 // Renders up to each tick, plays the tick, and carries what is left of the
-// span over to the next call. The engine's buffers are aligned for 16 bits.
+// span over to the next call. Ticks may come faster than samples. The song
+// ends at the tick that says so: what was rendered up to it is returned,
+// then nothing. The engine's buffers are aligned for 16 bits.
 int fill_buffer(uint8_t* buffer, int bytes)
 {
-    if (!player || bytes <= 0)
+    if (!player || bytes <= 0 || song_over)
         return 0;
-    short* out = reinterpret_cast<short*>(buffer);
+    short* const start = reinterpret_cast<short*>(buffer);
+    short* out = start;
     int64_t due = bytes / 2;
-    played += due;
     while (until_tick < due) {
-        emulator.update(out, static_cast<int>(until_tick));
+        if (until_tick > 0)
+            emulator.update(out, static_cast<int>(until_tick));
         out += until_tick;
         due -= until_tick;
-        player->update();
-        until_tick = tick_span(player->getrefresh());
+        if (!player->update()) {
+            song_over = true;
+            played += out - start;
+            return static_cast<int>(out - start) * 2;
+        }
+        until_tick = ticks.next(player->getrefresh());
     }
-    emulator.update(out, static_cast<int>(due));
+    if (due > 0)
+        emulator.update(out, static_cast<int>(due));
     until_tick -= due;
+    played += bytes / 2;
     return bytes;
 }
 
@@ -186,8 +222,8 @@ Plugin* get_plugin()
     plugin.fill_buffer = fill_buffer;
     plugin.can_handle = can_handle;
     plugin.close_song = close_song;
-    plugin.frequency = 22050;
-    plugin.channels = 2;
+    plugin.frequency = kEmulatorRate;
+    plugin.channels = 1;
     return &plugin;
 }
 

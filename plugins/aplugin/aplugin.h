@@ -1,8 +1,7 @@
 // AdLib (OPL2) music through AdPlug: the player is chosen by extension
 // (player_factory.h) and driven tick by tick, the emulator rendering straight
-// into the caller's buffer. The emulator makes 44100 Hz mono; the record says
-// 22050 Hz stereo, the same bytes a second, so each pair of samples plays as
-// one frame. Subsongs are subtunes; length and seeks come from silent replay.
+// into the caller's buffer, 16-bit mono at the emulator's rate, as the record
+// says. Subsongs are subtunes; length and seeks come from silent replay.
 #pragma once
 
 #include "player/plugin.h"

@@ -15,6 +15,8 @@ inline int stricmp(const char* a, const char* b)
 #include <adplug/bam.h>
 #include <adplug/bmf.h>
 #include <adplug/cff.h>
+#include <adplug/cmf.h>
+#include <adplug/cmfmcsop.h>
 #include <adplug/d00.h>
 #include <adplug/dfm.h>
 #include <adplug/dmo.h>
@@ -53,8 +55,10 @@ inline int stricmp(const char* a, const char* b)
 
 namespace aplugin {
 
-// Debian's AdPlug plays RAD files (versions 1 and 2) with Crad2Player, and
-// version 2 DRO files with Cdro2Player, tried after CdroPlayer.
+// Each extension goes to the players Debian's AdPlug tries on it, in its
+// order: RAD files (versions 1 and 2) to Crad2Player, version 2 DRO files to
+// Cdro2Player after CdroPlayer, and CMF files to CcmfPlayer, then to the Macs
+// Opera player whose files share the extension (CmidPlayer takes no CMF).
 const PlayerRow kPlayerTable[] = {
     {ChscPlayer::factory, "HSC-Tracker", ".hsc\0"},
     {CsngPlayer::factory, "SNGPlay", ".sng\0"},
@@ -63,12 +67,13 @@ const PlayerRow kPlayerTable[] = {
     {CadtrackLoader::factory, "Adlib Tracker", ".sng\0"},
     {CamdLoader::factory, "AMUSIC", ".amd\0"},
     {CbamPlayer::factory, "Bob's Adlib Music", ".bam\0"},
+    {CcmfPlayer::factory, "Creative Music File", ".cmf\0"},
     {Cd00Player::factory, "Packed EdLib", ".d00\0"},
     {CdfmLoader::factory, "Digital-FM", ".dfm\0"},
     {ChspLoader::factory, "HSC Packed", ".hsp\0"},
     {CksmPlayer::factory, "Ken Silverman Music", ".ksm\0"},
     {CmadLoader::factory, "Mlat Adlib Tracker", ".mad\0"},
-    {CmidPlayer::factory, "MIDI", ".mid\0.cmf\0.sci\0.laa\0"},
+    {CmidPlayer::factory, "MIDI", ".mid\0.sci\0.laa\0"},
     {CmkjPlayer::factory, "MKJamz", ".mkj\0"},
     {CcffLoader::factory, "Boomtracker", ".cff\0"},
     {CdmoLoader::factory, "TwinTeam", ".dmo\0"},
@@ -95,6 +100,7 @@ const PlayerRow kPlayerTable[] = {
     {CrixPlayer::factory, "Softstar RIX OPL Music", ".rix\0"},
     {CadlPlayer::factory, "Westwood ADL", ".adl\0"},
     {CjbmPlayer::factory, "JBM Adlib Music", ".jbm\0"},
+    {CcmfmacsoperaPlayer::factory, "SoundFX Macs Opera CMF", ".cmf\0"},
     {nullptr, nullptr, nullptr},
 };
 

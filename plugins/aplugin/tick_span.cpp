@@ -2,17 +2,27 @@
 
 namespace aplugin {
 
-int tick_span(float refresh_hz)
+double tick_span(float refresh_hz)
 {
-    constexpr int kLongestSpan = 60 * kEmulatorRate;
+    constexpr double kTimerChipHz = 1193182.0;
+    constexpr double kShortestSpan = kEmulatorRate / kTimerChipHz;
+    constexpr double kLongestSpan = 60.0 * kEmulatorRate;
     if (!(refresh_hz > 0.0f))
         return kEmulatorRate;
-    const float span = float(kEmulatorRate) / refresh_hz;
-    if (span < 1.0f)
-        return 1;
-    if (span > float(kLongestSpan))
+    const double span = kEmulatorRate / double(refresh_hz);
+    if (span < kShortestSpan)
+        return kShortestSpan;
+    if (span > kLongestSpan)
         return kLongestSpan;
-    return static_cast<int>(span);
+    return span;
+}
+
+int64_t TickClock::next(float refresh_hz)
+{
+    carried_ += tick_span(refresh_hz);
+    const int64_t whole = int64_t(carried_);
+    carried_ -= double(whole);
+    return whole;
 }
 
 }  // namespace aplugin

@@ -7,7 +7,10 @@
 #include <sidplayfp/builders/resid.h>
 #include <sidplayfp/sidplayfp.h>
 
+#include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -38,6 +41,40 @@ std::unique_ptr<SidTune> tune;
 bool song_ready = false;
 std::vector<short> samples;  // the library writes 16-bit words; the caller's buffer may be odd
 
+// The C64's ROM images, read at registration from the working directory
+// under the names sidplayfp's users know; empty when absent or of the wrong
+// size. Without them libsidplayfp has a KERNAL of its own and no BASIC.
+struct Rom {
+    const char* name;
+    size_t size;
+    std::vector<uint8_t> image;
+    const uint8_t* data() const { return image.empty() ? nullptr : image.data(); }
+};
+Rom kernal{"kernal", 8192, {}};
+Rom basic{"basic", 8192, {}};
+Rom chargen{"chargen", 4096, {}};
+
+void read_rom(Rom& rom)
+{
+    std::ifstream in(rom.name, std::ios::binary);
+    rom.image.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (rom.image.size() != rom.size)
+        rom.image.clear();
+}
+
+// A tune that runs in BASIC needs the real BASIC and KERNAL: the names of
+// those missing, or an empty text.
+std::string missing_roms(const SidTuneInfo& info)
+{
+    if (info.compatibility() != SidTuneInfo::COMPATIBILITY_BASIC)
+        return "";
+    std::string missing;
+    for (const Rom* rom : {&basic, &kernal})
+        if (!rom->data())
+            missing += std::string(missing.empty() ? "" : ", ") + "\"" + rom->name + "\"";
+    return missing;
+}
+
 SongLengthDatabase database;
 const SongLengthEntry* length_list = nullptr;  // the current tune's, or NULL
 
@@ -45,6 +82,7 @@ const SongLengthEntry* length_list = nullptr;  // the current tune's, or NULL
 // C64's clock, PAL and the 6581 where it names neither.
 void configure(Engine& e)
 {
+    e.player.setRoms(kernal.data(), basic.data(), chargen.data());
     e.builder.create(e.player.info().maxsids());
     e.builder.filter(true);
     SidConfig config = e.player.config();
@@ -137,6 +175,12 @@ int init_data(const char* name, const uint8_t* data, int size)
     auto loaded = std::make_unique<SidTune>(data, uint_least32_t(size));
     if (!loaded->getStatus())
         return -1;
+    const std::string missing = missing_roms(*loaded->getInfo());
+    if (!missing.empty()) {
+        fprintf(stderr, "sidplugin::init_data - The tune runs in C64 BASIC: ROM images missing in the working directory: %s\n",
+                missing.c_str());
+        return -1;
+    }
     tune = std::move(loaded);
 
     const SidTuneInfo& info = *tune->getInfo();
@@ -184,11 +228,9 @@ int fill_buffer(uint8_t* buffer, int bytes)
     return bytes;
 }
 
-// Only the exact lower-case extension.
 int can_handle(const char* name)
 {
-    const char* dot = std::strrchr(name, '.');
-    return dot && std::strcmp(dot, ".sid") == 0;
+    return has_extension(name, ".sid");
 }
 
 Plugin plugin;
@@ -208,6 +250,8 @@ Plugin* get_plugin()
     plugin.clockfreq = 384;
     length_list = nullptr;
     database.LoadFromWorkingDirectory();
+    for (Rom* rom : {&kernal, &basic, &chargen})
+        read_rom(*rom);
     return &plugin;
 }
 

@@ -49,7 +49,8 @@ std::string extension_of(const std::string& name)
     return dot == std::string::npos ? std::string() : name.substr(dot);
 }
 
-// The smallest file under tests/ with the same extension that the plug-in takes.
+// The smallest file under tests/ with the same extension that the plug-in
+// takes, damaged inputs (in folders named "bad") left out.
 std::string find_fixture(Plugin* plugin, const std::string& sample_name)
 {
     std::string extension = extension_of(sample_name);
@@ -58,7 +59,8 @@ std::string find_fixture(Plugin* plugin, const std::string& sample_name)
     std::string best;
     uintmax_t best_size = 0;
     for (const auto& entry : fs::recursive_directory_iterator(std::string(VELMORA_SOURCE_DIR) + "/tests")) {
-        if (!entry.is_regular_file() || entry.path().extension() != extension)
+        if (!entry.is_regular_file() || entry.path().extension() != extension ||
+            entry.path().parent_path().filename() == "bad")
             continue;
         std::string path = entry.path().string();
         uintmax_t size = entry.file_size();

@@ -1,8 +1,10 @@
 #!/usr/bin/env python3
 """Writes small OPL2 register captures: IMF, RdosPlay RAW and DOSBox DRO
-(versions 1 and 2), written from the formats' public descriptions.
+(versions 1 and 2), and a Creative Music File, written from the formats'
+public descriptions.
 
-Each plays the same eight notes of 250 ms on one FM voice, 2 s in all.
+Each plays the same eight notes of 250 ms on one FM voice, 2 s in all (the
+CMF as MIDI notes on its one instrument).
 fast.raw ticks at the RAW timer's highest rate (divisor 1), 1193180 times a
 second, for 1 s.
   usage: make_adlib_fixtures.py <output-folder>
@@ -85,6 +87,41 @@ def write_dro_v2(path):
     write(path, header + pairs)
 
 
+def vlq(value):
+    """A MIDI variable-length number."""
+    out = bytearray([value & 0x7F])
+    value >>= 7
+    while value:
+        out.insert(0, 0x80 | (value & 0x7F))
+        value >>= 7
+    return bytes(out)
+
+
+def write_cmf(path):
+    """Version 1.1: a 40-byte header of offsets and timing, the texts, one
+    16-byte instrument (the voice's registers), then MIDI events on channel 0
+    at 120 ticks a second; a note ends with a note-on of velocity 0."""
+    ticks_per_second = 120
+    note_ticks = NOTE_MS * ticks_per_second // 1000
+    voice = dict(VOICE)
+    instrument = bytes([voice[0x20], voice[0x23], voice[0x40], voice[0x43], voice[0x60],
+                        voice[0x63], voice[0x80], voice[0x83], 0, 0, voice[0xC0]]) + bytes(5)
+    music = bytearray(vlq(0) + bytes([0xC0, 0]))
+    for key in [60, 62, 64, 67, 69, 67, 64, 72]:
+        music += vlq(0) + bytes([0x90, key, 0x7F])
+        music += vlq(note_ticks) + bytes([0x90, key, 0])
+    music += vlq(0) + b"\xff\x2f\x00"
+    texts = [b"Velmora CMF\0", b"Velmora\0", b"Eight notes\0"]
+    header_size = 40
+    text_offsets = [header_size + sum(len(t) for t in texts[:i]) for i in range(3)]
+    instruments_at = header_size + sum(len(t) for t in texts)
+    music_at = instruments_at + len(instrument)
+    header = b"CTMF" + struct.pack("<HHHHHHHH", 0x0101, instruments_at, music_at, ticks_per_second,
+                                   ticks_per_second, *text_offsets)
+    header += bytes([1] + [0] * 15) + struct.pack("<HH", 1, 120)
+    write(path, header + b"".join(texts) + instrument + music)
+
+
 def write(path, data):
     with open(path, "wb") as f:
         f.write(data)
@@ -99,6 +136,7 @@ def main():
     write_raw(os.path.join(folder, "fast.raw"), 1, 1193180 // 8)
     write_dro_v1(os.path.join(folder, "tune.dro"))
     write_dro_v2(os.path.join(folder, "tune2.dro"))
+    write_cmf(os.path.join(folder, "tune.cmf"))
 
 
 if __name__ == "__main__":

@@ -2,6 +2,7 @@
 // plays an S3M, and where the engine ends each song.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 
 #include "player/music_player.h"
@@ -40,24 +41,38 @@ TEST(Registry, S3mGoesToThePlugInThatPlaysIt)
     }
 }
 
+// The MIDI plug-in refuses a damaged .mid, which then falls through to
+// AdPlug, whose length scan never ends on it: the start fails within the
+// trial's budget and the next song plays.
+TEST(Registry, DamagedMidiFailsInBoundedTimeAndTheNextSongPlays)
+{
+    MusicPlayer player(false);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(player.PlaySong((kCaptures + "bad/hang.mid").c_str(), nullptr, -1, -1, -1));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    ASSERT_TRUE(player.PlaySong((kCaptures + "tune.imf").c_str(), nullptr, -1, -1, -1));
+    EXPECT_EQ(player.Status().plugin_name, "adplug");
+}
+
 TEST_F(EngineTest, SongsEndAtTheirLength)
 {
     const struct {
         std::string path;
         PluginRegistration plugin;
         int rate;
+        int channels;
         int length_ms;
     } cases[] = {
-        {kCaptures + "tune.imf", aplugin::get_plugin, 22050, 2000},
-        {kCaptures + "tune.raw", aplugin::get_plugin, 22050, 2000},
-        {kCaptures + "tune.dro", aplugin::get_plugin, 22050, 2000},
-        {kCaptures + "tune2.dro", aplugin::get_plugin, 22050, 2000},
-        {kCaptures + "fast.raw", aplugin::get_plugin, 22050, 1000},
-        {kModules + "tune.mod", modplugin::get_plugin, 44100, 8000},  // rounded up by the library
+        {kCaptures + "tune.imf", aplugin::get_plugin, 44100, 1, 2000},
+        {kCaptures + "tune.raw", aplugin::get_plugin, 44100, 1, 2000},
+        {kCaptures + "tune.dro", aplugin::get_plugin, 44100, 1, 2000},
+        {kCaptures + "tune2.dro", aplugin::get_plugin, 44100, 1, 2000},
+        {kCaptures + "fast.raw", aplugin::get_plugin, 44100, 1, 1000},
+        {kModules + "tune.mod", modplugin::get_plugin, 44100, 2, 8000},  // rounded up by the library
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
-        Start({c.plugin}, c.rate, 2);
+        Start({c.plugin}, c.rate, c.channels);
         ASSERT_TRUE(player_->PlaySong(c.path.c_str(), nullptr, -1, -1, -1));
         const int length_ms = player_->Status().length;
         EXPECT_NEAR(length_ms, c.length_ms, 10);
@@ -66,10 +81,11 @@ TEST_F(EngineTest, SongsEndAtTheirLength)
             Callback();
             callbacks++;
         }
-        const int played_ms = int(int64_t(callbacks) * kChunk * 1000 / (c.rate * 4));
+        const int frame_bytes = 2 * c.channels;
+        const int played_ms = int(int64_t(callbacks) * kChunk * 1000 / (c.rate * frame_bytes));
         // The last chunk may run past the end.
         EXPECT_GE(played_ms, length_ms - 10);
-        EXPECT_LE(played_ms, length_ms + 1000 * kChunk / (c.rate * 4) + 10);
+        EXPECT_LE(played_ms, length_ms + 1000 * kChunk / (c.rate * frame_bytes) + 10);
     }
 }
 
@@ -87,7 +103,7 @@ TEST_F(EngineTest, ModulesIgnoreSeeks)
 // A capture seeks by silent replay: forward past its end ends it.
 TEST_F(EngineTest, CaptureSeekMovesThePosition)
 {
-    Start({aplugin::get_plugin}, 22050, 2);
+    Start({aplugin::get_plugin}, 44100, 1);
     ASSERT_TRUE(player_->PlaySong((kCaptures + "tune.imf").c_str(), nullptr, -1, -1, -1));
     Callback();
     const int position = player_->Status().position;

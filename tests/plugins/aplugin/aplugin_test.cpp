@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -12,13 +13,20 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "plugins/aplugin/s3m_check.h"
+#include "plugins/aplugin/song_trial.h"
 #include "plugins/aplugin/tick_span.h"
 #include "plugins/codec_test_support.h"
 
 namespace {
 
 using codec_test::all_zero;
+using codec_test::files_in;
+using codec_test::read_bytes;
+using codec_test::run_command;
+using codec_test::to_int16;
 
 const std::string kFixtures = VELMORA_TEST_DIR "/fixtures/";
 const std::string kModules = VELMORA_SOURCE_DIR "/tests/plugins/modplugin/fixtures/";
@@ -65,24 +73,45 @@ TEST(TickSpan, EmulatorSamplesBetweenTicks)
 {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float inf = std::numeric_limits<float>::infinity();
+    const double timer_chip = 44100.0 / 1193182.0;
     const struct {
         float refresh;
-        int span;
+        double span;
     } cases[] = {
-        {70.0f, 630},  {560.0f, 78},    {4.0f, 11025},  {18.2f, 2423},
-        {44100.0f, 1}, {1193180.0f, 1}, {inf, 1},      // more than one tick a sample
-        {0.0f, 44100}, {-3.0f, 44100},  {nan, 44100},  // no ticks asked for
-        {1e-9f, 60 * 44100},
+        {70.0f, 630.0},        {560.0f, 78.75},       {4.0f, 11025.0},     {18.2f, 44100.0 / double(18.2f)},
+        {44100.0f, 1.0},       {1193180.0f, 44100.0 / 1193180.0},  // more than one tick a sample
+        {1e9f, timer_chip},    {inf, timer_chip},     // faster than the PC's timer chip
+        {0.0f, 44100.0},       {-3.0f, 44100.0},      {nan, 44100.0},  // no ticks asked for
+        {1e-9f, 60 * 44100.0},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(aplugin::tick_span(c.refresh), c.span) << c.refresh;
+        EXPECT_DOUBLE_EQ(aplugin::tick_span(c.refresh), c.span) << c.refresh;
+}
+
+// Truncating each span made a 560 Hz player tick every 78 samples instead of
+// 78.75: one percent too fast.
+TEST(TickSpan, ClockKeepsThePlayersRate)
+{
+    const struct {
+        float refresh;
+        int ticks;
+        int64_t samples;
+    } cases[] = {{560.0f, 560, 44100}, {70.0f, 7, 4410}, {1193180.0f, 1193180, 44100}, {18.2f, 182, 441000}};
+    for (const auto& c : cases) {
+        aplugin::TickClock clock;
+        int64_t samples = 0;
+        for (int i = 0; i < c.ticks; i++)
+            samples += clock.next(c.refresh);
+        EXPECT_NEAR(double(samples), double(c.samples), 1.0) << c.refresh;
+    }
 }
 
 TEST_F(APlugin, RecordAndNames)
 {
     EXPECT_STREQ(plugin->name, "adplug");
-    EXPECT_EQ(plugin->frequency, 22050);
-    EXPECT_EQ(plugin->channels, 2);
+    // What the emulator renders: 16-bit mono at its own rate.
+    EXPECT_EQ(plugin->frequency, 44100);
+    EXPECT_EQ(plugin->channels, 1);
     EXPECT_EQ(plugin->init_data, nullptr);
     for (const char* name : {"a.mid", "a.MIDI", "a.a2m", "a.adl", "a.amd", "a.bam", "a.cff", "a.cmf",
                              "a.d00", "a.dfm", "a.dmo", "a.dro", "a.dtm", "a.hsc", "a.hsp", "a.jbm",
@@ -92,6 +121,69 @@ TEST_F(APlugin, RecordAndNames)
         EXPECT_TRUE(plugin->can_handle(name)) << name;
     for (const char* name : {"a.adlib", "a.mod", "a.xm", "imf", "dir.imf/a", ""})
         EXPECT_FALSE(plugin->can_handle(name)) << name;
+}
+
+// The samples of a 16-bit WAV file's data chunk.
+std::vector<int16_t> wav_samples(const std::string& path)
+{
+    const std::vector<uint8_t> file = read_bytes(path);
+    for (size_t at = 12; at + 8 <= file.size();) {
+        const size_t size = read_le16(file, at + 4) | read_le16(file, at + 6) << 16;
+        if (std::memcmp(&file[at], "data", 4) == 0 && at + 8 + size <= file.size())
+            return to_int16({file.begin() + long(at + 8), file.begin() + long(at + 8 + size)});
+        at += 8 + size + (size & 1);
+    }
+    return {};
+}
+
+// The share of 10 ms windows of `ours` found unchanged in `theirs`, moved by
+// at most `slack` samples (the moves tried from the last one found outwards).
+double share_matching(const std::vector<int16_t>& ours, const std::vector<int16_t>& theirs, long slack)
+{
+    constexpr long kWindow = 441;
+    const long end = long(std::min(ours.size(), theirs.size()));
+    int windows = 0, matching = 0;
+    long last = 0;
+    auto matches = [&](long at, long shift) {
+        return at + shift >= 0 && at + shift + kWindow <= long(theirs.size()) &&
+               std::equal(ours.begin() + at, ours.begin() + at + kWindow, theirs.begin() + at + shift);
+    };
+    for (long at = 0; at + kWindow <= end; at += kWindow) {
+        windows++;
+        for (long step = 0; step <= 2 * slack; step++) {
+            const long shift = last + (step % 2 ? (step + 1) / 2 : -step / 2);
+            if (shift >= -slack && shift <= slack && matches(at, shift)) {
+                matching++;
+                last = shift;
+                break;
+            }
+        }
+    }
+    return windows ? double(matching) / windows : 0.0;
+}
+
+// Debian's adplay plays each fixture through the same library and emulator
+// (satoh, 44100 Hz 16-bit mono, once). It renders 4 samples before the
+// first tick and charges them at the player's first rate, so its ticks come
+// up to a tick of that rate early (the same notes, moved), and its disk
+// writer ends on a whole buffer of 512 samples: 1024 samples of slack.
+TEST_F(APlugin, RendersWhatAdplayRenders)
+{
+    namespace fs = std::filesystem;
+    const fs::path folder = fs::path(VELMORA_BUILD_DIR) / "aplugin_test";
+    fs::create_directories(folder);
+    for (const std::string& path : files_in(kFixtures)) {
+        SCOPED_TRACE(path);
+        const std::string wav = (folder / (fs::path(path).filename().string() + ".wav")).string();
+        ASSERT_TRUE(run_command("adplay -e satoh -O disk -d '" + wav + "' --mono --16bit -f 44100 -o -q '" +
+                                path + "' > /dev/null 2>&1"));
+        const std::vector<int16_t> theirs = wav_samples(wav);
+        Open(path);
+        const std::vector<int16_t> ours = to_int16(codec_test::play_bytes(plugin));
+        EXPECT_NEAR(double(plugin->length) * 44.1, double(ours.size()), 441.0);
+        EXPECT_NEAR(double(ours.size()), double(theirs.size()), 1024.0);
+        EXPECT_GT(share_matching(ours, theirs, 1024), 0.9);
+    }
 }
 
 TEST_F(APlugin, CapturesStartWithTheirInformationAndLength)
@@ -262,5 +354,52 @@ TEST_F(APlugin, FilesNoPlayerTakesFailTheirStart)
     plugin->close_song();
     plugin->close_song();
 }
+
+// Resident memory of this process.
+size_t resident_bytes()
+{
+    std::ifstream statm("/proc/self/statm");
+    size_t pages = 0, resident = 0;
+    statm >> pages >> resident;
+    return resident * size_t(sysconf(_SC_PAGESIZE));
+}
+
+// Files that crash, hang or grow AdPlug in its load or length scan (see
+// tools/adlib_fixtures/make_damaged_candidates.py), and one that the fuzz
+// target found whose player hangs when ticked past the song's end: each
+// start fails within the trial's budget or plays, and this process goes on
+// with its memory.
+class DamagedAdLibFile : public APlugin, public ::testing::WithParamInterface<std::string> {};
+
+TEST_P(DamagedAdLibFile, FailsOrPlaysWithinBoundedTimeAndMemory)
+{
+    const size_t resident = resident_bytes();
+    const auto start = std::chrono::steady_clock::now();
+    if (plugin->init_file(GetParam().c_str()) == 0) {
+        codec_test::play_bytes(plugin, 16 * kChunk);
+        plugin->set_position(0, 0);
+        codec_test::play_bytes(plugin, 16 * kChunk);
+        plugin->set_position(1000, 0);  // past the end of some
+        codec_test::play_bytes(plugin, 16 * kChunk);
+    }
+    plugin->close_song();
+    const auto budget = std::chrono::milliseconds(aplugin::kSongBudget.milliseconds);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 2 * budget + std::chrono::seconds(2));
+    EXPECT_LT(resident_bytes(), resident + (size_t(16) << 20));
+    // The next song plays.
+    Open(kFixtures + "tune.imf");
+    EXPECT_FALSE(all_zero(Render(kChunk)));
+}
+
+std::string file_name_of(const ::testing::TestParamInfo<std::string>& info)
+{
+    std::string name = std::filesystem::path(info.param).filename().string();
+    for (char& c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c)))
+            c = '_';
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Bad, DamagedAdLibFile, ::testing::ValuesIn(files_in(kFixtures + "bad")), file_name_of);
 
 }  // namespace

@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <adplug/a2m.h>
+#include <adplug/adplug.h>
 #include <adplug/adtrack.h>
 #include <adplug/bmf.h>
+#include <adplug/cmf.h>
+#include <adplug/cmfmcsop.h>
 #include <adplug/dro.h>
 #include <adplug/dro2.h>
 #include <adplug/flash.h>
@@ -13,6 +16,7 @@
 #include <adplug/hyp.h>
 #include <adplug/imf.h>
 #include <adplug/mid.h>
+#include <adplug/players.h>
 #include <adplug/psi.h>
 #include <adplug/rad2.h>
 #include <adplug/rat.h>
@@ -132,7 +136,7 @@ TEST(PlayerFactory, TableOrder)
     int rows = 0;
     for (const PlayerRow* row = aplugin::kPlayerTable; row->factory; row++)
         rows++;
-    EXPECT_EQ(rows, 39);
+    EXPECT_EQ(rows, 41);
     const struct {
         const char* file;
         std::vector<Factory> factories;
@@ -146,6 +150,7 @@ TEST(PlayerFactory, TableOrder)
         {"x.m", {Cu6mPlayer::factory}},
         {"x.mid", {CmidPlayer::factory}},
         {"x.laa", {CmidPlayer::factory}},
+        {"x.cmf", {CcmfPlayer::factory, CcmfmacsoperaPlayer::factory}},
         {"x.midi", {}},
         {"x.xms", {}},
         {"x.rad", {Crad2Player::factory}},
@@ -156,6 +161,22 @@ TEST(PlayerFactory, TableOrder)
     };
     for (const auto& c : cases)
         EXPECT_EQ(rows_taking(c.file), c.factories) << c.file;
+}
+
+// The library's own list says which players Debian's AdPlug tries on each
+// extension, and in which order: every extension of the table goes to those.
+TEST(PlayerFactory, EachExtensionGoesToThePlayersTheLibraryTriesOnIt)
+{
+    for (const PlayerRow* row = aplugin::kPlayerTable; row->factory; row++) {
+        for (int n = 0; const char* extension = aplugin::get_extension(row->extensions, n); n++) {
+            std::vector<Factory> library;
+            for (const CPlayerDesc* desc : CAdPlug::players)
+                for (unsigned i = 0; const char* theirs = desc->get_extension(i); i++)
+                    if (std::string(theirs) == extension)
+                        library.push_back(desc->factory);
+            EXPECT_EQ(rows_taking(std::string("x") + extension), library) << extension;
+        }
+    }
 }
 
 }  // namespace

@@ -139,7 +139,7 @@ TEST_F(SidPluginTest, RecordAndNames)
         const char* name;
         bool taken;
     } cases[] = {
-        {"tune.sid", true},       {"/c64/a.b.sid", true}, {"tune.SID", false}, {"tune.Sid", false},
+        {"tune.sid", true},       {"/c64/a.b.sid", true}, {"tune.SID", true}, {"tune.Sid", true},
         {"sid", false},           {"tune.sid.gz", false}, {"x.sid/y.mp3", false}, {"", false},
     };
     for (const auto& c : cases)
@@ -233,6 +233,103 @@ TEST_F(SidPluginTest, SubtuneLengthsComeFromTheDatabase)
     set_be32(unlisted, psid::kSpeed, 1);
     ASSERT_EQ(plugin->init_data("unlisted.sid", unlisted.data(), int(unlisted.size())), 0);
     EXPECT_EQ(plugin->length, -1);
+}
+
+// An RSID tune with the BASIC flag: the one-line program 10 GOTO 10 at $0801.
+std::vector<uint8_t> basic_tune()
+{
+    std::vector<uint8_t> file(0x7C, 0);
+    std::memcpy(file.data(), "RSID", 4);
+    set_be16(file, psid::kVersion, 2);
+    set_be16(file, psid::kDataOffset, 0x7C);
+    set_be16(file, psid::kSongs, 1);
+    set_be16(file, psid::kStartSong, 1);
+    set_be16(file, psid::kFlags, 0x0002 | 0x0004 | 0x0010);  // BASIC, PAL, 6581
+    const uint8_t program[] = {0x01, 0x08, 0x09, 0x08, 10, 0, 0x89, '1', '0', 0, 0, 0};
+    file.insert(file.end(), program, program + sizeof program);
+    return file;
+}
+
+// Stand-ins for the ROMs. The BASIC one is NOPs that slide into a loop that
+// plays a sawtooth on the first voice, so whatever entry the tune's start
+// takes, the sound says that it ran. The KERNAL one slides into a loop too;
+// its interrupts return at once.
+std::vector<uint8_t> basic_stand_in()
+{
+    std::vector<uint8_t> rom(8192, 0xEA);
+    const uint8_t tone[] = {0xA9, 0x0F, 0x8D, 0x18, 0xD4,   // volume 15
+                            0xA9, 0x20, 0x8D, 0x01, 0xD4,   // frequency
+                            0xA9, 0x09, 0x8D, 0x05, 0xD4,   // attack, decay
+                            0xA9, 0xF0, 0x8D, 0x06, 0xD4,   // sustain
+                            0xA9, 0x21, 0x8D, 0x04, 0xD4,   // sawtooth, gate
+                            0x4C, 0xFD, 0xBF};              // JMP $BFFD
+    std::copy(std::begin(tone), std::end(tone), rom.end() - sizeof tone);
+    return rom;
+}
+
+std::vector<uint8_t> kernal_stand_in()
+{
+    std::vector<uint8_t> rom(8192, 0xEA);
+    const uint8_t loop[] = {0x4C, 0xE0, 0xFF};  // $FFE0: JMP $FFE0
+    std::copy(std::begin(loop), std::end(loop), rom.begin() + 0x1FE0);
+    rom[0x1FF0] = 0x40;  // RTI
+    const uint8_t vectors[] = {0xF0, 0xFF, 0x00, 0xE0, 0xF0, 0xFF};  // NMI, reset, IRQ
+    std::copy(std::begin(vectors), std::end(vectors), rom.begin() + 0x1FFA);
+    return rom;
+}
+
+void write_bytes(const std::string& path, const std::vector<uint8_t>& bytes)
+{
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+// libsidplayfp has no BASIC of its own: such a tune played silence.
+TEST_F(SidPluginTest, BasicTuneNeedsTheRomImages)
+{
+    const std::vector<uint8_t> tune = basic_tune();
+    const struct {
+        std::vector<const char*> roms;  // written before the plug-in registers
+        const char* missing;            // what the log line names, or nullptr when it starts
+    } cases[] = {
+        {{}, "\"basic\", \"kernal\""},
+        {{"basic"}, "\"kernal\""},
+        {{"kernal", "chargen"}, "\"basic\""},
+        {{"kernal", "basic"}, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.missing ? c.missing : "all there");
+        for (const char* name : {"kernal", "basic", "chargen"})
+            fs::remove(name);
+        for (const char* name : c.roms)
+            write_bytes(name, std::string(name) == "basic"     ? basic_stand_in()
+                              : std::string(name) == "kernal" ? kernal_stand_in()
+                                                              : std::vector<uint8_t>(4096, 0x55));
+        Plugin* plugin = Register();
+        testing::internal::CaptureStderr();
+        const int started = plugin->init_data("music/basic.sid", tune.data(), int(tune.size()));
+        const std::string log = testing::internal::GetCapturedStderr();
+        if (c.missing) {
+            EXPECT_EQ(started, -1);
+            EXPECT_NE(log.find("sidplugin::init_data - "), std::string::npos) << log;
+            EXPECT_NE(log.find(c.missing), std::string::npos) << log;
+            EXPECT_EQ(plugin->fill_buffer(std::vector<uint8_t>(kChunkBytes).data(), kChunkBytes), 0);
+        } else {
+            ASSERT_EQ(started, 0) << log;
+            EXPECT_TRUE(has_sound(Render(plugin, 44100 * 2)));
+        }
+    }
+}
+
+// A ROM image of the wrong size is not one.
+TEST_F(SidPluginTest, RomImagesOfTheWrongSizeAreMissing)
+{
+    write_bytes("basic", basic_stand_in());
+    std::vector<uint8_t> kernal = kernal_stand_in();
+    kernal.push_back(0);
+    write_bytes("kernal", kernal);
+    Plugin* plugin = Register();
+    const std::vector<uint8_t> tune = basic_tune();
+    EXPECT_EQ(plugin->init_data("basic.sid", tune.data(), int(tune.size())), -1);
 }
 
 TEST_F(SidPluginTest, LowerCaseDatabaseNameOnlyWhenTheUsualOneIsMissing)
