@@ -133,7 +133,7 @@ struct Core {
         throw AccessFault{address, write, instruction, true};
     }
     static void check_alignment(Cpu& c, uint32_t address, bool write) {
-        if ((address & 1) && !is020(c)) throw AccessFault{address & c.address_mask_, write, false};
+        if ((address & 1) && !is020(c)) throw AccessFault{address, write, false};
     }
     static uint8_t read8(Cpu& c, uint32_t address) {
         address &= c.address_mask_;
@@ -209,7 +209,7 @@ struct Core {
     }
     static uint16_t fetch16(Cpu& c) {
         uint32_t address = c.pc_;
-        if (address & 1) throw AccessFault{address & c.address_mask_, false, true};
+        if (address & 1) throw AccessFault{address, false, true};
         c.pc_ += 2;
         address &= c.address_mask_;
         if (uint8_t* p = ram(c, address, 2)) return uint16_t(p[0] << 8 | p[1]);
@@ -272,7 +272,28 @@ struct Core {
         }
         return intermediate + od + (post ? index : 0);
     }
+    // Where the 68000's prefetch stands when an operand read at this kind of address faults.
+    template <int S> static void read_fault_context(Cpu& c, int kind, int reg) {
+        Cpu::FaultContext& f = c.fault_context_;
+        f = Cpu::FaultContext{};
+        switch (kind) {
+            case POSTINC:
+                if (S == 4) {  // a long (An)+ is updated after both words
+                    f.restore_reg = 8 + reg;
+                    f.restore_value = A(c, reg);
+                }
+                break;
+            case PREDEC: f.pc_skew = S == 4 ? 0 : 2; break;
+            case DISP: case INDEX: f.pc_skew = -2; break;
+            case PCDISP: case PCINDEX:
+                f.pc_skew = -2;
+                f.program = true;
+                break;
+            default: break;
+        }
+    }
     template <int S> static uint32_t address_of(Cpu& c, int kind, int reg) {
+        read_fault_context<S>(c, kind, reg);
         switch (kind) {
             case IND: return A(c, reg);
             case POSTINC: {
@@ -294,7 +315,8 @@ struct Core {
     }
     template <int S> static Operand operand(Cpu& c, int mode, int reg) {
         Operand o{kind_of(mode, reg), reg, 0};
-        c.cycles_ += kEaCycles[S == 4][o.kind];
+        // A long operand's second word is counted once it has been read (a fault stops at the first).
+        c.cycles_ += kEaCycles[S == 4 && o.kind == IMM][o.kind];
         if (o.kind == IMM) o.address = S == 4 ? fetch32(c) : fetch16(c) & size_mask<S>();
         else if (o.kind >= IND) o.address = address_of<S>(c, o.kind, reg);
         return o;
@@ -305,7 +327,11 @@ struct Core {
             case DREG: return D(c, o.reg) & size_mask<S>();
             case AREG: return A(c, o.reg) & size_mask<S>();
             case IMM: return o.address;
-            default: return read<S>(c, o.address);
+            default: {
+                uint32_t v = read<S>(c, o.address);
+                if (S == 4) c.cycles_ += 4;
+                return v;
+            }
         }
     }
     template <int S> static void put(Cpu& c, const Operand& o, uint32_t v) {
@@ -339,6 +365,7 @@ struct Core {
     }
     static void jump_to_vector(Cpu& c, int vector) {
         uint32_t target = read32(c, c.vbr_ + uint32_t(vector) * 4);
+        c.fault_context_ = Cpu::FaultContext{};
         c.pc_ = target;
         c.stopped_ = false;
     }
@@ -369,35 +396,41 @@ struct Core {
     // Bus and address errors: the 68000's group-0 frame (status word, access address, instruction
     // register, SR, PC); a second one while stacking it halts the CPU.
     static void access_error(Cpu& c, const AccessFault& f) {
+        c.trace_pending_ = false;
         int vector = f.bus_error ? kBusError : kAddressError;
         if (c.in_group0_) {
             halt(c, Fault::DoubleFault, f.address);
             return;
         }
+        Cpu::FaultContext context = c.fault_context_;
+        if (context.restore_reg >= 0) c.regs_[context.restore_reg] = context.restore_value;
+        uint32_t address = f.address + uint32_t(context.address_skew);
+        uint32_t pc = c.pc_ + uint32_t(context.pc_skew);
         if (!hook_allows(c, vector)) {
-            c.fault_address_ = f.address;
+            c.fault_address_ = address;
             return;
         }
         c.in_group0_ = true;
         try {
             uint16_t old = enter_supervisor(c);
             if (is020(c)) {
-                push32(c, f.address);
+                push32(c, address);
                 push16(c, 0x2000 | vector * 4);
-                push32(c, c.pc_);
+                push32(c, pc);
                 push16(c, old);
             } else {
-                bool super = old & 0x2000;
-                uint16_t status = uint16_t((f.write ? 0 : 0x10) | (f.instruction ? 0 : 0x08) |
-                                           (super ? 4 : 0) | (f.instruction ? 2 : 1));
-                push32(c, c.pc_);
+                // Status word: R/W and the function code; the upper bits hold the instruction register's.
+                bool program = f.instruction || context.program;
+                uint16_t status = uint16_t((c.opcode_ & 0xffe0) | (f.write ? 0 : 0x10) | ((old & 0x2000) ? 4 : 0) |
+                                           (program ? 2 : 1));
+                push32(c, pc);
                 push16(c, old);
                 push16(c, c.opcode_);
-                push32(c, f.address);
+                push32(c, address);
                 push16(c, status);
             }
             jump_to_vector(c, vector);
-            c.cycles_ += 50;
+            c.cycles_ += f.bus_error ? 50 : 54;
         } catch (const AccessFault& again) {
             halt(c, Fault::DoubleFault, again.address);
         }
@@ -416,8 +449,13 @@ struct Core {
         jump_to_vector(c, vector);
         c.cycles_ += 44;
     }
-    static void illegal(Cpu& c, uint16_t) { exception(c, kIllegal, c.instruction_pc_); }
-    static void privilege(Cpu& c) { exception(c, kPrivilege, c.instruction_pc_); }
+    // Illegal, unimplemented and privileged opcodes are not traced.
+    static void illegal(Cpu& c, uint16_t) { untraced_exception(c, kIllegal); }
+    static void privilege(Cpu& c) { untraced_exception(c, kPrivilege); }
+    static void untraced_exception(Cpu& c, int vector) {
+        c.trace_pending_ = false;
+        exception(c, vector, c.instruction_pc_);
+    }
     static bool require_supervisor(Cpu& c) {
         if (supervisor(c)) return true;
         privilege(c);
@@ -428,40 +466,60 @@ struct Core {
         c.cycles_ += 4;
         if (c.line_a_hook && c.line_a_hook(c, op)) return;
         c.cycles_ -= 4;
-        exception(c, kLineA, c.instruction_pc_);
+        untraced_exception(c, kLineA);
     }
     static void line_f(Cpu& c, uint16_t op) {
         c.cycles_ += 4;
         if (c.line_f_hook && c.line_f_hook(c, op)) return;
         c.cycles_ -= 4;
-        exception(c, kLineF, c.instruction_pc_);
+        untraced_exception(c, kLineF);
     }
 
     // ---- the run loop ---------------------------------------------------------------------------------
     static void step(Cpu& c, const Handler* table) {
+        if (c.trace_pending_) {
+            c.trace_pending_ = false;
+            exception(c, kTrace, c.pc_, true);
+            return;
+        }
         int mask = (c.system_byte_ >> 8) & 7;
         if (c.nmi_latched_ || c.interrupt_level_ > mask) {
             interrupt(c, c.nmi_latched_ ? 7 : c.interrupt_level_);
             return;
         }
-        bool trace = c.system_byte_ & 0x8000;
+        c.trace_pending_ = c.system_byte_ & 0x8000;
+        c.fault_context_ = Cpu::FaultContext{};
         c.instruction_pc_ = c.pc_;
         c.opcode_ = fetch16(c);
         ++c.total_instructions_;
         table[c.opcode_](c, c.opcode_);
-        if (trace && !c.stop_requested_) exception(c, kTrace, c.pc_, true);
     }
 
     // ---- data movement --------------------------------------------------------------------------------
     template <int S> static void move(Cpu& c, uint16_t op) {
         uint32_t v = source<S>(c, op);
-        int mode = (op >> 6) & 7, reg = (op >> 9) & 7;
-        int kind = kind_of(mode, reg);
-        // Destination times: as the source table, with -(An) costing no more than (An).
-        c.cycles_ += 4 + (kind == PREDEC ? kEaCycles[S == 4][IND] : kEaCycles[S == 4][kind]);
+        int kind = kind_of((op >> 6) & 7, (op >> 9) & 7), reg = (op >> 9) & 7;
+        // Destination times: as the source table, with -(An) costing no more than (An); the prefetch of
+        // an -(An) destination comes before the write.
+        int before = kind == PREDEC ? 8 : kEaCycles[0][kind];
+        c.cycles_ += before;
         Operand dst{kind, reg, kind >= IND ? address_of<S>(c, kind, reg) : 0};
+        move_fault_context<S>(c, kind, reg);
+        logic_flags<S>(c, v);  // a faulting write stacks the new flags
         put<S>(c, dst, v);
-        logic_flags<S>(c, v);
+        c.cycles_ += 4 + kEaCycles[S == 4][kind == PREDEC ? IND : kind] - before;
+    }
+    // A MOVE's write: (An), (An)+ and -(An) prefetch before it, and leave An as it was when it faults;
+    // a long -(An) writes its low word first.
+    template <int S> static void move_fault_context(Cpu& c, int kind, int reg) {
+        Cpu::FaultContext& f = c.fault_context_;
+        f = Cpu::FaultContext{};
+        if (kind != IND && kind != POSTINC && kind != PREDEC) return;
+        f.pc_skew = 2;
+        if (kind == IND) return;
+        f.restore_reg = 8 + reg;
+        f.restore_value = A(c, reg) + (kind == PREDEC ? ((S == 1 && reg == 7) ? 2 : S) : -uint32_t((S == 1 && reg == 7) ? 2 : S));
+        if (kind == PREDEC && S == 4) f.address_skew = 2;
     }
     template <int S> static void movea(Cpu& c, uint16_t op) {
         A(c, (op >> 9) & 7) = uint32_t(sign_extend<S>(source<S>(c, op)));
@@ -519,12 +577,23 @@ struct Core {
         logic_flags<4>(c, d);
         c.cycles_ += 4;
     }
-    // MOVEM: the mask word comes before any extension word of the address.
+    // MOVEM: the mask word comes before any extension word of the address; the 68000 prefetches once
+    // more before the first transfer, and writes An back only at the end.
+    static void movem_fault_context(Cpu& c, int kind) {
+        c.fault_context_ = Cpu::FaultContext{};
+        c.fault_context_.pc_skew = 2;
+        c.fault_context_.program = kind == PCDISP || kind == PCINDEX;
+        c.cycles_ += kind == PREDEC || kind == POSTINC ? 4 : kEaCycles[0][kind];
+    }
     template <int S> static void movem_to_memory(Cpu& c, uint16_t op) {
         uint16_t mask = fetch16(c);
         int mode = (op >> 3) & 7, reg = op & 7;
+        int kind = kind_of(mode, reg);
+        c.cycles_ += 4;
         int n = 0;
         if (mode == 4) {
+            movem_fault_context(c, kind);
+            if (S == 4) c.fault_context_.address_skew = 2;  // the low word goes first
             uint32_t address = A(c, reg);
             for (int i = 15; i >= 0; --i)
                 if (mask & (1 << (15 - i))) {
@@ -533,24 +602,26 @@ struct Core {
                     ++n;
                 }
             A(c, reg) = address;
-            c.cycles_ += 8 + n * (S == 4 ? 8 : 4);
+            c.cycles_ += n * (S == 4 ? 8 : 4);
             return;
         }
-        int kind = kind_of(mode, reg);
         uint32_t address = address_of<4>(c, kind, reg);
+        movem_fault_context(c, kind);
         for (int i = 0; i < 16; ++i)
             if (mask & (1 << i)) {
                 write<S>(c, address, c.regs_[i]);
                 address += S;
                 ++n;
             }
-        c.cycles_ += 4 + kEaCycles[0][kind] + n * (S == 4 ? 8 : 4);
+        c.cycles_ += n * (S == 4 ? 8 : 4);
     }
     template <int S> static void movem_to_registers(Cpu& c, uint16_t op) {
         uint16_t mask = fetch16(c);
         int mode = (op >> 3) & 7, reg = op & 7;
         int kind = kind_of(mode, reg);
         uint32_t address = mode == 3 ? A(c, reg) : address_of<4>(c, kind, reg);
+        c.cycles_ += 4;
+        movem_fault_context(c, kind);
         int n = 0;
         for (int i = 0; i < 16; ++i)
             if (mask & (1 << i)) {
@@ -559,7 +630,7 @@ struct Core {
                 ++n;
             }
         if (mode == 3) A(c, reg) = address;
-        c.cycles_ += 8 + (mode == 3 ? 4 : kEaCycles[0][kind]) + n * (S == 4 ? 8 : 4);
+        c.cycles_ += 4 + n * (S == 4 ? 8 : 4);
     }
     static void movep(Cpu& c, uint16_t op) {
         uint32_t address = A(c, op & 7) + uint32_t(int32_t(int16_t(fetch16(c))));
@@ -575,9 +646,11 @@ struct Core {
         }
         c.cycles_ += is_long ? 24 : 16;
     }
+    // The 68000 reads the destination before writing it.
     static void move_from_sr(Cpu& c, uint16_t op) {
         if (is020(c) && !require_supervisor(c)) return;
         Operand o = operand<2>(c, op);
+        if (!is020(c)) get<2>(c, o);
         put<2>(c, o, c.sr());
         c.cycles_ += o.kind == DREG ? 6 : 8;
     }
@@ -632,11 +705,13 @@ struct Core {
     }
     template <int S, Alu K> static void alu_immediate(Cpu& c, uint16_t op) {
         uint32_t s = S == 4 ? fetch32(c) : fetch16(c) & size_mask<S>();
+        const int fetch = S == 4 ? 8 : 4;
+        c.cycles_ += fetch;
         Operand o = operand<S>(c, op);
         uint32_t r = alu<S>(c, K, s, get<S>(c, o));
         if (K != Alu::Cmp) put<S>(c, o, r);
-        if (o.kind == DREG) c.cycles_ += S == 4 ? (K == Alu::Cmp ? 14 : 16) : 8;
-        else c.cycles_ += K == Alu::Cmp ? (S == 4 ? 12 : 8) : (S == 4 ? 20 : 12);
+        if (o.kind == DREG) c.cycles_ += (S == 4 ? (K == Alu::Cmp ? 14 : 16) : 8) - fetch;
+        else c.cycles_ += (K == Alu::Cmp ? (S == 4 ? 12 : 8) : (S == 4 ? 20 : 12)) - fetch;
     }
     template <Alu K> static void alu_to_ccr(Cpu& c, uint16_t) {
         uint32_t s = fetch16(c) & 0xff, ccr = c.sr() & 0xff;
@@ -674,21 +749,39 @@ struct Core {
         sub<4>(c, s, A(c, (op >> 9) & 7), 0, false, true);
         c.cycles_ += 6;
     }
+    // CMPM (Ay)+,(Ax)+: a faulting source has moved by two, a faulting destination not at all.
     template <int S> static void cmpm(Cpu& c, uint16_t op) {
-        uint32_t s = read<S>(c, address_of<S>(c, POSTINC, op & 7));
-        uint32_t d = read<S>(c, address_of<S>(c, POSTINC, (op >> 9) & 7));
+        int y = op & 7, x = (op >> 9) & 7;
+        c.cycles_ += 4;
+        uint32_t source_address = address_of<S>(c, POSTINC, y);
+        c.fault_context_ = Cpu::FaultContext{2, S == 4 ? 8 + y : -1, source_address + 2, 0, false};
+        uint32_t s = read<S>(c, source_address);
+        c.cycles_ += S == 4 ? 8 : 4;
+        uint32_t destination_address = address_of<S>(c, POSTINC, x);
+        c.fault_context_ = Cpu::FaultContext{2, 8 + x, destination_address, 0, false};
+        uint32_t d = read<S>(c, destination_address);
         sub<S>(c, s, d, 0, false, true);
-        c.cycles_ += S == 4 ? 20 : 12;
+        c.cycles_ += S == 4 ? 8 : 4;
     }
-    // ADDX, SUBX, ABCD, SBCD: Dy,Dx or -(Ay),-(Ax).
+    // ADDX, SUBX, ABCD, SBCD: Dy,Dx or -(Ay),-(Ax). The memory form prefetches before its reads; a long
+    // one reads the low word first and leaves a faulting An as it was.
+    template <int S> static uint32_t predecrement_read(Cpu& c, int reg) {
+        uint32_t before = A(c, reg);
+        uint32_t address = address_of<S>(c, PREDEC, reg);
+        if (S == 4) c.fault_context_ = Cpu::FaultContext{2, 8 + reg, before, 2, false};
+        else c.fault_context_.pc_skew = 2;
+        return address;
+    }
     template <int S> static void extended(Cpu& c, uint16_t op, uint32_t (*f)(Cpu&, uint32_t, uint32_t), int reg_cycles,
                                           int mem_cycles) {
         int x = (op >> 9) & 7, y = op & 7;
         if (op & 8) {
-            uint32_t s = read<S>(c, address_of<S>(c, PREDEC, y));
-            uint32_t address = address_of<S>(c, PREDEC, x);
+            c.cycles_ += 6;
+            uint32_t s = read<S>(c, predecrement_read<S>(c, y));
+            c.cycles_ += S == 4 ? 8 : 4;
+            uint32_t address = predecrement_read<S>(c, x);
             write<S>(c, address, f(c, s, read<S>(c, address)));
-            c.cycles_ += mem_cycles;
+            c.cycles_ += mem_cycles - 6 - (S == 4 ? 8 : 4);
         } else {
             uint32_t& d = D(c, x);
             d = (d & ~size_mask<S>()) | f(c, D(c, y) & size_mask<S>(), d & size_mask<S>());
@@ -913,6 +1006,18 @@ struct Core {
     static void bit_static(Cpu& c, uint16_t op) { bit_op(c, op, fetch16(c) & 0xff, true); }
 
     // ---- program control ------------------------------------------------------------------------------
+    // A jump taking `cycles`. On the 68000 an odd target faults at once, on the fetch there, stacking
+    // `stacked_pc`; the second prefetch never happens.
+    static void jump(Cpu& c, uint32_t target, uint32_t stacked_pc, int cycles) {
+        c.cycles_ += cycles;
+        if ((target & 1) && !is020(c)) {
+            c.cycles_ -= 4;
+            c.fault_context_ = Cpu::FaultContext{};
+            c.fault_context_.pc_skew = int(stacked_pc - c.pc_);
+            throw AccessFault{target, false, true};
+        }
+        c.pc_ = target;
+    }
     static void bcc(Cpu& c, uint16_t op) {
         uint32_t base = c.pc_;
         int32_t disp = int8_t(op);
@@ -920,13 +1025,12 @@ struct Core {
         if (disp == 0) disp = int16_t(fetch16(c));
         else if (disp == -1 && is020(c)) disp = int32_t(fetch32(c));
         int cc = (op >> 8) & 15;
+        uint32_t target = base + uint32_t(disp);
         if (cc == 1) {  // BSR
             push32(c, c.pc_);
-            c.pc_ = base + uint32_t(disp);
-            c.cycles_ += 18;
+            jump(c, target, target, 18);
         } else if (condition(c, cc)) {
-            c.pc_ = base + uint32_t(disp);
-            c.cycles_ += 10;
+            jump(c, target, base, 10);
         } else {
             c.cycles_ += wide ? 12 : 8;
         }
@@ -940,11 +1044,11 @@ struct Core {
         }
         uint32_t& d = D(c, op & 7);
         uint16_t counter = uint16_t(d - 1);
-        d = (d & 0xffff0000) | counter;
         if (counter != 0xffff) {
-            c.pc_ = base + uint32_t(disp);
-            c.cycles_ += 10;
+            jump(c, base + uint32_t(disp), c.pc_, 10);  // the counter is written once the branch is taken
+            d = (d & 0xffff0000) | counter;
         } else {
+            d = (d & 0xffff0000) | counter;
             c.cycles_ += 14;
         }
     }
@@ -965,23 +1069,20 @@ struct Core {
         return jmp[kind] + (jsr ? 8 : 0);
     }
     static void jmp(Cpu& c, uint16_t op) {
-        c.pc_ = control_address(c, op);
-        c.cycles_ += jump_cycles(kind_of((op >> 3) & 7, op & 7), false);
+        uint32_t target = control_address(c, op);
+        jump(c, target, c.instruction_pc_ + 2, jump_cycles(kind_of((op >> 3) & 7, op & 7), false));
     }
     static void jsr(Cpu& c, uint16_t op) {
         uint32_t target = control_address(c, op);
+        int cycles = jump_cycles(kind_of((op >> 3) & 7, op & 7), true);
+        if ((target & 1) && !is020(c)) jump(c, target, c.pc_, cycles - 8);  // faults before the push
         push32(c, c.pc_);
-        c.pc_ = target;
-        c.cycles_ += jump_cycles(kind_of((op >> 3) & 7, op & 7), true);
+        jump(c, target, c.pc_, cycles);
     }
-    static void rts(Cpu& c, uint16_t) {
-        c.pc_ = pop32(c);
-        c.cycles_ += 16;
-    }
+    static void rts(Cpu& c, uint16_t) { jump(c, pop32(c), c.pc_, 16); }
     static void rtr(Cpu& c, uint16_t) {
         set_ccr(c, pop16(c));
-        c.pc_ = pop32(c);
-        c.cycles_ += 20;
+        jump(c, pop32(c), c.pc_, 20);
     }
     static void rtd(Cpu& c, uint16_t) {
         int32_t disp = int16_t(fetch16(c));
@@ -1005,8 +1106,7 @@ struct Core {
         }
         A(c, 7) = sp + frame;
         c.set_sr(sr);
-        c.pc_ = pc;
-        c.cycles_ += 20;
+        jump(c, pc, c.pc_, 20);
     }
     static void link(Cpu& c, uint16_t op) {
         int32_t disp = int16_t(fetch16(c));
@@ -1022,10 +1122,15 @@ struct Core {
         A(c, 7) += disp;
         c.cycles_ += 16;
     }
+    // The frame pointer is read before A7 changes, so an odd one faults with the stack as it was.
     static void unlk(Cpu& c, uint16_t op) {
-        A(c, 7) = A(c, op & 7);
-        A(c, op & 7) = pop32(c);
-        c.cycles_ += 12;
+        uint32_t& an = A(c, op & 7);
+        c.fault_context_.pc_skew = 2;
+        c.cycles_ += 4;
+        uint32_t saved = read32(c, an);
+        A(c, 7) = an + 4;
+        an = saved;
+        c.cycles_ += 8;
     }
     static void trap(Cpu& c, uint16_t op) { exception(c, kTrap0 + (op & 15), c.pc_); }
     static void trapv(Cpu& c, uint16_t) {
@@ -1502,7 +1607,7 @@ void Cpu::add_ram(const RamRegion& region) {
     if (region.size >= 4 && region.bytes) ram_.push_back(region);
 }
 
-void Cpu::reset() {
+void Cpu::reset(uint32_t ssp, uint32_t pc) {
     system_byte_ = 0x2700;
     flag_x_ = flag_n_ = flag_z_ = flag_v_ = flag_c_ = 0;
     vbr_ = 0;
@@ -1511,6 +1616,13 @@ void Cpu::reset() {
     fault_address_ = 0;
     in_group0_ = false;
     bus_error_pending_ = false;
+    trace_pending_ = false;
+    regs_[15] = ssp;
+    pc_ = pc;
+}
+
+void Cpu::reset() {
+    reset(0, 0);
     try {
         regs_[15] = Core::read32(*this, 0);
         pc_ = Core::read32(*this, 4);
@@ -1519,12 +1631,14 @@ void Cpu::reset() {
     }
 }
 
+int Cpu::step() { return run(1); }
+
 int Cpu::run(int cycles) {
     cycles_ = 0;
     stop_requested_ = false;
     const Core::Handler* table = model_ == Model::M68020 ? Core::tables().m68020 : Core::tables().m68000;
     while (cycles_ < cycles && fault_ == Fault::None) {
-        if (stopped_) {
+        if (stopped_ && !trace_pending_) {
             int mask = (system_byte_ >> 8) & 7;
             if (!nmi_latched_ && interrupt_level_ <= mask) {
                 cycles_ = cycles;  // idle until the next interrupt

@@ -46,10 +46,13 @@ class Cpu {
     Cpu(Bus& bus, Model model = Model::M68000);
     void add_ram(const RamRegion& region);
     void reset();  // reads SSP from 0 and PC from 4 (through the bus)
+    void reset(uint32_t ssp, uint32_t pc);  // the same state with SSP and PC given, no bus access
     // Runs at least `cycles` (ends after the instruction that crosses it, or early when STOP executes, the
     // CPU halts or stop_run() is called); returns the cycles used. A CPU already stopped with no interrupt
     // to take, or halted, lets the whole slice pass and returns `cycles`.
     int run(int cycles);
+    // Runs one instruction, or takes one pending exception (trace, interrupt); returns its cycles.
+    int step();
     void stop_run();                      // callable from a bus callback: ends run() after this instruction
     // Callable from a read, write or fetch callback: that access ends in a bus error (vector 2, the
     // group-0 frame); the value the callback returns is dropped.
@@ -98,6 +101,7 @@ class Cpu {
     uint16_t system_byte_ = 0x2700;
     int interrupt_level_ = 0, nmi_latched_ = 0;
     bool stopped_ = false, stop_requested_ = false, bus_error_pending_ = false;
+    bool trace_pending_ = false;  // the last instruction ran with T set: vector 9 comes before the next one
     Fault fault_ = Fault::None;
     uint32_t fault_address_ = 0;
     uint64_t total_cycles_ = 0;
@@ -106,6 +110,16 @@ class Cpu {
     uint16_t opcode_ = 0;
     uint32_t instruction_pc_ = 0;
     bool in_group0_ = false;
+    // How the 68000 reports an address error on the access in progress: the stacked PC is pc_ + pc_skew
+    // (where its prefetch stands), an (An)+/-(An) it has not yet updated is put back, program space for
+    // PC-relative operands.
+    struct FaultContext {
+        int pc_skew = 0;
+        int restore_reg = -1;
+        uint32_t restore_value = 0;
+        int address_skew = 0;
+        bool program = false;
+    } fault_context_;
     std::vector<RamRegion> ram_;
 };
 

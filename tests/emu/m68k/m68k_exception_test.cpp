@@ -20,38 +20,40 @@ TEST(M68kReset, LoadsStackAndPcAndMasksInterrupts) {
     EXPECT_EQ(m.cpu.fault(), Fault::None);
 }
 
-// The 68000's group-0 frame: status word, access address, instruction register, SR, PC.
+// The 68000's group-0 frame: status word (the instruction register's upper bits, R/W, function code),
+// access address, instruction register, SR, PC.
 struct AddressErrorCase {
     const char* name;
     std::initializer_list<uint16_t> code;
     uint32_t a0;
     uint16_t status;
+    uint32_t stacked_pc;  // where the prefetch stood
 };
 
 TEST(M68kAddressError, StacksTheGroupZeroFrame) {
     const AddressErrorCase cases[] = {
-        {"word read", {0x3010}, 0x2001, 0x10 | 0x08 | 5},   // MOVE.W (A0),D0: read, data, supervisor data
-        {"word write", {0x3080}, 0x2001, 0x08 | 5},        // MOVE.W D0,(A0): write
-        {"long read", {0x2010}, 0x2003, 0x10 | 0x08 | 5},  // MOVE.L (A0),D0
-        {"fetch", {0x4ed0}, 0x2001, 0x10 | 6},             // JMP (A0): instruction fetch, supervisor program
+        {"word read", {0x3010}, 0x2001, 0x3000 | 0x10 | 5, kCode + 2},  // MOVE.W (A0),D0: read, supervisor data
+        {"word write", {0x3080}, 0x2001, 0x3080 | 5, kCode + 4},        // MOVE.W D0,(A0): write after a prefetch
+        {"long read", {0x2010}, 0x2003, 0x2000 | 0x10 | 5, kCode + 2},  // MOVE.L (A0),D0
+        {"fetch", {0x4ed0}, 0x2001, 0x4ec0 | 0x10 | 6, kCode + 2},  // JMP (A0): the fetch at the target, program
+        {"pc-relative read", {0x303a, 0x0001}, 0, 0x3020 | 0x10 | 6, kCode + 2},  // MOVE.W 1(PC),D0
     };
     for (const AddressErrorCase& c : cases) {
         SCOPED_TRACE(c.name);
         Machine m;
         m.code(c.code);
         m.cpu.set_a(0, c.a0);
+        m.cpu.set_d(0, 1);  // a faulting MOVE sets the flags: these leave them as they are
         uint16_t sr = m.cpu.sr();
-        m.step();
-        if (c.code.begin()[0] == 0x4ed0) m.step();  // the fault comes with the fetch at the target
+        m.step();  // a jump faults inside the instruction
         EXPECT_EQ(m.cpu.pc(), m.handler(3));
         uint32_t sp = m.cpu.a(7);
         EXPECT_EQ(sp, kStack - 14);
         EXPECT_EQ(m.bus.word(sp), c.status);
-        EXPECT_EQ(m.bus.long_at(sp + 2), c.a0);
+        EXPECT_EQ(m.bus.long_at(sp + 2), c.a0 ? c.a0 : kCode + 3);
+        EXPECT_EQ(m.bus.word(sp + 6), c.code.begin()[0]);
         EXPECT_EQ(m.bus.word(sp + 8), sr);
-        if (c.code.begin()[0] != 0x4ed0) {
-            EXPECT_EQ(m.bus.word(sp + 6), c.code.begin()[0]);
-        }
+        EXPECT_EQ(m.bus.long_at(sp + 10), c.stacked_pc);
     }
 }
 
@@ -64,7 +66,7 @@ TEST(M68kAddressError, InUserModeSwitchesToTheSupervisorStack) {
     EXPECT_EQ(m.cpu.pc(), m.handler(3));
     EXPECT_EQ(m.cpu.sr() & 0x2000, 0x2000);
     EXPECT_EQ(m.cpu.usp(), kUserStack);
-    EXPECT_EQ(m.bus.word(m.cpu.a(7)), 0x10 | 0x08 | 1);  // user data
+    EXPECT_EQ(m.bus.word(m.cpu.a(7)), 0x3000 | 0x10 | 1);  // user data
 }
 
 TEST(M68kAddressError, DuringItsOwnFrameHaltsWithADoubleFault) {
@@ -97,7 +99,7 @@ TEST(M68kBusError, StacksTheGroupZeroFrameAndDoubleFaults) {
         uint16_t opcode;
         uint16_t status;
     };
-    const Case cases[] = {{"word read", 0x3010, 0x10 | 0x08 | 5}, {"byte write", 0x1080, 0x08 | 5}};
+    const Case cases[] = {{"word read", 0x3010, 0x3000 | 0x10 | 5}, {"byte write", 0x1080, 0x1080 | 5}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         FaultingBus bus;
@@ -109,6 +111,7 @@ TEST(M68kBusError, StacksTheGroupZeroFrameAndDoubleFaults) {
         bus.cpu = &cpu;
         cpu.reset();
         cpu.set_a(0, 0x30000);
+        cpu.set_d(0, 1);
         uint16_t sr = cpu.sr();
         EXPECT_GE(cpu.run(1), 50);
         EXPECT_EQ(cpu.pc(), 0x4000u);
@@ -118,7 +121,7 @@ TEST(M68kBusError, StacksTheGroupZeroFrameAndDoubleFaults) {
         EXPECT_EQ(bus.long_at(sp + 2), 0x30000u);
         EXPECT_EQ(bus.word(sp + 6), c.opcode);
         EXPECT_EQ(bus.word(sp + 8), sr);
-        EXPECT_EQ(cpu.d(0), 0u);  // the dropped value never lands
+        EXPECT_EQ(cpu.d(0), 1u);  // the dropped value never lands
     }
     FaultingBus bus;
     bus.put_long(0, 0x30000);  // the stack itself is not there
@@ -244,6 +247,9 @@ TEST(M68kTraps, TraceRunsOneInstructionThenTraps) {
     m.code({0x7001, 0x7002});
     m.cpu.set_sr(0xa700);
     m.step();
+    EXPECT_EQ(m.cpu.d(0), 1u);
+    EXPECT_EQ(m.cpu.pc(), kCode + 2);  // the trap is pending before the next instruction
+    EXPECT_EQ(m.step(), 34);
     EXPECT_EQ(m.cpu.d(0), 1u);
     EXPECT_EQ(m.cpu.pc(), m.handler(9));
     EXPECT_EQ(m.bus.long_at(m.cpu.a(7) + 2), kCode + 2);
