@@ -8,10 +8,16 @@
 
 namespace m68k {
 
-uint32_t Bus::read32(uint32_t address) { return uint32_t(read16(address)) << 16 | read16(address + 2); }
+namespace {
+constexpr uint32_t kAddress24 = 0xffffff;
+// The second word of a long: a 24-bit address wraps within 24 bits.
+uint32_t second_word(uint32_t address) { return address <= kAddress24 ? (address + 2) & kAddress24 : address + 2; }
+}  // namespace
+
+uint32_t Bus::read32(uint32_t address) { return uint32_t(read16(address)) << 16 | read16(second_word(address)); }
 void Bus::write32(uint32_t address, uint32_t value) {
     write16(address, uint16_t(value >> 16));
-    write16(address + 2, uint16_t(value));
+    write16(second_word(address), uint16_t(value));
 }
 uint16_t Bus::fetch16(uint32_t address) { return read16(address); }
 
@@ -376,7 +382,7 @@ struct Core {
     }
     // Group 1/2 exceptions; `pc` is the address stacked. On the 68020 `format2` stacks the
     // instruction address too (CHK, TRAPV, TRAPcc, divide by zero, trace).
-    static void exception(Cpu& c, int vector, uint32_t pc, bool format2 = false) {
+    static void exception(Cpu& c, int vector, uint32_t pc, bool format2 = false, int cycles = 0) {
         if (!hook_allows(c, vector)) return;
         uint16_t old = enter_supervisor(c);
         if (is020(c)) {
@@ -390,7 +396,7 @@ struct Core {
         push32(c, pc);
         push16(c, old);
         jump_to_vector(c, vector);
-        c.cycles_ += vector == kZeroDivide ? 38 : vector == kChk ? 40 : 34;
+        c.cycles_ += cycles ? cycles : vector == kZeroDivide ? 38 : 34;
     }
 
     // Bus and address errors: the 68000's group-0 frame (status word, access address, instruction
@@ -404,6 +410,12 @@ struct Core {
         }
         Cpu::FaultContext context = c.fault_context_;
         if (context.restore_reg >= 0) c.regs_[context.restore_reg] = context.restore_value;
+        if (context.flags_size) {
+            uint32_t msb = 1u << (context.flags_size * 8 - 1);
+            c.flag_n_ = (context.flags_value & msb) != 0;
+            c.flag_z_ = (context.flags_value & (msb | (msb - 1))) == 0;
+            if (!context.flags_keep_vc) c.flag_v_ = c.flag_c_ = 0;
+        }
         uint32_t address = f.address + uint32_t(context.address_skew);
         uint32_t pc = c.pc_ + uint32_t(context.pc_skew);
         if (!hook_allows(c, vector)) {
@@ -412,6 +424,7 @@ struct Core {
         }
         c.in_group0_ = true;
         try {
+            uint16_t ir = context.next_opcode_in_ir ? read16(c, c.pc_) : c.opcode_;
             uint16_t old = enter_supervisor(c);
             if (is020(c)) {
                 push32(c, address);
@@ -421,11 +434,11 @@ struct Core {
             } else {
                 // Status word: R/W and the function code; the upper bits hold the instruction register's.
                 bool program = f.instruction || context.program;
-                uint16_t status = uint16_t((c.opcode_ & 0xffe0) | (f.write ? 0 : 0x10) | ((old & 0x2000) ? 4 : 0) |
-                                           (program ? 2 : 1));
+                uint16_t status =
+                    uint16_t((ir & 0xffe0) | (f.write ? 0 : 0x10) | ((old & 0x2000) ? 4 : 0) | (program ? 2 : 1));
                 push32(c, pc);
                 push16(c, old);
-                push16(c, c.opcode_);
+                push16(c, ir);
                 push32(c, address);
                 push16(c, status);
             }
@@ -504,22 +517,39 @@ struct Core {
         int before = kind == PREDEC ? 8 : kEaCycles[0][kind];
         c.cycles_ += before;
         Operand dst{kind, reg, kind >= IND ? address_of<S>(c, kind, reg) : 0};
-        move_fault_context<S>(c, kind, reg);
-        logic_flags<S>(c, v);  // a faulting write stacks the new flags
+        move_fault_context<S>(c, kind, reg, v, ((op >> 3) & 7) <= 1);
         put<S>(c, dst, v);
+        logic_flags<S>(c, v);
         c.cycles_ += 4 + kEaCycles[S == 4][kind == PREDEC ? IND : kind] - before;
     }
-    // A MOVE's write: (An), (An)+ and -(An) prefetch before it, and leave An as it was when it faults;
-    // a long -(An) writes its low word first.
-    template <int S> static void move_fault_context(Cpu& c, int kind, int reg) {
+    // A MOVE's write: (An), (An)+ and -(An) prefetch before it (a word -(An) so far that the next opcode
+    // is in IR); a faulting (An)+ and long -(An) leave An as it was; a long -(An) writes its low word
+    // first. The flags stacked are the new ones, but a long's are set in halves: none yet into (An)+,
+    // nor from a register into (An); the low word's from memory into (An); the high word's, V and C
+    // untouched, from a register into d16(An).
+    template <int S>
+    static void move_fault_context(Cpu& c, int kind, int reg, uint32_t v, bool register_source) {
         Cpu::FaultContext& f = c.fault_context_;
         f = Cpu::FaultContext{};
+        f.flags_size = S;
+        f.flags_value = v;
+        if (S == 4 && (kind == POSTINC || (kind == IND && register_source))) {
+            f.flags_size = 0;
+        } else if (S == 4 && kind == IND) {
+            f.flags_size = 2;
+        } else if (S == 4 && kind == DISP && register_source) {
+            f.flags_size = 2;
+            f.flags_value = v >> 16;
+            f.flags_keep_vc = true;
+        }
         if (kind != IND && kind != POSTINC && kind != PREDEC) return;
         f.pc_skew = 2;
-        if (kind == IND) return;
+        f.next_opcode_in_ir = kind == PREDEC && S != 4;
+        if (kind == IND || (kind == PREDEC && S != 4)) return;
+        uint32_t step = (S == 1 && reg == 7) ? 2 : S;
         f.restore_reg = 8 + reg;
-        f.restore_value = A(c, reg) + (kind == PREDEC ? ((S == 1 && reg == 7) ? 2 : S) : -uint32_t((S == 1 && reg == 7) ? 2 : S));
-        if (kind == PREDEC && S == 4) f.address_skew = 2;
+        f.restore_value = kind == PREDEC ? A(c, reg) + step : A(c, reg) - step;
+        if (kind == PREDEC) f.address_skew = 2;
     }
     template <int S> static void movea(Cpu& c, uint16_t op) {
         A(c, (op >> 9) & 7) = uint32_t(sign_extend<S>(source<S>(c, op)));
@@ -798,28 +828,31 @@ struct Core {
     template <int S> static void subx(Cpu& c, uint16_t op) {
         extended<S>(c, op, subx_op<S>, S == 4 ? 8 : 4, S == 4 ? 30 : 18);
     }
+    // BCD as the chip does it: a binary sum, then a decimal correction of 6 per digit; V is the
+    // correction's overflow. Digits above 9 come out as the same arithmetic makes them.
     static uint32_t bcd_add(Cpu& c, uint32_t s, uint32_t d) {
-        int low = int(d & 15) + int(s & 15) + int(c.flag_x_);
-        int r = int(d & 0xf0) + int(s & 0xf0) + low;
-        if (low > 9) r += 6;
-        c.flag_c_ = r > 0x99;
-        if (c.flag_c_) r += 0x60;
-        return bcd_flags(c, uint32_t(r));
+        int binary = int(d + s + c.flag_x_);
+        int correction = int(d & 15) + int(s & 15) + int(c.flag_x_) > 9 ? 6 : 0;
+        c.flag_c_ = binary > 0x99;
+        if (c.flag_c_) correction += 0x60;
+        uint32_t r = uint32_t(binary + correction) & 0xff;
+        c.flag_v_ = (~uint32_t(binary) & r & 0x80) != 0;
+        return bcd_flags(c, r);
     }
     static uint32_t bcd_sub(Cpu& c, uint32_t s, uint32_t d) {
-        int low = int(d & 15) - int(s & 15) - int(c.flag_x_);
-        int r = int(d & 0xf0) - int(s & 0xf0) + low;
-        if (low < 0) r -= 6;
-        c.flag_c_ = r < 0;
-        if (c.flag_c_) r -= 0x60;
-        return bcd_flags(c, uint32_t(r));
+        int binary = int(d) - int(s) - int(c.flag_x_);
+        int correction = int(d & 15) - int(s & 15) - int(c.flag_x_) < 0 ? 6 : 0;
+        if (binary < 0) correction += 0x60;
+        int corrected = binary - correction;
+        c.flag_c_ = corrected < 0;  // the low digit's correction can borrow too
+        uint32_t r = uint32_t(corrected) & 0xff;
+        c.flag_v_ = (uint32_t(binary) & ~r & 0x80) != 0;
+        return bcd_flags(c, r);
     }
     static uint32_t bcd_flags(Cpu& c, uint32_t r) {
-        r &= 0xff;
         c.flag_x_ = c.flag_c_;
         if (r) c.flag_z_ = 0;
         c.flag_n_ = r >> 7;
-        c.flag_v_ = 0;
         return r;
     }
     static void abcd(Cpu& c, uint16_t op) { extended<1>(c, op, bcd_add, 6, 18); }
@@ -869,6 +902,44 @@ struct Core {
         logic_flags<4>(c, d);
         c.cycles_ += 38 + 2 * __builtin_popcount((s ^ (s << 1)) & 0xffff);
     }
+    // Division times follow the 68000's shift-and-subtract loop: a step whose dividend has its top bit
+    // clear costs more; an overflow found before the loop leaves at once.
+    static int divu_cycles(uint32_t dividend, uint32_t divisor) {
+        if ((dividend >> 16) >= divisor) return 10;
+        uint32_t high_divisor = divisor << 16;
+        int cycles = 76;
+        for (int i = 0; i < 15; ++i) {
+            bool top = dividend & 0x80000000u;
+            dividend <<= 1;
+            if (top) {
+                dividend -= high_divisor;
+            } else {
+                cycles += 4;
+                if (dividend >= high_divisor) {
+                    dividend -= high_divisor;
+                    cycles -= 2;
+                }
+            }
+        }
+        return cycles;
+    }
+    static int divs_cycles(int32_t dividend, int32_t divisor) {
+        uint32_t magnitude = dividend < 0 ? 0u - uint32_t(dividend) : uint32_t(dividend);
+        uint32_t divisor_magnitude = uint32_t(divisor < 0 ? -divisor : divisor);
+        int cycles = dividend < 0 ? 14 : 12;
+        if ((magnitude >> 16) >= divisor_magnitude) return cycles + 4;
+        cycles += 110;
+        if (divisor >= 0) cycles += dividend < 0 ? 2 : -2;
+        uint32_t quotient = magnitude / divisor_magnitude;
+        for (int i = 0; i < 15; ++i, quotient <<= 1)
+            if (!(quotient & 0x8000)) cycles += 2;
+        return cycles;
+    }
+    // An overflow leaves the register alone and sets N and V.
+    static void division_overflow(Cpu& c) {
+        c.flag_n_ = c.flag_v_ = 1;
+        c.flag_z_ = c.flag_c_ = 0;
+    }
     static void divu(Cpu& c, uint16_t op) {
         uint32_t s = source<2>(c, op);
         uint32_t& d = D(c, (op >> 9) & 7);
@@ -877,15 +948,14 @@ struct Core {
             exception(c, kZeroDivide, c.pc_, true);
             return;
         }
+        c.cycles_ += divu_cycles(d, s);
         uint32_t q = d / s, r = d % s;
-        c.flag_c_ = 0;
         if (q > 0xffff) {
-            c.flag_v_ = 1;
+            division_overflow(c);
         } else {
             d = r << 16 | q;
             logic_flags<2>(c, q);
         }
-        c.cycles_ += 140;
     }
     static void divs(Cpu& c, uint16_t op) {
         int32_t s = int16_t(source<2>(c, op));
@@ -895,22 +965,26 @@ struct Core {
             exception(c, kZeroDivide, c.pc_, true);
             return;
         }
+        c.cycles_ += divs_cycles(int32_t(d), s);
         int64_t q = int64_t(int32_t(d)) / s, r = int64_t(int32_t(d)) % s;
-        c.flag_c_ = 0;
         if (q > 32767 || q < -32768) {
-            c.flag_v_ = 1;
+            division_overflow(c);
         } else {
             d = uint32_t(r) << 16 | (uint32_t(q) & 0xffff);
             logic_flags<2>(c, uint32_t(q));
         }
-        c.cycles_ += 158;
     }
+    // CHK: N tells the register's sign, Z a zero register, V and C are cleared. A negative register
+    // traps 2 cycles later when its difference from the bound, as a 16-bit subtraction, is negative.
     template <int S> static void chk(Cpu& c, uint16_t op) {
         int32_t bound = sign_extend<S>(source<S>(c, op));
         int32_t v = sign_extend<S>(D(c, (op >> 9) & 7));
-        if (v < 0 || v > bound) {
-            c.flag_n_ = v < 0;
-            exception(c, kChk, c.pc_, true);
+        c.flag_n_ = v < 0;
+        c.flag_z_ = v == 0;
+        c.flag_v_ = c.flag_c_ = 0;
+        if (v > bound || v < 0) {
+            bool difference_negative = sign_extend<S>(uint32_t(v - bound)) < 0;
+            exception(c, kChk, c.pc_, true, v < 0 && difference_negative ? 40 : 38);
         } else {
             c.cycles_ += 10;
         }
@@ -994,13 +1068,14 @@ struct Core {
             if (kind == 1) d ^= m;
             else if (kind == 2) d &= ~m;
             else if (kind == 3) d |= m;
-            c.cycles_ += (kind == 0 ? 6 : kind == 2 ? 10 : 8) + (immediate ? 4 : 0);
+            int low_bit = kind != 0 && (bit & 31) < 16 ? 2 : 0;  // the low word is done sooner
+            c.cycles_ += (kind == 0 ? 6 : kind == 2 ? 10 : 8) - low_bit + (immediate ? 4 : 0);
             return;
         }
         uint32_t v = get<1>(c, o), m = 1u << (bit & 7);
         c.flag_z_ = !(v & m);
         if (kind != 0) put<1>(c, o, kind == 1 ? v ^ m : kind == 2 ? v & ~m : v | m);
-        c.cycles_ += (kind == 0 ? 4 : 8) + (immediate ? 4 : 0);
+        c.cycles_ += (kind == 0 ? (o.kind == IMM ? 6 : 4) : 8) + (immediate ? 4 : 0);
     }
     static void bit_dynamic(Cpu& c, uint16_t op) { bit_op(c, op, D(c, (op >> 9) & 7), false); }
     static void bit_static(Cpu& c, uint16_t op) { bit_op(c, op, fetch16(c) & 0xff, true); }
@@ -1599,7 +1674,7 @@ Core::Tables::Tables() {
 // ---- the public face ------------------------------------------------------------------------------------
 
 Cpu::Cpu(Bus& bus, Model model)
-    : bus_(bus), model_(model), address_mask_(model == Model::M68000 ? 0xffffff : 0xffffffff) {
+    : bus_(bus), model_(model), address_mask_(model == Model::M68000 ? kAddress24 : 0xffffffff) {
     Core::tables();
 }
 

@@ -18,10 +18,12 @@ class Bus {
     virtual ~Bus() = default;
     virtual uint8_t read8(uint32_t address) = 0;
     virtual uint16_t read16(uint32_t address) = 0;
-    virtual uint32_t read32(uint32_t address);  // default: two read16
+    // Defaults: two read16/write16; when the address lies in 24 bits the second wraps within them, as on
+    // the 68000's bus (a 68020 bus with memory across the 16 MiB line overrides them).
+    virtual uint32_t read32(uint32_t address);
     virtual void write8(uint32_t address, uint8_t value) = 0;
     virtual void write16(uint32_t address, uint16_t value) = 0;
-    virtual void write32(uint32_t address, uint32_t value);  // default: two write16
+    virtual void write32(uint32_t address, uint32_t value);
     virtual uint16_t fetch16(uint32_t address);               // default: read16
     // Interrupt acknowledge for level 1-7: a vector number, or -1 for the autovector.
     virtual int acknowledge_interrupt(int /*level*/) { return -1; }
@@ -119,6 +121,10 @@ class Cpu {
         uint32_t restore_value = 0;
         int address_skew = 0;
         bool program = false;
+        bool next_opcode_in_ir = false;  // the last prefetch came first and loaded the next opcode
+        int flags_size = 0;              // a faulting MOVE's N and Z: from this many bytes of flags_value
+        uint32_t flags_value = 0;
+        bool flags_keep_vc = false;
     } fault_context_;
     std::vector<RamRegion> ram_;
 };

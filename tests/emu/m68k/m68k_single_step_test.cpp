@@ -31,15 +31,15 @@ class FlatBus : public m68k::Bus {
     }
 };
 
-// Files, or parts of them, the suite itself does not vouch for.
+// Parts of files the suite itself does not vouch for. (TRAPV is not verified upstream either, but the
+// core agrees with it, so it is checked.)
 struct Exemption {
     const char* file;
     bool cycles_only;
     const char* reason;
 };
 const Exemption kExemptions[] = {
-    {"TAS.json.gz", true, "TAS cycle counts are not verified upstream"},
-    {"TRAPV.json.gz", false, "TRAPV tests are not verified upstream"},
+    {"TAS.json.gz", true, "TAS cycle counts are not verified upstream (the core keeps the manual's 14 + EA)"},
 };
 
 const Exemption* exemption_for(const std::string& file) {
@@ -137,7 +137,7 @@ TEST(M68kSingleStep, EveryTestOfTheSampleMatches) {
         }
         if (failed_here) std::printf("%s: %d failed\n", file.c_str(), failed_here);
     }
-    std::printf("%d of %d failed\n", failed, total);
+    EXPECT_EQ(failed, 0) << "of " << total;
 }
 
 }  // namespace

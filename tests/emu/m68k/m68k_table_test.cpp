@@ -53,15 +53,23 @@ TEST(M68kTiming, FollowsTheManualsTables) {
         {"TST.L (A0)", {0x4a90}, 12},
         {"MULU D1,D0", {0xc0c1}, 44},
         {"MULS D1,D0", {0xc1c1}, 42},  // $0007 with a zero below it: two 0-1 changes
-        {"DIVU D1,D0", {0x80c1}, 140},
-        {"DIVS D1,D0", {0x81c1}, 158},
+        {"DIVU D1,D0", {0x80c1}, 136},  // 5/7: every step of the loop without a subtraction
+        {"DIVU overflow", {0x80c1}, 10, 0x70000},
+        {"DIVU one subtraction less", {0x80c1}, 134, 0x38000},
+        {"DIVS D1,D0", {0x81c1}, 150},
+        {"DIVS negative dividend", {0x81c1}, 156, 0xfffffffb},
+        {"DIVS overflow", {0x81c1}, 16, 0x70000},
         {"LSL.L #8,D0", {0xe188}, 24},
         {"ASR.W #1,D0", {0xe240}, 8},
         {"ROL.B D1,D0", {0xe338}, 20},
         {"ASL.W (A0)", {0xe1d0}, 12},
         {"BTST #3,D0", {0x0800, 0x0003}, 10},
-        {"BSET #3,D0", {0x08c0, 0x0003}, 12},
-        {"BCLR #3,D0", {0x0880, 0x0003}, 14},
+        {"BSET #3,D0", {0x08c0, 0x0003}, 10},  // a bit of the low word
+        {"BSET #17,D0", {0x08c0, 0x0011}, 12},
+        {"BCLR #3,D0", {0x0880, 0x0003}, 12},
+        {"BCLR #17,D0", {0x0880, 0x0011}, 14},
+        {"BCHG D1,D0", {0x0340}, 6},
+        {"BTST D1,#imm", {0x033c, 0x0001}, 10},
         {"BTST D1,D0", {0x0300}, 6},
         {"BCHG D1,(A0)", {0x0350}, 12},
         {"Scc true D0", {0x50c0}, 6},
@@ -102,6 +110,9 @@ TEST(M68kTiming, FollowsTheManualsTables) {
         {"NBCD D0", {0x4800}, 6},
         {"TAS D0", {0x4ac0}, 4},
         {"CHK in bounds", {0x4181}, 10},
+        {"CHK above", {0x4181}, 38, 8},
+        {"CHK negative", {0x4181}, 40, 0xffff},
+        {"CHK negative, 16-bit difference positive", {0x4181}, 38, 0x8000},
     };
     for (const TimingCase& c : cases) {
         SCOPED_TRACE(c.name);
