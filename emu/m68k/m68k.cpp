@@ -281,13 +281,10 @@ struct Core {
     // Where the 68000's prefetch stands when an operand read at this kind of address faults.
     template <int S> static void read_fault_context(Cpu& c, int kind, int reg) {
         Cpu::FaultContext& f = c.fault_context_;
-        f = Cpu::FaultContext{};
+        f.clear();
         switch (kind) {
             case POSTINC:
-                if (S == 4) {  // a long (An)+ is updated after both words
-                    f.restore_reg = 8 + reg;
-                    f.restore_value = A(c, reg);
-                }
+                if (S == 4) f.restore(8 + reg, A(c, reg));  // a long (An)+ is updated after both words
                 break;
             case PREDEC: f.pc_skew = S == 4 ? 0 : 2; break;
             case DISP: case INDEX: f.pc_skew = -2; break;
@@ -371,7 +368,7 @@ struct Core {
     }
     static void jump_to_vector(Cpu& c, int vector) {
         uint32_t target = read32(c, c.vbr_ + uint32_t(vector) * 4);
-        c.fault_context_ = Cpu::FaultContext{};
+        c.fault_context_.clear();
         c.pc_ = target;
         c.stopped_ = false;
     }
@@ -501,7 +498,7 @@ struct Core {
             return;
         }
         c.trace_pending_ = c.system_byte_ & 0x8000;
-        c.fault_context_ = Cpu::FaultContext{};
+        c.fault_context_.clear();
         c.instruction_pc_ = c.pc_;
         c.opcode_ = fetch16(c);
         ++c.total_instructions_;
@@ -530,7 +527,7 @@ struct Core {
     template <int S>
     static void move_fault_context(Cpu& c, int kind, int reg, uint32_t v, bool register_source) {
         Cpu::FaultContext& f = c.fault_context_;
-        f = Cpu::FaultContext{};
+        f.clear();
         f.flags_size = S;
         f.flags_value = v;
         if (S == 4 && (kind == POSTINC || (kind == IND && register_source))) {
@@ -547,8 +544,7 @@ struct Core {
         f.next_opcode_in_ir = kind == PREDEC && S != 4;
         if (kind == IND || (kind == PREDEC && S != 4)) return;
         uint32_t step = (S == 1 && reg == 7) ? 2 : S;
-        f.restore_reg = 8 + reg;
-        f.restore_value = kind == PREDEC ? A(c, reg) + step : A(c, reg) - step;
+        f.restore(8 + reg, kind == PREDEC ? A(c, reg) + step : A(c, reg) - step);
         if (kind == PREDEC) f.address_skew = 2;
     }
     template <int S> static void movea(Cpu& c, uint16_t op) {
@@ -610,7 +606,7 @@ struct Core {
     // MOVEM: the mask word comes before any extension word of the address; the 68000 prefetches once
     // more before the first transfer, and writes An back only at the end.
     static void movem_fault_context(Cpu& c, int kind) {
-        c.fault_context_ = Cpu::FaultContext{};
+        c.fault_context_.clear();
         c.fault_context_.pc_skew = 2;
         c.fault_context_.program = kind == PCDISP || kind == PCINDEX;
         c.cycles_ += kind == PREDEC || kind == POSTINC ? 4 : kEaCycles[0][kind];
@@ -784,11 +780,14 @@ struct Core {
         int y = op & 7, x = (op >> 9) & 7;
         c.cycles_ += 4;
         uint32_t source_address = address_of<S>(c, POSTINC, y);
-        c.fault_context_ = Cpu::FaultContext{2, S == 4 ? 8 + y : -1, source_address + 2, 0, false};
+        c.fault_context_.clear();
+        c.fault_context_.pc_skew = 2;
+        if (S == 4) c.fault_context_.restore(8 + y, source_address + 2);
         uint32_t s = read<S>(c, source_address);
         c.cycles_ += S == 4 ? 8 : 4;
         uint32_t destination_address = address_of<S>(c, POSTINC, x);
-        c.fault_context_ = Cpu::FaultContext{2, 8 + x, destination_address, 0, false};
+        c.fault_context_.pc_skew = 2;
+        c.fault_context_.restore(8 + x, destination_address);
         uint32_t d = read<S>(c, destination_address);
         sub<S>(c, s, d, 0, false, true);
         c.cycles_ += S == 4 ? 8 : 4;
@@ -798,8 +797,11 @@ struct Core {
     template <int S> static uint32_t predecrement_read(Cpu& c, int reg) {
         uint32_t before = A(c, reg);
         uint32_t address = address_of<S>(c, PREDEC, reg);
-        if (S == 4) c.fault_context_ = Cpu::FaultContext{2, 8 + reg, before, 2, false};
-        else c.fault_context_.pc_skew = 2;
+        c.fault_context_.pc_skew = 2;
+        if (S == 4) {
+            c.fault_context_.restore(8 + reg, before);
+            c.fault_context_.address_skew = 2;
+        }
         return address;
     }
     template <int S> static void extended(Cpu& c, uint16_t op, uint32_t (*f)(Cpu&, uint32_t, uint32_t), int reg_cycles,
@@ -902,10 +904,12 @@ struct Core {
         logic_flags<4>(c, d);
         c.cycles_ += 38 + 2 * __builtin_popcount((s ^ (s << 1)) & 0xffff);
     }
-    // Division times follow the 68000's shift-and-subtract loop: a step whose dividend has its top bit
-    // clear costs more; an overflow found before the loop leaves at once.
+    // Division times follow the 68000's shift-and-subtract loop over quotient bits 15-1: a 0 bit costs 4
+    // cycles, a 1 bit 2, or nothing when the remainder had its top bit set (only possible with a divisor
+    // above $8000). An overflow found before the loop leaves at once.
     static int divu_cycles(uint32_t dividend, uint32_t divisor) {
         if ((dividend >> 16) >= divisor) return 10;
+        if (divisor <= 0x8000) return 106 + 2 * (15 - __builtin_popcount((dividend / divisor) & 0xfffe));
         uint32_t high_divisor = divisor << 16;
         int cycles = 76;
         for (int i = 0; i < 15; ++i) {
@@ -931,9 +935,7 @@ struct Core {
         cycles += 110;
         if (divisor >= 0) cycles += dividend < 0 ? 2 : -2;
         uint32_t quotient = magnitude / divisor_magnitude;
-        for (int i = 0; i < 15; ++i, quotient <<= 1)
-            if (!(quotient & 0x8000)) cycles += 2;
-        return cycles;
+        return cycles + 2 * (15 - __builtin_popcount(quotient & 0xfffe));  // 2 per 0 among bits 15-1
     }
     // An overflow leaves the register alone and sets N and V.
     static void division_overflow(Cpu& c) {
@@ -1087,8 +1089,8 @@ struct Core {
         c.cycles_ += cycles;
         if ((target & 1) && !is020(c)) {
             c.cycles_ -= 4;
-            c.fault_context_ = Cpu::FaultContext{};
-            c.fault_context_.pc_skew = int(stacked_pc - c.pc_);
+            c.fault_context_.clear();
+            c.fault_context_.pc_skew = int32_t(stacked_pc - c.pc_);
             throw AccessFault{target, false, true};
         }
         c.pc_ = target;

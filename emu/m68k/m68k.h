@@ -116,15 +116,24 @@ class Cpu {
     // (where its prefetch stands), an (An)+/-(An) it has not yet updated is put back, program space for
     // PC-relative operands.
     struct FaultContext {
-        int pc_skew = 0;
-        int restore_reg = -1;
-        uint32_t restore_value = 0;
-        int address_skew = 0;
-        bool program = false;
-        bool next_opcode_in_ir = false;  // the last prefetch came first and loaded the next opcode
-        int flags_size = 0;              // a faulting MOVE's N and Z: from this many bytes of flags_value
-        uint32_t flags_value = 0;
-        bool flags_keep_vc = false;
+        int32_t pc_skew;
+        int8_t restore_reg;      // -1: none
+        int8_t address_skew;
+        uint8_t flags_size;      // a faulting MOVE's N and Z: from this many bytes of flags_value
+        bool program;
+        bool next_opcode_in_ir;  // the last prefetch came first and loaded the next opcode
+        bool flags_keep_vc;
+        uint32_t restore_value, flags_value;
+        void clear() {
+            pc_skew = address_skew = 0;
+            restore_reg = -1;
+            flags_size = 0;
+            program = next_opcode_in_ir = flags_keep_vc = false;
+        }
+        void restore(int reg, uint32_t value) {
+            restore_reg = int8_t(reg);
+            restore_value = value;
+        }
     } fault_context_;
     std::vector<RamRegion> ram_;
 };
