@@ -34,6 +34,7 @@ struct AccessFault {
 
 // Effective-address kinds: modes 0-6, then mode 7 by register.
 enum Kind { DREG, AREG, IND, POSTINC, PREDEC, DISP, INDEX, ABSW, ABSL, PCDISP, PCINDEX, IMM, NONE };
+constexpr int kDecode = -1;
 
 constexpr int kind_of(int mode, int reg) { return mode < 7 ? mode : (reg < 5 ? 7 + reg : NONE); }
 
@@ -62,6 +63,14 @@ struct Core {
         Handler m68020[65536];
         Tables();
     };
+    // MOVE handlers by source kind (0-11) and destination kind (0-8).
+    template <int S, int Source, int... Destination>
+    static void fill_move_row(Handler* row, std::integer_sequence<int, Destination...>) {
+        ((row[Destination] = &move<S, Source, Destination>), ...);
+    }
+    template <int S, int... Source> static void fill_moves(Handler (*grid)[9], std::integer_sequence<int, Source...>) {
+        (fill_move_row<S, Source>(grid[Source], std::make_integer_sequence<int, 9>()), ...);
+    }
     static const Tables& tables() {
         static const Tables t;
         return t;
@@ -128,7 +137,12 @@ struct Core {
     }
 
     // ---- memory ---------------------------------------------------------------------------------------
-    static uint8_t* ram(Cpu& c, uint32_t address, uint32_t length) {
+    // The first RAM region is looked up inline; other regions and the bus are the slow path.
+    [[gnu::always_inline]] static uint8_t* fast_ram(Cpu& c, uint32_t address, uint32_t length) {
+        uint32_t offset = address - c.fast_ram_.base;
+        return uint64_t(offset) + length <= c.fast_ram_.size ? c.fast_ram_.bytes + offset : nullptr;
+    }
+    static uint8_t* other_ram(Cpu& c, uint32_t address, uint32_t length) {
         for (const RamRegion& r : c.ram_)
             if (address - r.base <= r.size - length) return r.bytes + (address - r.base);
         return nullptr;
@@ -138,46 +152,74 @@ struct Core {
         c.bus_error_pending_ = false;
         throw AccessFault{address, write, instruction, true};
     }
-    static void check_alignment(Cpu& c, uint32_t address, bool write) {
-        if ((address & 1) && !is020(c)) throw AccessFault{address, write, false};
+    [[noreturn, gnu::noinline, gnu::cold]] static void odd_access(uint32_t address, bool write, bool instruction) {
+        throw AccessFault{address, write, instruction};
     }
-    static uint8_t read8(Cpu& c, uint32_t address) {
+    [[gnu::always_inline]] static void check_alignment(Cpu& c, uint32_t address, bool write) {
+        if (__builtin_expect(address & c.odd_address_fault_, 0)) odd_access(address, write, false);
+    }
+    [[gnu::always_inline]] static uint8_t read8(Cpu& c, uint32_t address) {
         address &= c.address_mask_;
-        if (uint8_t* p = ram(c, address, 1)) return *p;
+        if (uint8_t* p = fast_ram(c, address, 1)) return *p;
+        return read8_slow(c, address);
+    }
+    [[gnu::noinline]] static uint8_t read8_slow(Cpu& c, uint32_t address) {
+        if (uint8_t* p = other_ram(c, address, 1)) return *p;
         uint8_t v = c.bus_.read8(address);
         check_bus(c, address, false, false);
         return v;
     }
-    static uint16_t read16(Cpu& c, uint32_t address) {
+    [[gnu::always_inline]] static uint16_t read16(Cpu& c, uint32_t address) {
         check_alignment(c, address, false);
         address &= c.address_mask_;
-        if (uint8_t* p = ram(c, address, 2)) return uint16_t(p[0] << 8 | p[1]);
+        if (uint8_t* p = fast_ram(c, address, 2)) return uint16_t(p[0] << 8 | p[1]);
+        return read16_slow(c, address);
+    }
+    [[gnu::noinline]] static uint16_t read16_slow(Cpu& c, uint32_t address) {
+        if (uint8_t* p = other_ram(c, address, 2)) return uint16_t(p[0] << 8 | p[1]);
         if (address & 1) return uint16_t(read8(c, address) << 8 | read8(c, address + 1));
         uint16_t v = c.bus_.read16(address);
         check_bus(c, address, false, false);
         return v;
     }
-    static uint32_t read32(Cpu& c, uint32_t address) {
+    [[gnu::always_inline]] static uint32_t read32(Cpu& c, uint32_t address) {
         check_alignment(c, address, false);
         address &= c.address_mask_;
-        if (uint8_t* p = ram(c, address, 4)) return uint32_t(p[0]) << 24 | p[1] << 16 | p[2] << 8 | p[3];
+        if (uint8_t* p = fast_ram(c, address, 4)) return uint32_t(p[0]) << 24 | p[1] << 16 | p[2] << 8 | p[3];
+        return read32_slow(c, address);
+    }
+    [[gnu::noinline]] static uint32_t read32_slow(Cpu& c, uint32_t address) {
+        if (uint8_t* p = other_ram(c, address, 4)) return uint32_t(p[0]) << 24 | p[1] << 16 | p[2] << 8 | p[3];
         if (address & 1) return uint32_t(read8(c, address)) << 24 | read16(c, address + 1) << 8 | read8(c, address + 3);
         uint32_t v = c.bus_.read32(address);
         check_bus(c, address, false, false);
         return v;
     }
-    static void write8(Cpu& c, uint32_t address, uint32_t v) {
+    [[gnu::always_inline]] static void write8(Cpu& c, uint32_t address, uint32_t v) {
         address &= c.address_mask_;
-        if (uint8_t* p = ram(c, address, 1)) *p = uint8_t(v);
-        else {
-            c.bus_.write8(address, uint8_t(v));
-            check_bus(c, address, true, false);
-        }
+        if (uint8_t* p = fast_ram(c, address, 1)) *p = uint8_t(v);
+        else write8_slow(c, address, v);
     }
-    static void write16(Cpu& c, uint32_t address, uint32_t v) {
+    [[gnu::noinline]] static void write8_slow(Cpu& c, uint32_t address, uint32_t v) {
+        if (uint8_t* p = other_ram(c, address, 1)) {
+            *p = uint8_t(v);
+            return;
+        }
+        c.bus_.write8(address, uint8_t(v));
+        check_bus(c, address, true, false);
+    }
+    [[gnu::always_inline]] static void write16(Cpu& c, uint32_t address, uint32_t v) {
         check_alignment(c, address, true);
         address &= c.address_mask_;
-        if (uint8_t* p = ram(c, address, 2)) {
+        if (uint8_t* p = fast_ram(c, address, 2)) {
+            p[0] = uint8_t(v >> 8);
+            p[1] = uint8_t(v);
+        } else {
+            write16_slow(c, address, v);
+        }
+    }
+    [[gnu::noinline]] static void write16_slow(Cpu& c, uint32_t address, uint32_t v) {
+        if (uint8_t* p = other_ram(c, address, 2)) {
             p[0] = uint8_t(v >> 8);
             p[1] = uint8_t(v);
         } else if (address & 1) {
@@ -188,10 +230,20 @@ struct Core {
             check_bus(c, address, true, false);
         }
     }
-    static void write32(Cpu& c, uint32_t address, uint32_t v) {
+    [[gnu::always_inline]] static void write32(Cpu& c, uint32_t address, uint32_t v) {
         check_alignment(c, address, true);
         address &= c.address_mask_;
-        if (uint8_t* p = ram(c, address, 4)) {
+        if (uint8_t* p = fast_ram(c, address, 4)) {
+            p[0] = uint8_t(v >> 24);
+            p[1] = uint8_t(v >> 16);
+            p[2] = uint8_t(v >> 8);
+            p[3] = uint8_t(v);
+        } else {
+            write32_slow(c, address, v);
+        }
+    }
+    [[gnu::noinline]] static void write32_slow(Cpu& c, uint32_t address, uint32_t v) {
+        if (uint8_t* p = other_ram(c, address, 4)) {
             p[0] = uint8_t(v >> 24);
             p[1] = uint8_t(v >> 16);
             p[2] = uint8_t(v >> 8);
@@ -205,20 +257,24 @@ struct Core {
             check_bus(c, address, true, false);
         }
     }
-    template <int S> static uint32_t read(Cpu& c, uint32_t address) {
+    template <int S> [[gnu::always_inline]] static uint32_t read(Cpu& c, uint32_t address) {
         return S == 1 ? read8(c, address) : S == 2 ? read16(c, address) : read32(c, address);
     }
-    template <int S> static void write(Cpu& c, uint32_t address, uint32_t v) {
+    template <int S> [[gnu::always_inline]] static void write(Cpu& c, uint32_t address, uint32_t v) {
         if (S == 1) write8(c, address, v);
         else if (S == 2) write16(c, address, v);
         else write32(c, address, v);
     }
-    static uint16_t fetch16(Cpu& c) {
+    [[gnu::always_inline]] static uint16_t fetch16(Cpu& c) {
         uint32_t address = c.pc_;
-        if (address & 1) throw AccessFault{address, false, true};
+        if (__builtin_expect(address & 1, 0)) odd_access(address, false, true);
         c.pc_ += 2;
         address &= c.address_mask_;
-        if (uint8_t* p = ram(c, address, 2)) return uint16_t(p[0] << 8 | p[1]);
+        if (uint8_t* p = fast_ram(c, address, 2)) return uint16_t(p[0] << 8 | p[1]);
+        return fetch16_slow(c, address);
+    }
+    [[gnu::noinline]] static uint16_t fetch16_slow(Cpu& c, uint32_t address) {
+        if (uint8_t* p = other_ram(c, address, 2)) return uint16_t(p[0] << 8 | p[1]);
         uint16_t v = c.bus_.fetch16(address);
         check_bus(c, address, false, true);
         return v;
@@ -279,7 +335,7 @@ struct Core {
         return intermediate + od + (post ? index : 0);
     }
     // Where the 68000's prefetch stands when an operand read at this kind of address faults.
-    template <int S> static void read_fault_context(Cpu& c, int kind, int reg) {
+    template <int S> [[gnu::always_inline]] static void read_fault_context(Cpu& c, int kind, int reg) {
         Cpu::FaultContext& f = c.fault_context_;
         f.clear();
         switch (kind) {
@@ -295,7 +351,7 @@ struct Core {
             default: break;
         }
     }
-    template <int S> static uint32_t address_of(Cpu& c, int kind, int reg) {
+    template <int S> [[gnu::always_inline]] static uint32_t address_of(Cpu& c, int kind, int reg) {
         read_fault_context<S>(c, kind, reg);
         switch (kind) {
             case IND: return A(c, reg);
@@ -316,16 +372,17 @@ struct Core {
             default: return indexed(c, c.pc_);  // PCINDEX
         }
     }
-    template <int S> static Operand operand(Cpu& c, int mode, int reg) {
-        Operand o{kind_of(mode, reg), reg, 0};
+    // K is the operand's kind when the handler is made for one, else kDecode: read from the opcode.
+    template <int S, int K = kDecode> [[gnu::always_inline]] static Operand operand(Cpu& c, uint16_t op) {
+        int reg = op & 7;
+        Operand o{K == kDecode ? kind_of((op >> 3) & 7, reg) : K, reg, 0};
         // A long operand's second word is counted once it has been read (a fault stops at the first).
         c.cycles_ += kEaCycles[S == 4 && o.kind == IMM][o.kind];
         if (o.kind == IMM) o.address = S == 4 ? fetch32(c) : fetch16(c) & size_mask<S>();
         else if (o.kind >= IND) o.address = address_of<S>(c, o.kind, reg);
         return o;
     }
-    template <int S> static Operand operand(Cpu& c, uint16_t op) { return operand<S>(c, (op >> 3) & 7, op & 7); }
-    template <int S> static uint32_t get(Cpu& c, const Operand& o) {
+    template <int S> [[gnu::always_inline]] static uint32_t get(Cpu& c, const Operand& o) {
         switch (o.kind) {
             case DREG: return D(c, o.reg) & size_mask<S>();
             case AREG: return A(c, o.reg) & size_mask<S>();
@@ -337,12 +394,14 @@ struct Core {
             }
         }
     }
-    template <int S> static void put(Cpu& c, const Operand& o, uint32_t v) {
+    template <int S> [[gnu::always_inline]] static void put(Cpu& c, const Operand& o, uint32_t v) {
         if (o.kind == DREG) D(c, o.reg) = (D(c, o.reg) & ~size_mask<S>()) | (v & size_mask<S>());
         else if (o.kind == AREG) A(c, o.reg) = uint32_t(sign_extend<S>(v));
         else write<S>(c, o.address, v);
     }
-    template <int S> static uint32_t source(Cpu& c, uint16_t op) { return get<S>(c, operand<S>(c, op)); }
+    template <int S, int K = kDecode> [[gnu::always_inline]] static uint32_t source(Cpu& c, uint16_t op) {
+        return get<S>(c, operand<S, K>(c, op));
+    }
     // Address of a control operand (LEA, PEA, JMP, JSR, MOVEM) without the operand-fetch time.
     static uint32_t control_address(Cpu& c, uint16_t op) { return address_of<4>(c, kind_of((op >> 3) & 7, op & 7), op & 7); }
 
@@ -506,15 +565,16 @@ struct Core {
     }
 
     // ---- data movement --------------------------------------------------------------------------------
-    template <int S> static void move(Cpu& c, uint16_t op) {
-        uint32_t v = source<S>(c, op);
-        int kind = kind_of((op >> 6) & 7, (op >> 9) & 7), reg = (op >> 9) & 7;
+    // MOVE handlers are made for each source and destination kind.
+    template <int S, int Source, int Destination> static void move(Cpu& c, uint16_t op) {
+        uint32_t v = source<S, Source>(c, op);
+        int kind = Destination, reg = (op >> 9) & 7;
         // Destination times: as the source table, with -(An) costing no more than (An); the prefetch of
         // an -(An) destination comes before the write.
         int before = kind == PREDEC ? 8 : kEaCycles[0][kind];
         c.cycles_ += before;
         Operand dst{kind, reg, kind >= IND ? address_of<S>(c, kind, reg) : 0};
-        move_fault_context<S>(c, kind, reg, v, ((op >> 3) & 7) <= 1);
+        move_fault_context<S>(c, kind, reg, v, Source <= AREG);
         put<S>(c, dst, v);
         logic_flags<S>(c, v);
         c.cycles_ += 4 + kEaCycles[S == 4][kind == PREDEC ? IND : kind] - before;
@@ -525,7 +585,7 @@ struct Core {
     // nor from a register into (An); the low word's from memory into (An); the high word's, V and C
     // untouched, from a register into d16(An).
     template <int S>
-    static void move_fault_context(Cpu& c, int kind, int reg, uint32_t v, bool register_source) {
+    [[gnu::always_inline]] static void move_fault_context(Cpu& c, int kind, int reg, uint32_t v, bool register_source) {
         Cpu::FaultContext& f = c.fault_context_;
         f.clear();
         f.flags_size = S;
@@ -1539,9 +1599,9 @@ const Pattern kPatterns[] = {
     {0xffc0, 0x04c0, kControl, k020, C::chk2_cmp2<4>},
 
     // MOVE and MOVEA (the destination is checked apart).
-    {0xf000, 0x1000, kAll & ~bit(AREG), kBoth, C::move<1>},
-    {0xf000, 0x3000, kAll, kBoth, C::move<2>},
-    {0xf000, 0x2000, kAll, kBoth, C::move<4>},
+    {0xf000, 0x1000, kAll & ~bit(AREG), kBoth, C::move<1, DREG, DREG>},  // refined by kinds below
+    {0xf000, 0x3000, kAll, kBoth, C::move<2, DREG, DREG>},
+    {0xf000, 0x2000, kAll, kBoth, C::move<4, DREG, DREG>},
     {0xf1c0, 0x3040, kAll, kBoth, C::movea<2>},
     {0xf1c0, 0x2040, kAll, kBoth, C::movea<4>},
 
@@ -1671,17 +1731,32 @@ Core::Tables::Tables() {
             if (p.models & k020) m68020[i] = p.handler;
         }
     }
+    Handler moves[3][12][9];
+    fill_moves<1>(moves[0], std::make_integer_sequence<int, 12>());
+    fill_moves<2>(moves[1], std::make_integer_sequence<int, 12>());
+    fill_moves<4>(moves[2], std::make_integer_sequence<int, 12>());
+    for (Handler* table : {m68000, m68020})
+        for (int i = 0; i < 65536; ++i) {
+            Handler h = table[i];
+            int size = h == move<1, DREG, DREG> ? 0 : h == move<2, DREG, DREG> ? 1 : h == move<4, DREG, DREG> ? 2 : -1;
+            if (size >= 0) table[i] = moves[size][kind_of((i >> 3) & 7, i & 7)][kind_of((i >> 6) & 7, (i >> 9) & 7)];
+        }
 }
 
 // ---- the public face ------------------------------------------------------------------------------------
 
 Cpu::Cpu(Bus& bus, Model model)
-    : bus_(bus), model_(model), address_mask_(model == Model::M68000 ? kAddress24 : 0xffffffff) {
+    : bus_(bus),
+      model_(model),
+      address_mask_(model == Model::M68000 ? kAddress24 : 0xffffffff),
+      odd_address_fault_(model == Model::M68000 ? 1 : 0) {
     Core::tables();
 }
 
 void Cpu::add_ram(const RamRegion& region) {
-    if (region.size >= 4 && region.bytes) ram_.push_back(region);
+    if (region.size < 4 || !region.bytes) return;
+    if (fast_ram_.bytes) ram_.push_back(region);
+    else fast_ram_ = region;
 }
 
 void Cpu::reset(uint32_t ssp, uint32_t pc) {

@@ -94,6 +94,7 @@ class Cpu {
     Bus& bus_;
     Model model_;
     uint32_t address_mask_;
+    uint32_t odd_address_fault_;  // 1 where a word or long at an odd address faults (68000)
     uint32_t regs_[16] = {};  // D0-D7, A0-A7 (A7 = active stack)
     uint32_t pc_ = 0;
     uint32_t other_sp_ = 0;  // USP while supervisor, SSP while user
@@ -135,7 +136,8 @@ class Cpu {
             restore_value = value;
         }
     } fault_context_;
-    std::vector<RamRegion> ram_;
+    RamRegion fast_ram_ = {0, 0, nullptr};  // the first region added
+    std::vector<RamRegion> ram_;            // the others
 };
 
 }  // namespace m68k
