@@ -53,7 +53,9 @@ class Cpu {
     // CPU halts or stop_run() is called); returns the cycles used. A CPU already stopped with no interrupt
     // to take, or halted, lets the whole slice pass and returns `cycles`.
     int run(int cycles);
-    // Runs one instruction, or takes one pending exception (trace, interrupt); returns its cycles.
+    // Runs one instruction, or takes one pending exception (trace, interrupt), and returns its cycles; the
+    // trace exception of a traced instruction is taken by the next call. A stopped CPU with nothing to
+    // take lets one cycle pass.
     int step();
     void stop_run();                      // callable from a bus callback: ends run() after this instruction
     // Callable from a read, write or fetch callback: that access ends in a bus error (vector 2, the
@@ -117,14 +119,14 @@ class Cpu {
     // (where its prefetch stands), an (An)+/-(An) it has not yet updated is put back, program space for
     // PC-relative operands.
     struct FaultContext {
-        int32_t pc_skew;
-        int8_t restore_reg;      // -1: none
-        int8_t address_skew;
-        uint8_t flags_size;      // a faulting MOVE's N and Z: from this many bytes of flags_value
-        bool program;
-        bool next_opcode_in_ir;  // the last prefetch came first and loaded the next opcode
-        bool flags_keep_vc;
-        uint32_t restore_value, flags_value;
+        int32_t pc_skew = 0;
+        int8_t restore_reg = -1;
+        int8_t address_skew = 0;
+        uint8_t flags_size = 0;          // a faulting MOVE's N and Z: from this many bytes of flags_value
+        bool program = false;
+        bool next_opcode_in_ir = false;  // the last prefetch came first and loaded the next opcode
+        bool flags_keep_vc = false;
+        uint32_t restore_value = 0, flags_value = 0;
         void clear() {
             pc_skew = address_skew = 0;
             restore_reg = -1;
