@@ -135,6 +135,16 @@ struct Core {
         uint32_t offset = address - c.fast_ram_.base;
         return uint64_t(offset) + length <= c.fast_ram_.size ? c.fast_ram_.bytes + offset : nullptr;
     }
+    static uint16_t load16(const uint8_t* p) { return uint16_t(p[0] << 8 | p[1]); }
+    static uint32_t load32(const uint8_t* p) { return uint32_t(p[0]) << 24 | p[1] << 16 | p[2] << 8 | p[3]; }
+    static void store16(uint8_t* p, uint32_t v) {
+        p[0] = uint8_t(v >> 8);
+        p[1] = uint8_t(v);
+    }
+    static void store32(uint8_t* p, uint32_t v) {
+        store16(p, v >> 16);
+        store16(p + 2, v);
+    }
     static uint8_t* other_ram(Cpu& c, uint32_t address, uint32_t length) {
         for (const RamRegion& r : c.ram_)
             if (address - r.base <= r.size - length) return r.bytes + (address - r.base);
@@ -165,11 +175,11 @@ struct Core {
     [[gnu::always_inline]] static uint16_t read16(Cpu& c, uint32_t address) {
         check_alignment(c, address, false);
         address &= c.address_mask_;
-        if (uint8_t* p = fast_ram(c, address, 2)) return uint16_t(p[0] << 8 | p[1]);
+        if (uint8_t* p = fast_ram(c, address, 2)) return load16(p);
         return read16_slow(c, address);
     }
     [[gnu::noinline]] static uint16_t read16_slow(Cpu& c, uint32_t address) {
-        if (uint8_t* p = other_ram(c, address, 2)) return uint16_t(p[0] << 8 | p[1]);
+        if (uint8_t* p = other_ram(c, address, 2)) return load16(p);
         if (address & 1) return uint16_t(read8(c, address) << 8 | read8(c, address + 1));
         uint16_t v = c.bus_.read16(address);
         check_bus(c, address, false, false);
@@ -178,11 +188,11 @@ struct Core {
     [[gnu::always_inline]] static uint32_t read32(Cpu& c, uint32_t address) {
         check_alignment(c, address, false);
         address &= c.address_mask_;
-        if (uint8_t* p = fast_ram(c, address, 4)) return uint32_t(p[0]) << 24 | p[1] << 16 | p[2] << 8 | p[3];
+        if (uint8_t* p = fast_ram(c, address, 4)) return load32(p);
         return read32_slow(c, address);
     }
     [[gnu::noinline]] static uint32_t read32_slow(Cpu& c, uint32_t address) {
-        if (uint8_t* p = other_ram(c, address, 4)) return uint32_t(p[0]) << 24 | p[1] << 16 | p[2] << 8 | p[3];
+        if (uint8_t* p = other_ram(c, address, 4)) return load32(p);
         if (address & 1) return uint32_t(read8(c, address)) << 24 | read16(c, address + 1) << 8 | read8(c, address + 3);
         uint32_t v = c.bus_.read32(address);
         check_bus(c, address, false, false);
@@ -204,17 +214,12 @@ struct Core {
     [[gnu::always_inline]] static void write16(Cpu& c, uint32_t address, uint32_t v) {
         check_alignment(c, address, true);
         address &= c.address_mask_;
-        if (uint8_t* p = fast_ram(c, address, 2)) {
-            p[0] = uint8_t(v >> 8);
-            p[1] = uint8_t(v);
-        } else {
-            write16_slow(c, address, v);
-        }
+        if (uint8_t* p = fast_ram(c, address, 2)) store16(p, v);
+        else write16_slow(c, address, v);
     }
     [[gnu::noinline]] static void write16_slow(Cpu& c, uint32_t address, uint32_t v) {
         if (uint8_t* p = other_ram(c, address, 2)) {
-            p[0] = uint8_t(v >> 8);
-            p[1] = uint8_t(v);
+            store16(p, v);
         } else if (address & 1) {
             write8(c, address, v >> 8);
             write8(c, address + 1, v);
@@ -226,21 +231,12 @@ struct Core {
     [[gnu::always_inline]] static void write32(Cpu& c, uint32_t address, uint32_t v) {
         check_alignment(c, address, true);
         address &= c.address_mask_;
-        if (uint8_t* p = fast_ram(c, address, 4)) {
-            p[0] = uint8_t(v >> 24);
-            p[1] = uint8_t(v >> 16);
-            p[2] = uint8_t(v >> 8);
-            p[3] = uint8_t(v);
-        } else {
-            write32_slow(c, address, v);
-        }
+        if (uint8_t* p = fast_ram(c, address, 4)) store32(p, v);
+        else write32_slow(c, address, v);
     }
     [[gnu::noinline]] static void write32_slow(Cpu& c, uint32_t address, uint32_t v) {
         if (uint8_t* p = other_ram(c, address, 4)) {
-            p[0] = uint8_t(v >> 24);
-            p[1] = uint8_t(v >> 16);
-            p[2] = uint8_t(v >> 8);
-            p[3] = uint8_t(v);
+            store32(p, v);
         } else if (address & 1) {
             write8(c, address, v >> 24);
             write16(c, address + 1, v >> 8);
@@ -263,11 +259,11 @@ struct Core {
         if (__builtin_expect(address & 1, 0)) odd_access(address, false, true);
         c.pc_ += 2;
         address &= c.address_mask_;
-        if (uint8_t* p = fast_ram(c, address, 2)) return uint16_t(p[0] << 8 | p[1]);
+        if (uint8_t* p = fast_ram(c, address, 2)) return load16(p);
         return fetch16_slow(c, address);
     }
     [[gnu::noinline]] static uint16_t fetch16_slow(Cpu& c, uint32_t address) {
-        if (uint8_t* p = other_ram(c, address, 2)) return uint16_t(p[0] << 8 | p[1]);
+        if (uint8_t* p = other_ram(c, address, 2)) return load16(p);
         uint16_t v = c.bus_.fetch16(address);
         check_bus(c, address, false, true);
         return v;
