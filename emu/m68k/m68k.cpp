@@ -49,6 +49,14 @@ enum Vector {
 constexpr uint8_t kEaCycles[2][12] = {{0, 0, 4, 4, 6, 8, 10, 8, 12, 8, 10, 4},
                                       {0, 0, 8, 8, 10, 12, 14, 12, 16, 12, 14, 8}};
 
+// Set bits of a 16-bit value (no library call on hosts without a population-count instruction).
+constexpr int ones16(uint32_t v) {
+    v = v - ((v >> 1) & 0x5555);
+    v = (v & 0x3333) + ((v >> 2) & 0x3333);
+    v = (v + (v >> 4)) & 0x0f0f;
+    return int((v + (v >> 8)) & 0x1f);
+}
+
 template <int S> constexpr uint32_t size_mask() { return S == 1 ? 0xffu : S == 2 ? 0xffffu : 0xffffffffu; }
 template <int S> constexpr uint32_t size_msb() { return S == 1 ? 0x80u : S == 2 ? 0x8000u : 0x80000000u; }
 template <int S> constexpr int32_t sign_extend(uint32_t v) {
@@ -670,24 +678,20 @@ struct Core {
             movem_fault_context(c, kind);
             if (S == 4) c.fault_context_.address_skew = 2;  // the low word goes first
             uint32_t address = A(c, reg);
-            for (int i = 15; i >= 0; --i)
-                if (mask & (1 << (15 - i))) {
-                    address -= S;
-                    write<S>(c, address, c.regs_[i]);
-                    ++n;
-                }
+            for (uint32_t m = mask; m; m &= m - 1, ++n) {  // bit 0 is A7, bit 15 D0
+                address -= S;
+                write<S>(c, address, c.regs_[15 - __builtin_ctz(m)]);
+            }
             A(c, reg) = address;
             c.cycles_ += n * (S == 4 ? 8 : 4);
             return;
         }
         uint32_t address = address_of<4>(c, kind, reg);
         movem_fault_context(c, kind);
-        for (int i = 0; i < 16; ++i)
-            if (mask & (1 << i)) {
-                write<S>(c, address, c.regs_[i]);
-                address += S;
-                ++n;
-            }
+        for (uint32_t m = mask; m; m &= m - 1, ++n) {
+            write<S>(c, address, c.regs_[__builtin_ctz(m)]);
+            address += S;
+        }
         c.cycles_ += n * (S == 4 ? 8 : 4);
     }
     template <int S> static void movem_to_registers(Cpu& c, uint16_t op) {
@@ -698,12 +702,10 @@ struct Core {
         c.cycles_ += 4;
         movem_fault_context(c, kind);
         int n = 0;
-        for (int i = 0; i < 16; ++i)
-            if (mask & (1 << i)) {
-                c.regs_[i] = uint32_t(sign_extend<S>(read<S>(c, address)));
-                address += S;
-                ++n;
-            }
+        for (uint32_t m = mask; m; m &= m - 1, ++n) {
+            c.regs_[__builtin_ctz(m)] = uint32_t(sign_extend<S>(read<S>(c, address)));
+            address += S;
+        }
         if (mode == 3) A(c, reg) = address;
         c.cycles_ += 4 + n * (S == 4 ? 8 : 4);
     }
@@ -944,21 +946,21 @@ struct Core {
         uint32_t& d = D(c, (op >> 9) & 7);
         d = (d & 0xffff) * s;
         logic_flags<4>(c, d);
-        c.cycles_ += 38 + 2 * __builtin_popcount(s);
+        c.cycles_ += 38 + 2 * ones16(s);
     }
     static void muls(Cpu& c, uint16_t op) {
         uint32_t s = source<2>(c, op);
         uint32_t& d = D(c, (op >> 9) & 7);
         d = uint32_t(int32_t(int16_t(d)) * int32_t(int16_t(s)));
         logic_flags<4>(c, d);
-        c.cycles_ += 38 + 2 * __builtin_popcount((s ^ (s << 1)) & 0xffff);
+        c.cycles_ += 38 + 2 * ones16((s ^ (s << 1)) & 0xffff);
     }
     // Division times follow the 68000's shift-and-subtract loop over quotient bits 15-1: a 0 bit costs 4
     // cycles, a 1 bit 2, or nothing when the remainder had its top bit set (only possible with a divisor
     // above $8000). An overflow found before the loop leaves at once.
     static int divu_cycles(uint32_t dividend, uint32_t divisor) {
         if ((dividend >> 16) >= divisor) return 10;
-        if (divisor <= 0x8000) return 106 + 2 * (15 - __builtin_popcount((dividend / divisor) & 0xfffe));
+        if (divisor <= 0x8000) return 106 + 2 * (15 - ones16((dividend / divisor) & 0xfffe));
         uint32_t high_divisor = divisor << 16;
         int cycles = 76;
         for (int i = 0; i < 15; ++i) {
@@ -984,7 +986,7 @@ struct Core {
         cycles += 110;
         if (divisor >= 0) cycles += dividend < 0 ? 2 : -2;
         uint32_t quotient = magnitude / divisor_magnitude;
-        return cycles + 2 * (15 - __builtin_popcount(quotient & 0xfffe));  // 2 per 0 among bits 15-1
+        return cycles + 2 * (15 - ones16(quotient & 0xfffe));  // 2 per 0 among bits 15-1
     }
     // An overflow leaves the register alone and sets N and V.
     static void division_overflow(Cpu& c) {
