@@ -162,10 +162,17 @@ TEST(M68kResults, ManualCases) {
         // BCD.
         {"ABCD D1,D0 carry", M0, {0xc101}, 0x99, 0x01, 0, 0x00, 0, 0x11, 0x15},
         {"SBCD D1,D0 borrow", M0, {0x8101}, 0x00, 0x01, 0, 0x99, 0, 0x11, 0x15},
-        {"NBCD D0", M0, {0x4800}, 0x01, 0, 0, 0x99, 0, 0x11, 0x15},
-        // DIVU/DIVS overflow leaves the register.
-        {"DIVU overflow", M0, {0x80c1}, 0x00100000, 1, 0, 0x00100000, 0, 0x02, 0x03},
-        {"DIVS overflow", M0, {0x81c1}, 0x00010000, 0xffffffff, 0, 0x00010000, 0, 0x02, 0x03},
+        {"NBCD D0", M0, {0x4800}, 0x01, 0, 0, 0x99, 0, 0x19, 0x1f},
+        // BCD as the chip: a binary sum corrected by 6 per digit, V the correction's overflow.
+        {"ABCD non-BCD digit", M0, {0xc101}, 0x0f, 0x01, 0, 0x16, 0, 0x00, 0x1b},
+        {"ABCD correction sets V", M0, {0xc101}, 0x7a, 0x00, 0, 0x80, 0, 0x0a, 0x1b},
+        {"SBCD low-digit borrow", M0, {0x8101}, 0x53, 0x4f, 0, 0xfe, 0, 0x19, 0x1b},
+        {"NBCD correction sets V", M0, {0x4800}, 0x30, 0, 0, 0x70, 0, 0x13, 0x1b},
+        // DIVU/DIVS overflow leaves the register, sets N and V, clears Z and C.
+        {"DIVU overflow", M0, {0x80c1}, 0x00100000, 1, 0, 0x00100000, 0, 0x0a, 0x0f},
+        {"DIVS overflow", M0, {0x81c1}, 0x00010000, 0xffffffff, 0, 0x00010000, 0, 0x0a, 0x0f},
+        // CHK: Z for a zero register, V and C cleared.
+        {"CHK zero register", M0, {0x4181}, 0, 7, 0, 0, 0, 0x04, 0x0f},
         {"DIVS -32768 fits", M0, {0x81c1}, 0x00008000, 0xffffffff, 0, 0x00008000, 0, 0x08, 0x0b},
         {"DIVS remainder sign", M0, {0x81c1}, 0xfffffff9, 2, 0, 0xfffffffd, 0, 0x08, 0x0f},
         // Multiply and divide long (68020).
