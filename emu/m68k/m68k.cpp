@@ -1,6 +1,8 @@
 // The interpreter: a 65,536-entry handler table built once from the pattern list at the end of this file.
-// Handlers decode their own register fields; operands go through one effective-address path; flags are
-// set by one function per kind (logic, add, subtract). Cycle counts follow the 68000 timing tables.
+// Handlers decode their own register fields; operands go through one effective-address path, which the
+// most frequent handlers have made for each addressing kind; flags are set by one function per kind
+// (logic, add, subtract). Cycle counts follow the 68000 timing tables, with the chip's operand-dependent
+// times; an address error is stacked as the chip's microcode leaves it (see FaultContext).
 #include "emu/m68k/m68k.h"
 
 #include <cstdint>
