@@ -464,6 +464,7 @@ struct Core {
             return;
         }
         Cpu::FaultContext context = c.fault_context_;
+        if (is020(c)) context.clear();  // the bookkeeping is the 68000's
         if (context.restore_reg >= 0) c.regs_[context.restore_reg] = context.restore_value;
         if (context.flags_size) {
             uint32_t msb = 1u << (context.flags_size * 8 - 1);
