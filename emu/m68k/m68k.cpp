@@ -39,6 +39,17 @@ struct AccessFault {
 enum Kind { DREG, AREG, IND, POSTINC, PREDEC, DISP, INDEX, ABSW, ABSL, PCDISP, PCINDEX, IMM, NONE };
 constexpr int kDecode = -1;
 
+// Addressing-mode classes as bit sets over the kinds.
+constexpr uint32_t bit(int k) { return 1u << k; }
+constexpr uint32_t kAll = 0xfff;
+constexpr uint32_t kData = kAll & ~bit(AREG);
+constexpr uint32_t kControl = bit(IND) | bit(DISP) | bit(INDEX) | bit(ABSW) | bit(ABSL) | bit(PCDISP) | bit(PCINDEX);
+constexpr uint32_t kAlterable = bit(DREG) | bit(AREG) | bit(IND) | bit(POSTINC) | bit(PREDEC) | bit(DISP) |
+                                bit(INDEX) | bit(ABSW) | bit(ABSL);
+constexpr uint32_t kDataAlterable = kAlterable & ~bit(AREG);
+constexpr uint32_t kMemoryAlterable = kDataAlterable & ~bit(DREG);
+constexpr uint32_t kControlAlterable = kControl & kAlterable;
+
 constexpr int kind_of(int mode, int reg) { return mode < 7 ? mode : (reg < 5 ? 7 + reg : NONE); }
 
 enum Vector {
@@ -1508,35 +1519,48 @@ struct Core {
     // ---- handlers made for each kind of effective address --------------------------------------------
     // Handlers made for each kind (0-11) of their effective address, by family.
     template <int S, Alu K> struct AluToRegister {
+        static constexpr uint32_t kinds = S == 1 || K == Alu::Or || K == Alu::And ? kData : kAll;
         template <int E> static constexpr Handler at = &alu_to_register<S, K, E>;
     };
     template <int S, Alu K> struct AluToMemory {
+        static constexpr uint32_t kinds = K == Alu::Eor ? kDataAlterable : kMemoryAlterable;
         template <int E> static constexpr Handler at = &alu_to_memory<S, K, E>;
     };
     template <int S, bool Subtract> struct AddqSubq {
+        static constexpr uint32_t kinds = S == 1 ? kDataAlterable : kAlterable;
         template <int E> static constexpr Handler at = &addq_subq<S, Subtract, E>;
     };
     template <int S, bool Subtract> struct AddaSuba {
+        static constexpr uint32_t kinds = kAll;
         template <int E> static constexpr Handler at = &adda_suba<S, Subtract, E>;
     };
     template <int S> struct Cmpa {
+        static constexpr uint32_t kinds = kAll;
         template <int E> static constexpr Handler at = &cmpa<S, E>;
     };
     template <int S> struct Movea {
+        static constexpr uint32_t kinds = kAll;
         template <int E> static constexpr Handler at = &movea<S, E>;
     };
     template <int S, Unary K> struct UnaryOp {
+        static constexpr uint32_t kinds = kDataAlterable;
         template <int E> static constexpr Handler at = &unary<S, K, E>;
     };
     template <int S> struct Tst {
+        static constexpr uint32_t kinds = kAll;
         template <int E> static constexpr Handler at = &tst<S, E>;
     };
     struct ByKind {
         Handler generic;
         Handler by_kind[12];
     };
+    // Kinds the family never meets keep the generic handler (and cost no code).
+    template <typename Family, int E> static constexpr Handler for_kind() {
+        if constexpr (((Family::kinds >> E) & 1) != 0) return Family::template at<E>;
+        else return Family::template at<kDecode>;
+    }
     template <typename Family, int... E> static ByKind by_kind(std::integer_sequence<int, E...>) {
-        return {Family::template at<kDecode>, {Family::template at<E>...}};
+        return {Family::template at<kDecode>, {for_kind<Family, E>()...}};
     }
     template <typename Family> static ByKind by_kind() { return by_kind<Family>(std::make_integer_sequence<int, 12>()); }
     template <int S> static void add_by_kind(std::vector<ByKind>& out) {
@@ -1553,9 +1577,14 @@ struct Core {
                                    by_kind<Movea<S>>()});
     }
     // MOVE handlers by source kind (0-11) and destination kind (0-8).
+    template <int S, int Source, int Destination> static constexpr Handler move_for_kinds() {
+        if constexpr (((kDataAlterable >> Destination) & 1) != 0 && ((kAll >> Source) & 1) != 0)
+            return &move<S, Source, Destination>;
+        else return &move<S, DREG, DREG>;  // never placed
+    }
     template <int S, int Source, int... Destination>
     static void fill_move_row(Handler* row, std::integer_sequence<int, Destination...>) {
-        ((row[Destination] = &move<S, Source, Destination>), ...);
+        ((row[Destination] = move_for_kinds<S, Source, Destination>()), ...);
     }
     template <int S, int... Source> static void fill_moves(Handler (*grid)[9], std::integer_sequence<int, Source...>) {
         (fill_move_row<S, Source>(grid[Source], std::make_integer_sequence<int, 9>()), ...);
@@ -1566,16 +1595,6 @@ struct Core {
 
 namespace {
 
-// Addressing-mode classes as bit sets over the kinds.
-constexpr uint32_t bit(int k) { return 1u << k; }
-constexpr uint32_t kAll = 0xfff;
-constexpr uint32_t kData = kAll & ~bit(AREG);
-constexpr uint32_t kControl = bit(IND) | bit(DISP) | bit(INDEX) | bit(ABSW) | bit(ABSL) | bit(PCDISP) | bit(PCINDEX);
-constexpr uint32_t kAlterable = bit(DREG) | bit(AREG) | bit(IND) | bit(POSTINC) | bit(PREDEC) | bit(DISP) |
-                                bit(INDEX) | bit(ABSW) | bit(ABSL);
-constexpr uint32_t kDataAlterable = kAlterable & ~bit(AREG);
-constexpr uint32_t kMemoryAlterable = kDataAlterable & ~bit(DREG);
-constexpr uint32_t kControlAlterable = kControl & kAlterable;
 constexpr uint32_t kAny = 0xffffffffu;  // the low six bits are not an address
 
 enum Models { k000 = 1, k020 = 2, kBoth = 3 };
