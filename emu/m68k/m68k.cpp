@@ -1562,7 +1562,9 @@ struct Core {
     template <typename Family, int... E> static ByKind by_kind(std::integer_sequence<int, E...>) {
         return {Family::template at<kDecode>, {for_kind<Family, E>()...}};
     }
-    template <typename Family> static ByKind by_kind() { return by_kind<Family>(std::make_integer_sequence<int, 12>()); }
+    template <typename Family> static ByKind by_kind() {
+        return by_kind<Family>(std::make_integer_sequence<int, 12>());
+    }
     template <int S> static void add_by_kind(std::vector<ByKind>& out) {
         out.insert(out.end(), {by_kind<AluToRegister<S, Alu::Or>>(), by_kind<AluToRegister<S, Alu::And>>(),
                                by_kind<AluToRegister<S, Alu::Sub>>(), by_kind<AluToRegister<S, Alu::Add>>(),
@@ -1571,7 +1573,8 @@ struct Core {
                                by_kind<AluToMemory<S, Alu::Add>>(), by_kind<AluToMemory<S, Alu::Eor>>(),
                                by_kind<AddqSubq<S, false>>(), by_kind<AddqSubq<S, true>>(),
                                by_kind<UnaryOp<S, Unary::Negx>>(), by_kind<UnaryOp<S, Unary::Clr>>(),
-                               by_kind<UnaryOp<S, Unary::Neg>>(), by_kind<UnaryOp<S, Unary::Not>>(), by_kind<Tst<S>>()});
+                               by_kind<UnaryOp<S, Unary::Neg>>(), by_kind<UnaryOp<S, Unary::Not>>(),
+                               by_kind<Tst<S>>()});
         if (S != 1)
             out.insert(out.end(), {by_kind<AddaSuba<S, false>>(), by_kind<AddaSuba<S, true>>(), by_kind<Cmpa<S>>(),
                                    by_kind<Movea<S>>()});

@@ -71,7 +71,8 @@ struct Parser {
             v.type = Value::Type::Number;
             bool negative = ch == '-';
             if (negative) ++at;
-            while (at < s.size() && std::isdigit(static_cast<unsigned char>(s[at]))) v.number = v.number * 10 + (s[at++] - '0');
+            while (at < s.size() && std::isdigit(static_cast<unsigned char>(s[at])))
+                v.number = v.number * 10 + (s[at++] - '0');
             if (negative) v.number = -v.number;
         } else if (s.compare(at, 4, "null") == 0) {
             at += 4;

@@ -106,14 +106,27 @@ std::vector<std::string> data_files() {
     return files;
 }
 
+// Runs one test on a fresh core and returns its differences; leaves the bus all zero again.
+std::string run_one(FlatBus& bus, const json::Value& test, bool mapped, bool check_cycles) {
+    m68k::Cpu cpu(bus);
+    if (mapped) cpu.add_ram({0, kAddressSpace, bus.bytes.data()});
+    load(cpu, bus, test["initial"]);
+    int cycles = cpu.step();
+    std::string diff = differences(cpu, bus, test, check_cycles, cycles);
+    for (const char* state : {"initial", "final"})
+        for (const json::Value& cell : test[state]["ram"].items) bus.bytes[u32(cell.at(0))] = 0;
+    for (uint32_t i = 0; i < 4; ++i) bus.bytes[(u32(test["initial"]["pc"]) - 4 + i) & 0xffffff] = 0;
+    return diff;
+}
+
 TEST(M68kSingleStep, EveryTestOfTheSampleMatches) {
     std::vector<std::string> files = data_files();
     ASSERT_EQ(files.size(), 127u);
     auto bus = std::make_unique<FlatBus>();
     int failed = 0, total = 0;
     for (const std::string& file : files) {
-        const Exemption* exempt = exemption_for(file);
-        if (exempt && !exempt->cycles_only) continue;
+        const Exemption* exemption = exemption_for(file);
+        if (exemption && !exemption->cycles_only) continue;
         std::string error;
         json::Value tests = json::parse(json::read_gzip(VELMORA_TEST_DIR "/data/" + file), error);
         ASSERT_TRUE(error.empty()) << file << ": " << error;
@@ -121,18 +134,12 @@ TEST(M68kSingleStep, EveryTestOfTheSampleMatches) {
         int failed_here = 0;
         for (bool mapped : {false, true}) {
             for (const json::Value& test : tests.items) {
-                m68k::Cpu cpu(*bus);
-                if (mapped) cpu.add_ram({0, kAddressSpace, bus->bytes.data()});
-                load(cpu, *bus, test["initial"]);
-                int cycles = cpu.step();
-                std::string diff = differences(cpu, *bus, test, !exempt, cycles);
-                for (const json::Value& cell : test["initial"]["ram"].items) bus->bytes[u32(cell.at(0))] = 0;
-                for (const json::Value& cell : test["final"]["ram"].items) bus->bytes[u32(cell.at(0))] = 0;
-                for (uint32_t i = 0; i < 4; ++i) bus->bytes[(u32(test["initial"]["pc"]) - 4 + i) & 0xffffff] = 0;
+                std::string diff = run_one(*bus, test, mapped, !exemption);
                 ++total;
                 if (diff.empty()) continue;
                 ++failed;
-                if (++failed_here <= 3) ADD_FAILURE() << file << (mapped ? " (mapped) " : " ") << test["name"].text << "\n" << diff;
+                if (++failed_here <= 3)
+                    ADD_FAILURE() << file << (mapped ? " (mapped) " : " ") << test["name"].text << "\n" << diff;
             }
         }
         if (failed_here) std::printf("%s: %d failed\n", file.c_str(), failed_here);
