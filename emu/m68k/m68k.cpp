@@ -1518,38 +1518,29 @@ struct Core {
 
     // ---- handlers made for each kind of effective address --------------------------------------------
     // Handlers made for each kind (0-11) of their effective address, by family.
-    template <int S, Alu K> struct AluToRegister {
-        static constexpr uint32_t kinds = S == 1 || K == Alu::Or || K == Alu::And ? kData : kAll;
+    // A family names its handler template (`at`) and the kinds it accepts.
+    template <uint32_t Kinds> struct Accepting {
+        static constexpr uint32_t kinds = Kinds;
+    };
+    template <int S, Alu K>
+    struct AluToRegister : Accepting<S == 1 || K == Alu::Or || K == Alu::And ? kData : kAll> {
         template <int E> static constexpr Handler at = &alu_to_register<S, K, E>;
     };
-    template <int S, Alu K> struct AluToMemory {
-        static constexpr uint32_t kinds = K == Alu::Eor ? kDataAlterable : kMemoryAlterable;
+    template <int S, Alu K> struct AluToMemory : Accepting<K == Alu::Eor ? kDataAlterable : kMemoryAlterable> {
         template <int E> static constexpr Handler at = &alu_to_memory<S, K, E>;
     };
-    template <int S, bool Subtract> struct AddqSubq {
-        static constexpr uint32_t kinds = S == 1 ? kDataAlterable : kAlterable;
-        template <int E> static constexpr Handler at = &addq_subq<S, Subtract, E>;
+    template <int S, bool Sub> struct AddqSubq : Accepting<S == 1 ? kDataAlterable : kAlterable> {
+        template <int E> static constexpr Handler at = &addq_subq<S, Sub, E>;
     };
-    template <int S, bool Subtract> struct AddaSuba {
-        static constexpr uint32_t kinds = kAll;
-        template <int E> static constexpr Handler at = &adda_suba<S, Subtract, E>;
-    };
-    template <int S> struct Cmpa {
-        static constexpr uint32_t kinds = kAll;
-        template <int E> static constexpr Handler at = &cmpa<S, E>;
-    };
-    template <int S> struct Movea {
-        static constexpr uint32_t kinds = kAll;
-        template <int E> static constexpr Handler at = &movea<S, E>;
-    };
-    template <int S, Unary K> struct UnaryOp {
-        static constexpr uint32_t kinds = kDataAlterable;
+    template <int S, Unary K> struct UnaryOp : Accepting<kDataAlterable> {
         template <int E> static constexpr Handler at = &unary<S, K, E>;
     };
-    template <int S> struct Tst {
-        static constexpr uint32_t kinds = kAll;
-        template <int E> static constexpr Handler at = &tst<S, E>;
+    template <int S, bool Sub> struct AddaSuba : Accepting<kAll> {
+        template <int E> static constexpr Handler at = &adda_suba<S, Sub, E>;
     };
+    template <int S> struct Cmpa : Accepting<kAll> { template <int E> static constexpr Handler at = &cmpa<S, E>; };
+    template <int S> struct Movea : Accepting<kAll> { template <int E> static constexpr Handler at = &movea<S, E>; };
+    template <int S> struct Tst : Accepting<kAll> { template <int E> static constexpr Handler at = &tst<S, E>; };
     struct ByKind {
         Handler generic;
         Handler by_kind[12];
