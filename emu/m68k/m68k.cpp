@@ -1,13 +1,12 @@
 // The interpreter: a 65,536-entry handler table built once from the pattern list at the end of this file.
-// Handlers decode their own register fields; operands go through one effective-address path, which the
-// most frequent handlers have made for each addressing kind; flags are set by one function per kind
-// (logic, add, subtract). Cycle counts follow the 68000 timing tables, with the chip's operand-dependent
-// times; an address error is stacked as the chip's microcode leaves it (see FaultContext).
+// Handlers decode their own register fields; operands go through one effective-address path (MOVE has a
+// handler made for each pair of addressing kinds); flags are set by one function per kind (logic, add,
+// subtract). Cycle counts follow the 68000 timing tables, with the chip's operand-dependent times; an
+// address error is stacked as the chip's microcode leaves it (see FaultContext).
 #include "emu/m68k/m68k.h"
 
 #include <cstdint>
 #include <utility>
-#include <vector>
 
 namespace m68k {
 
@@ -618,8 +617,8 @@ struct Core {
         f.restore(8 + reg, kind == PREDEC ? A(c, reg) + step : A(c, reg) - step);
         if (kind == PREDEC) f.address_skew = 2;
     }
-    template <int S, int E = kDecode> static void movea(Cpu& c, uint16_t op) {
-        A(c, (op >> 9) & 7) = uint32_t(sign_extend<S>(source<S, E>(c, op)));
+    template <int S> static void movea(Cpu& c, uint16_t op) {
+        A(c, (op >> 9) & 7) = uint32_t(sign_extend<S>(source<S>(c, op)));
         c.cycles_ += 4;
     }
     static void moveq(Cpu& c, uint16_t op) {
@@ -779,8 +778,8 @@ struct Core {
         }
     }
     // <ea>,Dn for OR, AND, SUB, ADD, CMP.
-    template <int S, Alu K, int E = kDecode> static void alu_to_register(Cpu& c, uint16_t op) {
-        Operand o = operand<S, E>(c, op);
+    template <int S, Alu K> static void alu_to_register(Cpu& c, uint16_t op) {
+        Operand o = operand<S>(c, op);
         uint32_t s = get<S>(c, o);
         uint32_t& d = D(c, (op >> 9) & 7);
         uint32_t r = alu<S>(c, K, s, d);
@@ -788,8 +787,8 @@ struct Core {
         c.cycles_ += S != 4 ? 4 : (K == Alu::Cmp || (o.kind != DREG && o.kind != AREG && o.kind != IMM)) ? 6 : 8;
     }
     // Dn,<ea> for OR, AND, SUB, ADD, EOR.
-    template <int S, Alu K, int E = kDecode> static void alu_to_memory(Cpu& c, uint16_t op) {
-        Operand o = operand<S, E>(c, op);
+    template <int S, Alu K> static void alu_to_memory(Cpu& c, uint16_t op) {
+        Operand o = operand<S>(c, op);
         uint32_t d = get<S>(c, o);
         put<S>(c, o, alu<S>(c, K, D(c, (op >> 9) & 7), d));
         c.cycles_ += o.kind == DREG ? (S == 4 ? 8 : 4) : (S == 4 ? 12 : 8);
@@ -815,10 +814,10 @@ struct Core {
         c.set_sr(uint16_t(K == Alu::Or ? s | sr : K == Alu::And ? s & sr : s ^ sr));
         c.cycles_ += 20;
     }
-    template <int S, bool Subtract, int E = kDecode> static void addq_subq(Cpu& c, uint16_t op) {
+    template <int S, bool Subtract> static void addq_subq(Cpu& c, uint16_t op) {
         uint32_t q = (op >> 9) & 7;
         if (q == 0) q = 8;
-        Operand o = operand<S, E>(c, op);
+        Operand o = operand<S>(c, op);
         if (o.kind == AREG) {
             A(c, o.reg) += Subtract ? -q : q;
             c.cycles_ += 8;
@@ -828,15 +827,15 @@ struct Core {
         put<S>(c, o, Subtract ? sub<S>(c, q, d, 0, false, false) : add<S>(c, q, d, 0, false));
         c.cycles_ += o.kind == DREG ? (S == 4 ? 8 : 4) : (S == 4 ? 12 : 8);
     }
-    template <int S, bool Subtract, int E = kDecode> static void adda_suba(Cpu& c, uint16_t op) {
-        Operand o = operand<S, E>(c, op);
+    template <int S, bool Subtract> static void adda_suba(Cpu& c, uint16_t op) {
+        Operand o = operand<S>(c, op);
         uint32_t s = uint32_t(sign_extend<S>(get<S>(c, o)));
         uint32_t& a = A(c, (op >> 9) & 7);
         a = Subtract ? a - s : a + s;
         c.cycles_ += S == 2 ? 8 : (o.kind == DREG || o.kind == AREG || o.kind == IMM) ? 8 : 6;
     }
-    template <int S, int E = kDecode> static void cmpa(Cpu& c, uint16_t op) {
-        uint32_t s = uint32_t(sign_extend<S>(source<S, E>(c, op)));
+    template <int S> static void cmpa(Cpu& c, uint16_t op) {
+        uint32_t s = uint32_t(sign_extend<S>(source<S>(c, op)));
         sub<4>(c, s, A(c, (op >> 9) & 7), 0, false, true);
         c.cycles_ += 6;
     }
@@ -932,8 +931,8 @@ struct Core {
 
     // NEGX, CLR, NEG, NOT.
     enum class Unary { Negx, Clr, Neg, Not };
-    template <int S, Unary K, int E = kDecode> static void unary(Cpu& c, uint16_t op) {
-        Operand o = operand<S, E>(c, op);
+    template <int S, Unary K> static void unary(Cpu& c, uint16_t op) {
+        Operand o = operand<S>(c, op);
         uint32_t d = get<S>(c, o), r;
         switch (K) {
             case Unary::Negx: r = sub<S>(c, d, 0, c.flag_x_, true, false); break;
@@ -944,8 +943,8 @@ struct Core {
         put<S>(c, o, r);
         c.cycles_ += o.kind == DREG ? (S == 4 ? 6 : 4) : (S == 4 ? 12 : 8);
     }
-    template <int S, int E = kDecode> static void tst(Cpu& c, uint16_t op) {
-        logic_flags<S>(c, source<S, E>(c, op));
+    template <int S> static void tst(Cpu& c, uint16_t op) {
+        logic_flags<S>(c, source<S>(c, op));
         c.cycles_ += 4;
     }
     static void tas(Cpu& c, uint16_t op) {
@@ -1516,65 +1515,12 @@ struct Core {
         c.cycles_ += 16;
     }
 
-    // ---- handlers made for each kind of effective address --------------------------------------------
-    // Handlers made for each kind (0-11) of their effective address, by family.
-    // A family names its handler template (`at`) and the kinds it accepts.
-    template <uint32_t Kinds> struct Accepting {
-        static constexpr uint32_t kinds = Kinds;
-    };
-    template <int S, Alu K>
-    struct AluToRegister : Accepting<S == 1 || K == Alu::Or || K == Alu::And ? kData : kAll> {
-        template <int E> static constexpr Handler at = &alu_to_register<S, K, E>;
-    };
-    template <int S, Alu K> struct AluToMemory : Accepting<K == Alu::Eor ? kDataAlterable : kMemoryAlterable> {
-        template <int E> static constexpr Handler at = &alu_to_memory<S, K, E>;
-    };
-    template <int S, bool Sub> struct AddqSubq : Accepting<S == 1 ? kDataAlterable : kAlterable> {
-        template <int E> static constexpr Handler at = &addq_subq<S, Sub, E>;
-    };
-    template <int S, Unary K> struct UnaryOp : Accepting<kDataAlterable> {
-        template <int E> static constexpr Handler at = &unary<S, K, E>;
-    };
-    template <int S, bool Sub> struct AddaSuba : Accepting<kAll> {
-        template <int E> static constexpr Handler at = &adda_suba<S, Sub, E>;
-    };
-    template <int S> struct Cmpa : Accepting<kAll> { template <int E> static constexpr Handler at = &cmpa<S, E>; };
-    template <int S> struct Movea : Accepting<kAll> { template <int E> static constexpr Handler at = &movea<S, E>; };
-    template <int S> struct Tst : Accepting<kAll> { template <int E> static constexpr Handler at = &tst<S, E>; };
-    struct ByKind {
-        Handler generic;
-        Handler by_kind[12];
-    };
-    // Kinds the family never meets keep the generic handler (and cost no code).
-    template <typename Family, int E> static constexpr Handler for_kind() {
-        if constexpr (((Family::kinds >> E) & 1) != 0) return Family::template at<E>;
-        else return Family::template at<kDecode>;
-    }
-    template <typename Family, int... E> static ByKind by_kind(std::integer_sequence<int, E...>) {
-        return {Family::template at<kDecode>, {for_kind<Family, E>()...}};
-    }
-    template <typename Family> static ByKind by_kind() {
-        return by_kind<Family>(std::make_integer_sequence<int, 12>());
-    }
-    template <int S> static void add_by_kind(std::vector<ByKind>& out) {
-        out.insert(out.end(), {by_kind<AluToRegister<S, Alu::Or>>(), by_kind<AluToRegister<S, Alu::And>>(),
-                               by_kind<AluToRegister<S, Alu::Sub>>(), by_kind<AluToRegister<S, Alu::Add>>(),
-                               by_kind<AluToRegister<S, Alu::Cmp>>(), by_kind<AluToMemory<S, Alu::Or>>(),
-                               by_kind<AluToMemory<S, Alu::And>>(), by_kind<AluToMemory<S, Alu::Sub>>(),
-                               by_kind<AluToMemory<S, Alu::Add>>(), by_kind<AluToMemory<S, Alu::Eor>>(),
-                               by_kind<AddqSubq<S, false>>(), by_kind<AddqSubq<S, true>>(),
-                               by_kind<UnaryOp<S, Unary::Negx>>(), by_kind<UnaryOp<S, Unary::Clr>>(),
-                               by_kind<UnaryOp<S, Unary::Neg>>(), by_kind<UnaryOp<S, Unary::Not>>(),
-                               by_kind<Tst<S>>()});
-        if (S != 1)
-            out.insert(out.end(), {by_kind<AddaSuba<S, false>>(), by_kind<AddaSuba<S, true>>(), by_kind<Cmpa<S>>(),
-                                   by_kind<Movea<S>>()});
-    }
-    // MOVE handlers by source kind (0-11) and destination kind (0-8).
+    // ---- MOVE handlers by source kind (0-11) and destination kind (0-8) -------------------------------
+    // MOVE is the most frequent instruction by far; handlers made for each pair of kinds pay for their
+    // code, where doing the same for other instructions cost the machines more in cache than it gained.
     template <int S, int Source, int Destination> static constexpr Handler move_for_kinds() {
-        if constexpr (((kDataAlterable >> Destination) & 1) != 0 && ((kAll >> Source) & 1) != 0)
-            return &move<S, Source, Destination>;
-        else return &move<S, DREG, DREG>;  // never placed
+        if constexpr (((kDataAlterable >> Destination) & 1) != 0) return &move<S, Source, Destination>;
+        else return &move<S, DREG, DREG>;  // an address register is MOVEA's: never placed
     }
     template <int S, int Source, int... Destination>
     static void fill_move_row(Handler* row, std::integer_sequence<int, Destination...>) {
@@ -1783,23 +1729,15 @@ Core::Tables::Tables() {
     }
     for (int i = 0xa000; i < 0xb000; ++i) m68000[i] = m68020[i] = line_a;
     for (int i = 0xf000; i < 0x10000; ++i) m68000[i] = m68020[i] = line_f;
-    std::vector<ByKind> refined;
-    add_by_kind<1>(refined);
-    add_by_kind<2>(refined);
-    add_by_kind<4>(refined);
     for (const Pattern& p : kPatterns) {
         if (!p.handler) continue;
-        const ByKind* family = nullptr;
-        for (const ByKind& f : refined)
-            if (f.generic == p.handler) family = &f;
         for (int i = 0; i < 65536; ++i) {
             uint16_t op = uint16_t(i);
             if ((op & p.mask) != p.match || !accepts(p.modes, op)) continue;
             bool is_move = (op & 0xc000) == 0 && (op & 0x3000) != 0 && (op & 0x1c0) != 0x40;
             if (is_move && !move_destination_ok(op)) continue;
-            Handler h = family ? family->by_kind[kind_of((op >> 3) & 7, op & 7)] : p.handler;
-            if (p.models & k000) m68000[i] = h;
-            if (p.models & k020) m68020[i] = h;
+            if (p.models & k000) m68000[i] = p.handler;
+            if (p.models & k020) m68020[i] = p.handler;
         }
     }
     Handler moves[3][12][9];
