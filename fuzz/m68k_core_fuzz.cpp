@@ -37,9 +37,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         cpu.add_ram({0, kRam / 2, ram.data()});
         cpu.reset();
         cpu.line_a_hook = [](m68k::Cpu& c, uint16_t op) { return (op & 1) && c.d(0) != 0; };
+        if (size > 0 && (data[0] & 0x80)) cpu.set_sr(0xa700);  // traced from the start
         for (int slice = 0; slice < 20 && cpu.fault() == m68k::Fault::None; ++slice) {
             cpu.set_interrupt_level(slice % 8);
-            cpu.run(1000);
+            if (slice % 2) {
+                cpu.run(1000);
+            } else {
+                for (int i = 0; i < 50; ++i) cpu.step();
+            }
         }
     }
     return 0;

@@ -1,5 +1,6 @@
-// Emulated instructions per host second, and the share of one core an 8 MHz 68000 needs, on a
-// replay-like loop: sample bytes scaled by a volume, a table lookup, shifts, stores, DBRA.
+// Emulated instructions per host second, and the share of one core an 8 MHz 68000 needs, on two
+// programs: a replay-like loop (sample bytes scaled by a volume, a table lookup, shifts, stores, DBRA)
+// and a mixed one (arithmetic, moves through (An)+, MULU/DIVU, branches, MOVEM, BSR/RTS, DBRA).
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -9,10 +10,11 @@
 namespace {
 
 constexpr uint32_t kRam = 0x40000;
+constexpr uint32_t kCode = 0x1000;
 constexpr int kClock = 8000000;
 constexpr int kFrame = kClock / 50;  // one 50 Hz replay tick
 
-const uint16_t kProgram[] = {
+const std::vector<uint16_t> kReplayLoop = {
     0x41f9, 0x0001, 0x0000,  // start: LEA $10000,A0 (samples)
     0x43f9, 0x0002, 0x0000,  //        LEA $20000,A1 (output)
     0x45f9, 0x0003, 0x0000,  //        LEA $30000,A2 (table)
@@ -29,6 +31,31 @@ const uint16_t kProgram[] = {
     0x6000, 0xffce,          //        BRA start
 };
 
+const std::vector<uint16_t> kMixed = {
+    0x41f9, 0x0001, 0x0000,  // start: LEA $10000,A0
+    0x43f9, 0x0002, 0x0000,  //        LEA $20000,A1
+    0x3e3c, 0x003f,          //        MOVE.W #63,D7
+    0x2018,                  // loop:  MOVE.L (A0)+,D0
+    0xd280,                  //        ADD.L D0,D1
+    0x3400,                  //        MOVE.W D0,D2
+    0xc4fc, 0x04d2,          //        MULU #1234,D2
+    0x2602,                  //        MOVE.L D2,D3
+    0x86fc, 0x0514,          //        DIVU #1300,D3
+    0xb741,                  //        EOR.W D3,D1
+    0x6110,                  //        BSR.S sub
+    0x22c1,                  //        MOVE.L D1,(A1)+
+    0x4a43,                  //        TST.W D3
+    0x6602,                  //        BNE.S skip
+    0x5244,                  //        ADDQ.W #1,D4
+    0x51cf, 0xffe2,          // skip:  DBRA D7,loop
+    0x6000, 0xffce,          //        BRA start
+    0x48e7, 0xf000,          // sub:   MOVEM.L D0-D3,-(A7)
+    0xe788,                  //        LSL.L #3,D0
+    0xda80,                  //        ADD.L D0,D5
+    0x4cdf, 0x000f,          //        MOVEM.L (A7)+,D0-D3
+    0x4e75,                  //        RTS
+};
+
 class NoBus : public m68k::Bus {
   public:
     uint8_t read8(uint32_t) override { return 0; }
@@ -37,7 +64,7 @@ class NoBus : public m68k::Bus {
     void write16(uint32_t, uint16_t) override {}
 };
 
-void BM_ReplayLoop(benchmark::State& state) {
+void run_program(benchmark::State& state, const std::vector<uint16_t>& program) {
     std::vector<uint8_t> ram(kRam, 0);
     auto put16 = [&](uint32_t at, uint16_t v) {
         ram[at] = uint8_t(v >> 8);
@@ -46,8 +73,8 @@ void BM_ReplayLoop(benchmark::State& state) {
     put16(0, 0);
     put16(2, 0x8000);  // SSP
     put16(4, 0);
-    put16(6, 0x1000);  // PC
-    for (size_t i = 0; i < sizeof kProgram / sizeof kProgram[0]; ++i) put16(0x1000 + 2 * uint32_t(i), kProgram[i]);
+    put16(6, kCode);  // PC
+    for (size_t i = 0; i < program.size(); ++i) put16(kCode + 2 * uint32_t(i), program[i]);
     for (uint32_t i = 0; i < 256; ++i) ram[0x10000 + i] = uint8_t(i * 37);
     NoBus bus;
     m68k::Cpu cpu(bus);
@@ -60,7 +87,11 @@ void BM_ReplayLoop(benchmark::State& state) {
     state.counters["core_at_8MHz"] =
         benchmark::Counter(seconds_emulated, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
+
+void BM_ReplayLoop(benchmark::State& state) { run_program(state, kReplayLoop); }
+void BM_MixedProgram(benchmark::State& state) { run_program(state, kMixed); }
 BENCHMARK(BM_ReplayLoop)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MixedProgram)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -1,6 +1,8 @@
 // The interpreter: a 65,536-entry handler table built once from the pattern list at the end of this file.
-// Handlers decode their own register fields; operands go through one effective-address path; flags are
-// set by one function per kind (logic, add, subtract). Cycle counts follow the 68000 timing tables.
+// Handlers decode their own register fields; operands go through one effective-address path (MOVE has a
+// handler made for each pair of addressing kinds); flags are set by one function per kind (logic, add,
+// subtract). Cycle counts follow the 68000 timing tables, with the chip's operand-dependent times; an
+// address error is stacked as the chip's microcode leaves it (see FaultContext).
 #include "emu/m68k/m68k.h"
 
 #include <cstdint>
@@ -8,10 +10,16 @@
 
 namespace m68k {
 
-uint32_t Bus::read32(uint32_t address) { return uint32_t(read16(address)) << 16 | read16(address + 2); }
+namespace {
+constexpr uint32_t kAddress24 = 0xffffff;
+// The second word of a long: a 24-bit address wraps within 24 bits.
+uint32_t second_word(uint32_t address) { return address <= kAddress24 ? (address + 2) & kAddress24 : address + 2; }
+}  // namespace
+
+uint32_t Bus::read32(uint32_t address) { return uint32_t(read16(address)) << 16 | read16(second_word(address)); }
 void Bus::write32(uint32_t address, uint32_t value) {
     write16(address, uint16_t(value >> 16));
-    write16(address + 2, uint16_t(value));
+    write16(second_word(address), uint16_t(value));
 }
 uint16_t Bus::fetch16(uint32_t address) { return read16(address); }
 
@@ -28,6 +36,18 @@ struct AccessFault {
 
 // Effective-address kinds: modes 0-6, then mode 7 by register.
 enum Kind { DREG, AREG, IND, POSTINC, PREDEC, DISP, INDEX, ABSW, ABSL, PCDISP, PCINDEX, IMM, NONE };
+constexpr int kDecode = -1;
+
+// Addressing-mode classes as bit sets over the kinds.
+constexpr uint32_t bit(int k) { return 1u << k; }
+constexpr uint32_t kAll = 0xfff;
+constexpr uint32_t kData = kAll & ~bit(AREG);
+constexpr uint32_t kControl = bit(IND) | bit(DISP) | bit(INDEX) | bit(ABSW) | bit(ABSL) | bit(PCDISP) | bit(PCINDEX);
+constexpr uint32_t kAlterable = bit(DREG) | bit(AREG) | bit(IND) | bit(POSTINC) | bit(PREDEC) | bit(DISP) |
+                                bit(INDEX) | bit(ABSW) | bit(ABSL);
+constexpr uint32_t kDataAlterable = kAlterable & ~bit(AREG);
+constexpr uint32_t kMemoryAlterable = kDataAlterable & ~bit(DREG);
+constexpr uint32_t kControlAlterable = kControl & kAlterable;
 
 constexpr int kind_of(int mode, int reg) { return mode < 7 ? mode : (reg < 5 ? 7 + reg : NONE); }
 
@@ -40,6 +60,14 @@ enum Vector {
 // Address calculation times (byte/word, long) by kind.
 constexpr uint8_t kEaCycles[2][12] = {{0, 0, 4, 4, 6, 8, 10, 8, 12, 8, 10, 4},
                                       {0, 0, 8, 8, 10, 12, 14, 12, 16, 12, 14, 8}};
+
+// Set bits of a 16-bit value (no library call on hosts without a population-count instruction).
+constexpr int ones16(uint32_t v) {
+    v = v - ((v >> 1) & 0x5555);
+    v = (v & 0x3333) + ((v >> 2) & 0x3333);
+    v = (v + (v >> 4)) & 0x0f0f;
+    return int((v + (v >> 8)) & 0x1f);
+}
 
 template <int S> constexpr uint32_t size_mask() { return S == 1 ? 0xffu : S == 2 ? 0xffffu : 0xffffffffu; }
 template <int S> constexpr uint32_t size_msb() { return S == 1 ? 0x80u : S == 2 ? 0x8000u : 0x80000000u; }
@@ -122,7 +150,22 @@ struct Core {
     }
 
     // ---- memory ---------------------------------------------------------------------------------------
-    static uint8_t* ram(Cpu& c, uint32_t address, uint32_t length) {
+    // The first RAM region is looked up inline; other regions and the bus are the slow path.
+    [[gnu::always_inline]] static uint8_t* fast_ram(Cpu& c, uint32_t address, uint32_t length) {
+        uint32_t offset = address - c.fast_ram_.base;
+        return uint64_t(offset) + length <= c.fast_ram_.size ? c.fast_ram_.bytes + offset : nullptr;
+    }
+    static uint16_t load16(const uint8_t* p) { return uint16_t(p[0] << 8 | p[1]); }
+    static uint32_t load32(const uint8_t* p) { return uint32_t(p[0]) << 24 | p[1] << 16 | p[2] << 8 | p[3]; }
+    static void store16(uint8_t* p, uint32_t v) {
+        p[0] = uint8_t(v >> 8);
+        p[1] = uint8_t(v);
+    }
+    static void store32(uint8_t* p, uint32_t v) {
+        store16(p, v >> 16);
+        store16(p + 2, v);
+    }
+    static uint8_t* other_ram(Cpu& c, uint32_t address, uint32_t length) {
         for (const RamRegion& r : c.ram_)
             if (address - r.base <= r.size - length) return r.bytes + (address - r.base);
         return nullptr;
@@ -132,48 +175,71 @@ struct Core {
         c.bus_error_pending_ = false;
         throw AccessFault{address, write, instruction, true};
     }
-    static void check_alignment(Cpu& c, uint32_t address, bool write) {
-        if ((address & 1) && !is020(c)) throw AccessFault{address & c.address_mask_, write, false};
+    [[noreturn, gnu::noinline, gnu::cold]] static void odd_access(uint32_t address, bool write, bool instruction) {
+        throw AccessFault{address, write, instruction};
     }
-    static uint8_t read8(Cpu& c, uint32_t address) {
+    [[gnu::always_inline]] static void check_alignment(Cpu& c, uint32_t address, bool write) {
+        if (__builtin_expect(address & c.odd_address_fault_, 0)) odd_access(address, write, false);
+    }
+    [[gnu::always_inline]] static uint8_t read8(Cpu& c, uint32_t address) {
         address &= c.address_mask_;
-        if (uint8_t* p = ram(c, address, 1)) return *p;
+        if (uint8_t* p = fast_ram(c, address, 1)) return *p;
+        return read8_slow(c, address);
+    }
+    [[gnu::noinline]] static uint8_t read8_slow(Cpu& c, uint32_t address) {
+        if (uint8_t* p = other_ram(c, address, 1)) return *p;
         uint8_t v = c.bus_.read8(address);
         check_bus(c, address, false, false);
         return v;
     }
-    static uint16_t read16(Cpu& c, uint32_t address) {
+    [[gnu::always_inline]] static uint16_t read16(Cpu& c, uint32_t address) {
         check_alignment(c, address, false);
         address &= c.address_mask_;
-        if (uint8_t* p = ram(c, address, 2)) return uint16_t(p[0] << 8 | p[1]);
+        if (uint8_t* p = fast_ram(c, address, 2)) return load16(p);
+        return read16_slow(c, address);
+    }
+    [[gnu::noinline]] static uint16_t read16_slow(Cpu& c, uint32_t address) {
+        if (uint8_t* p = other_ram(c, address, 2)) return load16(p);
         if (address & 1) return uint16_t(read8(c, address) << 8 | read8(c, address + 1));
         uint16_t v = c.bus_.read16(address);
         check_bus(c, address, false, false);
         return v;
     }
-    static uint32_t read32(Cpu& c, uint32_t address) {
+    [[gnu::always_inline]] static uint32_t read32(Cpu& c, uint32_t address) {
         check_alignment(c, address, false);
         address &= c.address_mask_;
-        if (uint8_t* p = ram(c, address, 4)) return uint32_t(p[0]) << 24 | p[1] << 16 | p[2] << 8 | p[3];
+        if (uint8_t* p = fast_ram(c, address, 4)) return load32(p);
+        return read32_slow(c, address);
+    }
+    [[gnu::noinline]] static uint32_t read32_slow(Cpu& c, uint32_t address) {
+        if (uint8_t* p = other_ram(c, address, 4)) return load32(p);
         if (address & 1) return uint32_t(read8(c, address)) << 24 | read16(c, address + 1) << 8 | read8(c, address + 3);
         uint32_t v = c.bus_.read32(address);
         check_bus(c, address, false, false);
         return v;
     }
-    static void write8(Cpu& c, uint32_t address, uint32_t v) {
+    [[gnu::always_inline]] static void write8(Cpu& c, uint32_t address, uint32_t v) {
         address &= c.address_mask_;
-        if (uint8_t* p = ram(c, address, 1)) *p = uint8_t(v);
-        else {
-            c.bus_.write8(address, uint8_t(v));
-            check_bus(c, address, true, false);
-        }
+        if (uint8_t* p = fast_ram(c, address, 1)) *p = uint8_t(v);
+        else write8_slow(c, address, v);
     }
-    static void write16(Cpu& c, uint32_t address, uint32_t v) {
+    [[gnu::noinline]] static void write8_slow(Cpu& c, uint32_t address, uint32_t v) {
+        if (uint8_t* p = other_ram(c, address, 1)) {
+            *p = uint8_t(v);
+            return;
+        }
+        c.bus_.write8(address, uint8_t(v));
+        check_bus(c, address, true, false);
+    }
+    [[gnu::always_inline]] static void write16(Cpu& c, uint32_t address, uint32_t v) {
         check_alignment(c, address, true);
         address &= c.address_mask_;
-        if (uint8_t* p = ram(c, address, 2)) {
-            p[0] = uint8_t(v >> 8);
-            p[1] = uint8_t(v);
+        if (uint8_t* p = fast_ram(c, address, 2)) store16(p, v);
+        else write16_slow(c, address, v);
+    }
+    [[gnu::noinline]] static void write16_slow(Cpu& c, uint32_t address, uint32_t v) {
+        if (uint8_t* p = other_ram(c, address, 2)) {
+            store16(p, v);
         } else if (address & 1) {
             write8(c, address, v >> 8);
             write8(c, address + 1, v);
@@ -182,14 +248,15 @@ struct Core {
             check_bus(c, address, true, false);
         }
     }
-    static void write32(Cpu& c, uint32_t address, uint32_t v) {
+    [[gnu::always_inline]] static void write32(Cpu& c, uint32_t address, uint32_t v) {
         check_alignment(c, address, true);
         address &= c.address_mask_;
-        if (uint8_t* p = ram(c, address, 4)) {
-            p[0] = uint8_t(v >> 24);
-            p[1] = uint8_t(v >> 16);
-            p[2] = uint8_t(v >> 8);
-            p[3] = uint8_t(v);
+        if (uint8_t* p = fast_ram(c, address, 4)) store32(p, v);
+        else write32_slow(c, address, v);
+    }
+    [[gnu::noinline]] static void write32_slow(Cpu& c, uint32_t address, uint32_t v) {
+        if (uint8_t* p = other_ram(c, address, 4)) {
+            store32(p, v);
         } else if (address & 1) {
             write8(c, address, v >> 24);
             write16(c, address + 1, v >> 8);
@@ -199,20 +266,24 @@ struct Core {
             check_bus(c, address, true, false);
         }
     }
-    template <int S> static uint32_t read(Cpu& c, uint32_t address) {
+    template <int S> [[gnu::always_inline]] static uint32_t read(Cpu& c, uint32_t address) {
         return S == 1 ? read8(c, address) : S == 2 ? read16(c, address) : read32(c, address);
     }
-    template <int S> static void write(Cpu& c, uint32_t address, uint32_t v) {
+    template <int S> [[gnu::always_inline]] static void write(Cpu& c, uint32_t address, uint32_t v) {
         if (S == 1) write8(c, address, v);
         else if (S == 2) write16(c, address, v);
         else write32(c, address, v);
     }
-    static uint16_t fetch16(Cpu& c) {
+    [[gnu::always_inline]] static uint16_t fetch16(Cpu& c) {
         uint32_t address = c.pc_;
-        if (address & 1) throw AccessFault{address & c.address_mask_, false, true};
+        if (__builtin_expect(address & 1, 0)) odd_access(address, false, true);
         c.pc_ += 2;
         address &= c.address_mask_;
-        if (uint8_t* p = ram(c, address, 2)) return uint16_t(p[0] << 8 | p[1]);
+        if (uint8_t* p = fast_ram(c, address, 2)) return load16(p);
+        return fetch16_slow(c, address);
+    }
+    [[gnu::noinline]] static uint16_t fetch16_slow(Cpu& c, uint32_t address) {
+        if (uint8_t* p = other_ram(c, address, 2)) return load16(p);
         uint16_t v = c.bus_.fetch16(address);
         check_bus(c, address, false, true);
         return v;
@@ -272,7 +343,25 @@ struct Core {
         }
         return intermediate + od + (post ? index : 0);
     }
-    template <int S> static uint32_t address_of(Cpu& c, int kind, int reg) {
+    // Where the 68000's prefetch stands when an operand read at this kind of address faults.
+    template <int S> [[gnu::always_inline]] static void read_fault_context(Cpu& c, int kind, int reg) {
+        Cpu::FaultContext& f = c.fault_context_;
+        f.clear();
+        switch (kind) {
+            case POSTINC:
+                if (S == 4) f.restore(8 + reg, A(c, reg));  // a long (An)+ is updated after both words
+                break;
+            case PREDEC: f.pc_skew = S == 4 ? 0 : 2; break;
+            case DISP: case INDEX: f.pc_skew = -2; break;
+            case PCDISP: case PCINDEX:
+                f.pc_skew = -2;
+                f.program = true;
+                break;
+            default: break;
+        }
+    }
+    template <int S> [[gnu::always_inline]] static uint32_t address_of(Cpu& c, int kind, int reg) {
+        read_fault_context<S>(c, kind, reg);
         switch (kind) {
             case IND: return A(c, reg);
             case POSTINC: {
@@ -292,28 +381,36 @@ struct Core {
             default: return indexed(c, c.pc_);  // PCINDEX
         }
     }
-    template <int S> static Operand operand(Cpu& c, int mode, int reg) {
-        Operand o{kind_of(mode, reg), reg, 0};
-        c.cycles_ += kEaCycles[S == 4][o.kind];
+    // K is the operand's kind when the handler is made for one, else kDecode: read from the opcode.
+    template <int S, int K = kDecode> [[gnu::always_inline]] static Operand operand(Cpu& c, uint16_t op) {
+        int reg = op & 7;
+        Operand o{K == kDecode ? kind_of((op >> 3) & 7, reg) : K, reg, 0};
+        // A long operand's second word is counted once it has been read (a fault stops at the first).
+        c.cycles_ += kEaCycles[S == 4 && o.kind == IMM][o.kind];
         if (o.kind == IMM) o.address = S == 4 ? fetch32(c) : fetch16(c) & size_mask<S>();
         else if (o.kind >= IND) o.address = address_of<S>(c, o.kind, reg);
         return o;
     }
-    template <int S> static Operand operand(Cpu& c, uint16_t op) { return operand<S>(c, (op >> 3) & 7, op & 7); }
-    template <int S> static uint32_t get(Cpu& c, const Operand& o) {
+    template <int S> [[gnu::always_inline]] static uint32_t get(Cpu& c, const Operand& o) {
         switch (o.kind) {
             case DREG: return D(c, o.reg) & size_mask<S>();
             case AREG: return A(c, o.reg) & size_mask<S>();
             case IMM: return o.address;
-            default: return read<S>(c, o.address);
+            default: {
+                uint32_t v = read<S>(c, o.address);
+                if (S == 4) c.cycles_ += 4;
+                return v;
+            }
         }
     }
-    template <int S> static void put(Cpu& c, const Operand& o, uint32_t v) {
+    template <int S> [[gnu::always_inline]] static void put(Cpu& c, const Operand& o, uint32_t v) {
         if (o.kind == DREG) D(c, o.reg) = (D(c, o.reg) & ~size_mask<S>()) | (v & size_mask<S>());
         else if (o.kind == AREG) A(c, o.reg) = uint32_t(sign_extend<S>(v));
         else write<S>(c, o.address, v);
     }
-    template <int S> static uint32_t source(Cpu& c, uint16_t op) { return get<S>(c, operand<S>(c, op)); }
+    template <int S, int K = kDecode> [[gnu::always_inline]] static uint32_t source(Cpu& c, uint16_t op) {
+        return get<S>(c, operand<S, K>(c, op));
+    }
     // Address of a control operand (LEA, PEA, JMP, JSR, MOVEM) without the operand-fetch time.
     static uint32_t control_address(Cpu& c, uint16_t op) { return address_of<4>(c, kind_of((op >> 3) & 7, op & 7), op & 7); }
 
@@ -339,6 +436,7 @@ struct Core {
     }
     static void jump_to_vector(Cpu& c, int vector) {
         uint32_t target = read32(c, c.vbr_ + uint32_t(vector) * 4);
+        c.fault_context_.clear();
         c.pc_ = target;
         c.stopped_ = false;
     }
@@ -349,7 +447,7 @@ struct Core {
     }
     // Group 1/2 exceptions; `pc` is the address stacked. On the 68020 `format2` stacks the
     // instruction address too (CHK, TRAPV, TRAPcc, divide by zero, trace).
-    static void exception(Cpu& c, int vector, uint32_t pc, bool format2 = false) {
+    static void exception(Cpu& c, int vector, uint32_t pc, bool format2 = false, int cycles = 0) {
         if (!hook_allows(c, vector)) return;
         uint16_t old = enter_supervisor(c);
         if (is020(c)) {
@@ -363,41 +461,55 @@ struct Core {
         push32(c, pc);
         push16(c, old);
         jump_to_vector(c, vector);
-        c.cycles_ += vector == kZeroDivide ? 38 : vector == kChk ? 40 : 34;
+        c.cycles_ += cycles ? cycles : vector == kZeroDivide ? 38 : 34;
     }
 
     // Bus and address errors: the 68000's group-0 frame (status word, access address, instruction
     // register, SR, PC); a second one while stacking it halts the CPU.
     static void access_error(Cpu& c, const AccessFault& f) {
+        c.trace_pending_ = false;
         int vector = f.bus_error ? kBusError : kAddressError;
         if (c.in_group0_) {
             halt(c, Fault::DoubleFault, f.address);
             return;
         }
+        Cpu::FaultContext context = c.fault_context_;
+        if (is020(c)) context.clear();  // the bookkeeping is the 68000's
+        if (context.restore_reg >= 0) c.regs_[context.restore_reg] = context.restore_value;
+        if (context.flags_size) {
+            uint32_t msb = 1u << (context.flags_size * 8 - 1);
+            c.flag_n_ = (context.flags_value & msb) != 0;
+            c.flag_z_ = (context.flags_value & (msb | (msb - 1))) == 0;
+            if (!context.flags_keep_vc) c.flag_v_ = c.flag_c_ = 0;
+        }
+        uint32_t address = f.address + uint32_t(context.address_skew);
+        uint32_t pc = c.pc_ + uint32_t(context.pc_skew);
         if (!hook_allows(c, vector)) {
-            c.fault_address_ = f.address;
+            c.fault_address_ = address;
             return;
         }
         c.in_group0_ = true;
         try {
+            uint16_t ir = context.next_opcode_in_ir ? read16(c, c.pc_) : c.opcode_;
             uint16_t old = enter_supervisor(c);
             if (is020(c)) {
-                push32(c, f.address);
+                push32(c, address);
                 push16(c, 0x2000 | vector * 4);
-                push32(c, c.pc_);
+                push32(c, pc);
                 push16(c, old);
             } else {
-                bool super = old & 0x2000;
-                uint16_t status = uint16_t((f.write ? 0 : 0x10) | (f.instruction ? 0 : 0x08) |
-                                           (super ? 4 : 0) | (f.instruction ? 2 : 1));
-                push32(c, c.pc_);
+                // Status word: R/W and the function code; the upper bits hold the instruction register's.
+                bool program = f.instruction || context.program;
+                uint16_t status =
+                    uint16_t((ir & 0xffe0) | (f.write ? 0 : 0x10) | ((old & 0x2000) ? 4 : 0) | (program ? 2 : 1));
+                push32(c, pc);
                 push16(c, old);
-                push16(c, c.opcode_);
-                push32(c, f.address);
+                push16(c, ir);
+                push32(c, address);
                 push16(c, status);
             }
             jump_to_vector(c, vector);
-            c.cycles_ += 50;
+            c.cycles_ += f.bus_error ? 50 : 54;
         } catch (const AccessFault& again) {
             halt(c, Fault::DoubleFault, again.address);
         }
@@ -416,8 +528,13 @@ struct Core {
         jump_to_vector(c, vector);
         c.cycles_ += 44;
     }
-    static void illegal(Cpu& c, uint16_t) { exception(c, kIllegal, c.instruction_pc_); }
-    static void privilege(Cpu& c) { exception(c, kPrivilege, c.instruction_pc_); }
+    // Illegal, unimplemented and privileged opcodes are not traced.
+    static void illegal(Cpu& c, uint16_t) { untraced_exception(c, kIllegal); }
+    static void privilege(Cpu& c) { untraced_exception(c, kPrivilege); }
+    static void untraced_exception(Cpu& c, int vector) {
+        c.trace_pending_ = false;
+        exception(c, vector, c.instruction_pc_);
+    }
     static bool require_supervisor(Cpu& c) {
         if (supervisor(c)) return true;
         privilege(c);
@@ -428,40 +545,77 @@ struct Core {
         c.cycles_ += 4;
         if (c.line_a_hook && c.line_a_hook(c, op)) return;
         c.cycles_ -= 4;
-        exception(c, kLineA, c.instruction_pc_);
+        untraced_exception(c, kLineA);
     }
     static void line_f(Cpu& c, uint16_t op) {
         c.cycles_ += 4;
         if (c.line_f_hook && c.line_f_hook(c, op)) return;
         c.cycles_ -= 4;
-        exception(c, kLineF, c.instruction_pc_);
+        untraced_exception(c, kLineF);
     }
 
     // ---- the run loop ---------------------------------------------------------------------------------
     static void step(Cpu& c, const Handler* table) {
+        if (c.trace_pending_) {
+            c.trace_pending_ = false;
+            exception(c, kTrace, c.pc_, true);
+            return;
+        }
         int mask = (c.system_byte_ >> 8) & 7;
         if (c.nmi_latched_ || c.interrupt_level_ > mask) {
             interrupt(c, c.nmi_latched_ ? 7 : c.interrupt_level_);
             return;
         }
-        bool trace = c.system_byte_ & 0x8000;
+        c.trace_pending_ = c.system_byte_ & 0x8000;
+        c.fault_context_.clear();
         c.instruction_pc_ = c.pc_;
         c.opcode_ = fetch16(c);
         ++c.total_instructions_;
         table[c.opcode_](c, c.opcode_);
-        if (trace && !c.stop_requested_) exception(c, kTrace, c.pc_, true);
     }
 
     // ---- data movement --------------------------------------------------------------------------------
-    template <int S> static void move(Cpu& c, uint16_t op) {
-        uint32_t v = source<S>(c, op);
-        int mode = (op >> 6) & 7, reg = (op >> 9) & 7;
-        int kind = kind_of(mode, reg);
-        // Destination times: as the source table, with -(An) costing no more than (An).
-        c.cycles_ += 4 + (kind == PREDEC ? kEaCycles[S == 4][IND] : kEaCycles[S == 4][kind]);
+    // MOVE handlers are made for each source and destination kind.
+    template <int S, int Source, int Destination> static void move(Cpu& c, uint16_t op) {
+        uint32_t v = source<S, Source>(c, op);
+        int kind = Destination, reg = (op >> 9) & 7;
+        // Destination times: as the source table, with -(An) costing no more than (An); the prefetch of
+        // an -(An) destination comes before the write.
+        int before = kind == PREDEC ? 8 : kEaCycles[0][kind];
+        c.cycles_ += before;
         Operand dst{kind, reg, kind >= IND ? address_of<S>(c, kind, reg) : 0};
+        move_fault_context<S>(c, kind, reg, v, Source <= AREG);
         put<S>(c, dst, v);
         logic_flags<S>(c, v);
+        c.cycles_ += 4 + kEaCycles[S == 4][kind == PREDEC ? IND : kind] - before;
+    }
+    // A MOVE's write: (An), (An)+ and -(An) prefetch before it (a word -(An) so far that the next opcode
+    // is in IR); a faulting (An)+ and long -(An) leave An as it was; a long -(An) writes its low word
+    // first. The flags stacked are the new ones, but a long's are set in halves: none yet into (An)+,
+    // nor from a register into (An); the low word's from memory into (An); the high word's, V and C
+    // untouched, from a register into d16(An).
+    template <int S>
+    [[gnu::always_inline]] static void move_fault_context(Cpu& c, int kind, int reg, uint32_t v, bool register_source) {
+        Cpu::FaultContext& f = c.fault_context_;
+        f.clear();
+        f.flags_size = S;
+        f.flags_value = v;
+        if (S == 4 && (kind == POSTINC || (kind == IND && register_source))) {
+            f.flags_size = 0;
+        } else if (S == 4 && kind == IND) {
+            f.flags_size = 2;
+        } else if (S == 4 && kind == DISP && register_source) {
+            f.flags_size = 2;
+            f.flags_value = v >> 16;
+            f.flags_keep_vc = true;
+        }
+        if (kind != IND && kind != POSTINC && kind != PREDEC) return;
+        f.pc_skew = 2;
+        f.next_opcode_in_ir = kind == PREDEC && S != 4;
+        if (kind == IND || (kind == PREDEC && S != 4)) return;
+        uint32_t step = (S == 1 && reg == 7) ? 2 : S;
+        f.restore(8 + reg, kind == PREDEC ? A(c, reg) + step : A(c, reg) - step);
+        if (kind == PREDEC) f.address_skew = 2;
     }
     template <int S> static void movea(Cpu& c, uint16_t op) {
         A(c, (op >> 9) & 7) = uint32_t(sign_extend<S>(source<S>(c, op)));
@@ -519,47 +673,54 @@ struct Core {
         logic_flags<4>(c, d);
         c.cycles_ += 4;
     }
-    // MOVEM: the mask word comes before any extension word of the address.
+    // MOVEM: the mask word comes before any extension word of the address; the 68000 prefetches once
+    // more before the first transfer, and writes An back only at the end.
+    static void movem_fault_context(Cpu& c, int kind) {
+        c.fault_context_.clear();
+        c.fault_context_.pc_skew = 2;
+        c.fault_context_.program = kind == PCDISP || kind == PCINDEX;
+        c.cycles_ += kind == PREDEC || kind == POSTINC ? 4 : kEaCycles[0][kind];
+    }
     template <int S> static void movem_to_memory(Cpu& c, uint16_t op) {
         uint16_t mask = fetch16(c);
         int mode = (op >> 3) & 7, reg = op & 7;
+        int kind = kind_of(mode, reg);
+        c.cycles_ += 4;
         int n = 0;
         if (mode == 4) {
+            movem_fault_context(c, kind);
+            if (S == 4) c.fault_context_.address_skew = 2;  // the low word goes first
             uint32_t address = A(c, reg);
-            for (int i = 15; i >= 0; --i)
-                if (mask & (1 << (15 - i))) {
-                    address -= S;
-                    write<S>(c, address, c.regs_[i]);
-                    ++n;
-                }
+            for (uint32_t m = mask; m; m &= m - 1, ++n) {  // bit 0 is A7, bit 15 D0
+                address -= S;
+                write<S>(c, address, c.regs_[15 - __builtin_ctz(m)]);
+            }
             A(c, reg) = address;
-            c.cycles_ += 8 + n * (S == 4 ? 8 : 4);
+            c.cycles_ += n * (S == 4 ? 8 : 4);
             return;
         }
-        int kind = kind_of(mode, reg);
         uint32_t address = address_of<4>(c, kind, reg);
-        for (int i = 0; i < 16; ++i)
-            if (mask & (1 << i)) {
-                write<S>(c, address, c.regs_[i]);
-                address += S;
-                ++n;
-            }
-        c.cycles_ += 4 + kEaCycles[0][kind] + n * (S == 4 ? 8 : 4);
+        movem_fault_context(c, kind);
+        for (uint32_t m = mask; m; m &= m - 1, ++n) {
+            write<S>(c, address, c.regs_[__builtin_ctz(m)]);
+            address += S;
+        }
+        c.cycles_ += n * (S == 4 ? 8 : 4);
     }
     template <int S> static void movem_to_registers(Cpu& c, uint16_t op) {
         uint16_t mask = fetch16(c);
         int mode = (op >> 3) & 7, reg = op & 7;
         int kind = kind_of(mode, reg);
         uint32_t address = mode == 3 ? A(c, reg) : address_of<4>(c, kind, reg);
+        c.cycles_ += 4;
+        movem_fault_context(c, kind);
         int n = 0;
-        for (int i = 0; i < 16; ++i)
-            if (mask & (1 << i)) {
-                c.regs_[i] = uint32_t(sign_extend<S>(read<S>(c, address)));
-                address += S;
-                ++n;
-            }
+        for (uint32_t m = mask; m; m &= m - 1, ++n) {
+            c.regs_[__builtin_ctz(m)] = uint32_t(sign_extend<S>(read<S>(c, address)));
+            address += S;
+        }
         if (mode == 3) A(c, reg) = address;
-        c.cycles_ += 8 + (mode == 3 ? 4 : kEaCycles[0][kind]) + n * (S == 4 ? 8 : 4);
+        c.cycles_ += 4 + n * (S == 4 ? 8 : 4);
     }
     static void movep(Cpu& c, uint16_t op) {
         uint32_t address = A(c, op & 7) + uint32_t(int32_t(int16_t(fetch16(c))));
@@ -575,9 +736,11 @@ struct Core {
         }
         c.cycles_ += is_long ? 24 : 16;
     }
+    // The 68000 reads the destination before writing it.
     static void move_from_sr(Cpu& c, uint16_t op) {
         if (is020(c) && !require_supervisor(c)) return;
         Operand o = operand<2>(c, op);
+        if (!is020(c)) get<2>(c, o);
         put<2>(c, o, c.sr());
         c.cycles_ += o.kind == DREG ? 6 : 8;
     }
@@ -632,11 +795,13 @@ struct Core {
     }
     template <int S, Alu K> static void alu_immediate(Cpu& c, uint16_t op) {
         uint32_t s = S == 4 ? fetch32(c) : fetch16(c) & size_mask<S>();
+        const int fetch = S == 4 ? 8 : 4;
+        c.cycles_ += fetch;
         Operand o = operand<S>(c, op);
         uint32_t r = alu<S>(c, K, s, get<S>(c, o));
         if (K != Alu::Cmp) put<S>(c, o, r);
-        if (o.kind == DREG) c.cycles_ += S == 4 ? (K == Alu::Cmp ? 14 : 16) : 8;
-        else c.cycles_ += K == Alu::Cmp ? (S == 4 ? 12 : 8) : (S == 4 ? 20 : 12);
+        if (o.kind == DREG) c.cycles_ += (S == 4 ? (K == Alu::Cmp ? 14 : 16) : 8) - fetch;
+        else c.cycles_ += (K == Alu::Cmp ? (S == 4 ? 12 : 8) : (S == 4 ? 20 : 12)) - fetch;
     }
     template <Alu K> static void alu_to_ccr(Cpu& c, uint16_t) {
         uint32_t s = fetch16(c) & 0xff, ccr = c.sr() & 0xff;
@@ -674,21 +839,45 @@ struct Core {
         sub<4>(c, s, A(c, (op >> 9) & 7), 0, false, true);
         c.cycles_ += 6;
     }
+    // CMPM (Ay)+,(Ax)+: a faulting source has moved by two, a faulting destination not at all.
     template <int S> static void cmpm(Cpu& c, uint16_t op) {
-        uint32_t s = read<S>(c, address_of<S>(c, POSTINC, op & 7));
-        uint32_t d = read<S>(c, address_of<S>(c, POSTINC, (op >> 9) & 7));
+        int y = op & 7, x = (op >> 9) & 7;
+        c.cycles_ += 4;
+        uint32_t source_address = address_of<S>(c, POSTINC, y);
+        c.fault_context_.clear();
+        c.fault_context_.pc_skew = 2;
+        if (S == 4) c.fault_context_.restore(8 + y, source_address + 2);
+        uint32_t s = read<S>(c, source_address);
+        c.cycles_ += S == 4 ? 8 : 4;
+        uint32_t destination_address = address_of<S>(c, POSTINC, x);
+        c.fault_context_.pc_skew = 2;
+        c.fault_context_.restore(8 + x, destination_address);
+        uint32_t d = read<S>(c, destination_address);
         sub<S>(c, s, d, 0, false, true);
-        c.cycles_ += S == 4 ? 20 : 12;
+        c.cycles_ += S == 4 ? 8 : 4;
     }
-    // ADDX, SUBX, ABCD, SBCD: Dy,Dx or -(Ay),-(Ax).
+    // ADDX, SUBX, ABCD, SBCD: Dy,Dx or -(Ay),-(Ax). The memory form prefetches before its reads; a long
+    // one reads the low word first and leaves a faulting An as it was.
+    template <int S> static uint32_t predecrement_read(Cpu& c, int reg) {
+        uint32_t before = A(c, reg);
+        uint32_t address = address_of<S>(c, PREDEC, reg);
+        c.fault_context_.pc_skew = 2;
+        if (S == 4) {
+            c.fault_context_.restore(8 + reg, before);
+            c.fault_context_.address_skew = 2;
+        }
+        return address;
+    }
     template <int S> static void extended(Cpu& c, uint16_t op, uint32_t (*f)(Cpu&, uint32_t, uint32_t), int reg_cycles,
                                           int mem_cycles) {
         int x = (op >> 9) & 7, y = op & 7;
         if (op & 8) {
-            uint32_t s = read<S>(c, address_of<S>(c, PREDEC, y));
-            uint32_t address = address_of<S>(c, PREDEC, x);
+            c.cycles_ += 6;
+            uint32_t s = read<S>(c, predecrement_read<S>(c, y));
+            c.cycles_ += S == 4 ? 8 : 4;
+            uint32_t address = predecrement_read<S>(c, x);
             write<S>(c, address, f(c, s, read<S>(c, address)));
-            c.cycles_ += mem_cycles;
+            c.cycles_ += mem_cycles - 6 - (S == 4 ? 8 : 4);
         } else {
             uint32_t& d = D(c, x);
             d = (d & ~size_mask<S>()) | f(c, D(c, y) & size_mask<S>(), d & size_mask<S>());
@@ -705,28 +894,31 @@ struct Core {
     template <int S> static void subx(Cpu& c, uint16_t op) {
         extended<S>(c, op, subx_op<S>, S == 4 ? 8 : 4, S == 4 ? 30 : 18);
     }
+    // BCD as the chip does it: a binary sum, then a decimal correction of 6 per digit; V is the
+    // correction's overflow. Digits above 9 come out as the same arithmetic makes them.
     static uint32_t bcd_add(Cpu& c, uint32_t s, uint32_t d) {
-        int low = int(d & 15) + int(s & 15) + int(c.flag_x_);
-        int r = int(d & 0xf0) + int(s & 0xf0) + low;
-        if (low > 9) r += 6;
-        c.flag_c_ = r > 0x99;
-        if (c.flag_c_) r += 0x60;
-        return bcd_flags(c, uint32_t(r));
+        int binary = int(d + s + c.flag_x_);
+        int correction = int(d & 15) + int(s & 15) + int(c.flag_x_) > 9 ? 6 : 0;
+        c.flag_c_ = binary > 0x99;
+        if (c.flag_c_) correction += 0x60;
+        uint32_t r = uint32_t(binary + correction) & 0xff;
+        c.flag_v_ = (~uint32_t(binary) & r & 0x80) != 0;
+        return bcd_flags(c, r);
     }
     static uint32_t bcd_sub(Cpu& c, uint32_t s, uint32_t d) {
-        int low = int(d & 15) - int(s & 15) - int(c.flag_x_);
-        int r = int(d & 0xf0) - int(s & 0xf0) + low;
-        if (low < 0) r -= 6;
-        c.flag_c_ = r < 0;
-        if (c.flag_c_) r -= 0x60;
-        return bcd_flags(c, uint32_t(r));
+        int binary = int(d) - int(s) - int(c.flag_x_);
+        int correction = int(d & 15) - int(s & 15) - int(c.flag_x_) < 0 ? 6 : 0;
+        if (binary < 0) correction += 0x60;
+        int corrected = binary - correction;
+        c.flag_c_ = corrected < 0;  // the low digit's correction can borrow too
+        uint32_t r = uint32_t(corrected) & 0xff;
+        c.flag_v_ = (uint32_t(binary) & ~r & 0x80) != 0;
+        return bcd_flags(c, r);
     }
     static uint32_t bcd_flags(Cpu& c, uint32_t r) {
-        r &= 0xff;
         c.flag_x_ = c.flag_c_;
         if (r) c.flag_z_ = 0;
         c.flag_n_ = r >> 7;
-        c.flag_v_ = 0;
         return r;
     }
     static void abcd(Cpu& c, uint16_t op) { extended<1>(c, op, bcd_add, 6, 18); }
@@ -767,14 +959,52 @@ struct Core {
         uint32_t& d = D(c, (op >> 9) & 7);
         d = (d & 0xffff) * s;
         logic_flags<4>(c, d);
-        c.cycles_ += 38 + 2 * __builtin_popcount(s);
+        c.cycles_ += 38 + 2 * ones16(s);
     }
     static void muls(Cpu& c, uint16_t op) {
         uint32_t s = source<2>(c, op);
         uint32_t& d = D(c, (op >> 9) & 7);
         d = uint32_t(int32_t(int16_t(d)) * int32_t(int16_t(s)));
         logic_flags<4>(c, d);
-        c.cycles_ += 38 + 2 * __builtin_popcount((s ^ (s << 1)) & 0xffff);
+        c.cycles_ += 38 + 2 * ones16((s ^ (s << 1)) & 0xffff);
+    }
+    // Division times follow the 68000's shift-and-subtract loop over quotient bits 15-1: a 0 bit costs 4
+    // cycles, a 1 bit 2, or nothing when the remainder had its top bit set (only possible with a divisor
+    // above $8000). An overflow found before the loop leaves at once.
+    static int divu_cycles(uint32_t dividend, uint32_t divisor) {
+        if ((dividend >> 16) >= divisor) return 10;
+        if (divisor <= 0x8000) return 106 + 2 * (15 - ones16((dividend / divisor) & 0xfffe));
+        uint32_t high_divisor = divisor << 16;
+        int cycles = 76;
+        for (int i = 0; i < 15; ++i) {
+            bool top = dividend & 0x80000000u;
+            dividend <<= 1;
+            if (top) {
+                dividend -= high_divisor;
+            } else {
+                cycles += 4;
+                if (dividend >= high_divisor) {
+                    dividend -= high_divisor;
+                    cycles -= 2;
+                }
+            }
+        }
+        return cycles;
+    }
+    static int divs_cycles(int32_t dividend, int32_t divisor) {
+        uint32_t magnitude = dividend < 0 ? 0u - uint32_t(dividend) : uint32_t(dividend);
+        uint32_t divisor_magnitude = uint32_t(divisor < 0 ? -divisor : divisor);
+        int cycles = dividend < 0 ? 14 : 12;
+        if ((magnitude >> 16) >= divisor_magnitude) return cycles + 4;
+        cycles += 110;
+        if (divisor >= 0) cycles += dividend < 0 ? 2 : -2;
+        uint32_t quotient = magnitude / divisor_magnitude;
+        return cycles + 2 * (15 - ones16(quotient & 0xfffe));  // 2 per 0 among bits 15-1
+    }
+    // An overflow leaves the register alone and sets N and V.
+    static void division_overflow(Cpu& c) {
+        c.flag_n_ = c.flag_v_ = 1;
+        c.flag_z_ = c.flag_c_ = 0;
     }
     static void divu(Cpu& c, uint16_t op) {
         uint32_t s = source<2>(c, op);
@@ -784,15 +1014,14 @@ struct Core {
             exception(c, kZeroDivide, c.pc_, true);
             return;
         }
+        c.cycles_ += divu_cycles(d, s);
         uint32_t q = d / s, r = d % s;
-        c.flag_c_ = 0;
         if (q > 0xffff) {
-            c.flag_v_ = 1;
+            division_overflow(c);
         } else {
             d = r << 16 | q;
             logic_flags<2>(c, q);
         }
-        c.cycles_ += 140;
     }
     static void divs(Cpu& c, uint16_t op) {
         int32_t s = int16_t(source<2>(c, op));
@@ -802,22 +1031,26 @@ struct Core {
             exception(c, kZeroDivide, c.pc_, true);
             return;
         }
+        c.cycles_ += divs_cycles(int32_t(d), s);
         int64_t q = int64_t(int32_t(d)) / s, r = int64_t(int32_t(d)) % s;
-        c.flag_c_ = 0;
         if (q > 32767 || q < -32768) {
-            c.flag_v_ = 1;
+            division_overflow(c);
         } else {
             d = uint32_t(r) << 16 | (uint32_t(q) & 0xffff);
             logic_flags<2>(c, uint32_t(q));
         }
-        c.cycles_ += 158;
     }
+    // CHK: N tells the register's sign, Z a zero register, V and C are cleared. A negative register
+    // traps 2 cycles later when its difference from the bound, as a 16-bit subtraction, is negative.
     template <int S> static void chk(Cpu& c, uint16_t op) {
         int32_t bound = sign_extend<S>(source<S>(c, op));
         int32_t v = sign_extend<S>(D(c, (op >> 9) & 7));
-        if (v < 0 || v > bound) {
-            c.flag_n_ = v < 0;
-            exception(c, kChk, c.pc_, true);
+        c.flag_n_ = v < 0;
+        c.flag_z_ = v == 0;
+        c.flag_v_ = c.flag_c_ = 0;
+        if (v > bound || v < 0) {
+            bool difference_negative = sign_extend<S>(uint32_t(v - bound)) < 0;
+            exception(c, kChk, c.pc_, true, v < 0 && difference_negative ? 40 : 38);
         } else {
             c.cycles_ += 10;
         }
@@ -901,18 +1134,31 @@ struct Core {
             if (kind == 1) d ^= m;
             else if (kind == 2) d &= ~m;
             else if (kind == 3) d |= m;
-            c.cycles_ += (kind == 0 ? 6 : kind == 2 ? 10 : 8) + (immediate ? 4 : 0);
+            int low_bit = kind != 0 && (bit & 31) < 16 ? 2 : 0;  // the low word is done sooner
+            c.cycles_ += (kind == 0 ? 6 : kind == 2 ? 10 : 8) - low_bit + (immediate ? 4 : 0);
             return;
         }
         uint32_t v = get<1>(c, o), m = 1u << (bit & 7);
         c.flag_z_ = !(v & m);
         if (kind != 0) put<1>(c, o, kind == 1 ? v ^ m : kind == 2 ? v & ~m : v | m);
-        c.cycles_ += (kind == 0 ? 4 : 8) + (immediate ? 4 : 0);
+        c.cycles_ += (kind == 0 ? (o.kind == IMM ? 6 : 4) : 8) + (immediate ? 4 : 0);
     }
     static void bit_dynamic(Cpu& c, uint16_t op) { bit_op(c, op, D(c, (op >> 9) & 7), false); }
     static void bit_static(Cpu& c, uint16_t op) { bit_op(c, op, fetch16(c) & 0xff, true); }
 
     // ---- program control ------------------------------------------------------------------------------
+    // A jump taking `cycles`. On the 68000 an odd target faults at once, on the fetch there, stacking
+    // `stacked_pc`; the second prefetch never happens.
+    static void jump(Cpu& c, uint32_t target, uint32_t stacked_pc, int cycles) {
+        c.cycles_ += cycles;
+        if ((target & 1) && !is020(c)) {
+            c.cycles_ -= 4;
+            c.fault_context_.clear();
+            c.fault_context_.pc_skew = int32_t(stacked_pc - c.pc_);
+            throw AccessFault{target, false, true};
+        }
+        c.pc_ = target;
+    }
     static void bcc(Cpu& c, uint16_t op) {
         uint32_t base = c.pc_;
         int32_t disp = int8_t(op);
@@ -920,13 +1166,12 @@ struct Core {
         if (disp == 0) disp = int16_t(fetch16(c));
         else if (disp == -1 && is020(c)) disp = int32_t(fetch32(c));
         int cc = (op >> 8) & 15;
+        uint32_t target = base + uint32_t(disp);
         if (cc == 1) {  // BSR
             push32(c, c.pc_);
-            c.pc_ = base + uint32_t(disp);
-            c.cycles_ += 18;
+            jump(c, target, target, 18);
         } else if (condition(c, cc)) {
-            c.pc_ = base + uint32_t(disp);
-            c.cycles_ += 10;
+            jump(c, target, base, 10);
         } else {
             c.cycles_ += wide ? 12 : 8;
         }
@@ -940,11 +1185,11 @@ struct Core {
         }
         uint32_t& d = D(c, op & 7);
         uint16_t counter = uint16_t(d - 1);
-        d = (d & 0xffff0000) | counter;
         if (counter != 0xffff) {
-            c.pc_ = base + uint32_t(disp);
-            c.cycles_ += 10;
+            jump(c, base + uint32_t(disp), c.pc_, 10);  // the counter is written once the branch is taken
+            d = (d & 0xffff0000) | counter;
         } else {
+            d = (d & 0xffff0000) | counter;
             c.cycles_ += 14;
         }
     }
@@ -965,23 +1210,20 @@ struct Core {
         return jmp[kind] + (jsr ? 8 : 0);
     }
     static void jmp(Cpu& c, uint16_t op) {
-        c.pc_ = control_address(c, op);
-        c.cycles_ += jump_cycles(kind_of((op >> 3) & 7, op & 7), false);
+        uint32_t target = control_address(c, op);
+        jump(c, target, c.instruction_pc_ + 2, jump_cycles(kind_of((op >> 3) & 7, op & 7), false));
     }
     static void jsr(Cpu& c, uint16_t op) {
         uint32_t target = control_address(c, op);
+        int cycles = jump_cycles(kind_of((op >> 3) & 7, op & 7), true);
+        if ((target & 1) && !is020(c)) jump(c, target, c.pc_, cycles - 8);  // faults before the push
         push32(c, c.pc_);
-        c.pc_ = target;
-        c.cycles_ += jump_cycles(kind_of((op >> 3) & 7, op & 7), true);
+        jump(c, target, c.pc_, cycles);
     }
-    static void rts(Cpu& c, uint16_t) {
-        c.pc_ = pop32(c);
-        c.cycles_ += 16;
-    }
+    static void rts(Cpu& c, uint16_t) { jump(c, pop32(c), c.pc_, 16); }
     static void rtr(Cpu& c, uint16_t) {
         set_ccr(c, pop16(c));
-        c.pc_ = pop32(c);
-        c.cycles_ += 20;
+        jump(c, pop32(c), c.pc_, 20);
     }
     static void rtd(Cpu& c, uint16_t) {
         int32_t disp = int16_t(fetch16(c));
@@ -1005,8 +1247,7 @@ struct Core {
         }
         A(c, 7) = sp + frame;
         c.set_sr(sr);
-        c.pc_ = pc;
-        c.cycles_ += 20;
+        jump(c, pc, c.pc_, 20);
     }
     static void link(Cpu& c, uint16_t op) {
         int32_t disp = int16_t(fetch16(c));
@@ -1022,10 +1263,15 @@ struct Core {
         A(c, 7) += disp;
         c.cycles_ += 16;
     }
+    // The frame pointer is read before A7 changes, so an odd one faults with the stack as it was.
     static void unlk(Cpu& c, uint16_t op) {
-        A(c, 7) = A(c, op & 7);
-        A(c, op & 7) = pop32(c);
-        c.cycles_ += 12;
+        uint32_t& an = A(c, op & 7);
+        c.fault_context_.pc_skew = 2;
+        c.cycles_ += 4;
+        uint32_t saved = read32(c, an);
+        A(c, 7) = an + 4;
+        an = saved;
+        c.cycles_ += 8;
     }
     static void trap(Cpu& c, uint16_t op) { exception(c, kTrap0 + (op & 15), c.pc_); }
     static void trapv(Cpu& c, uint16_t) {
@@ -1268,22 +1514,27 @@ struct Core {
         }
         c.cycles_ += 16;
     }
+
+    // ---- MOVE handlers by source kind (0-11) and destination kind (0-8) -------------------------------
+    // MOVE is the most frequent instruction by far; handlers made for each pair of kinds pay for their
+    // code, where doing the same for other instructions cost the machines more in cache than it gained.
+    template <int S, int Source, int Destination> static constexpr Handler move_for_kinds() {
+        if constexpr (((kDataAlterable >> Destination) & 1) != 0) return &move<S, Source, Destination>;
+        else return &move<S, DREG, DREG>;  // an address register is MOVEA's: never placed
+    }
+    template <int S, int Source, int... Destination>
+    static void fill_move_row(Handler* row, std::integer_sequence<int, Destination...>) {
+        ((row[Destination] = move_for_kinds<S, Source, Destination>()), ...);
+    }
+    template <int S, int... Source> static void fill_moves(Handler (*grid)[9], std::integer_sequence<int, Source...>) {
+        (fill_move_row<S, Source>(grid[Source], std::make_integer_sequence<int, 9>()), ...);
+    }
 };
 
 // ---- the decode table -----------------------------------------------------------------------------------
 
 namespace {
 
-// Addressing-mode classes as bit sets over the kinds.
-constexpr uint32_t bit(int k) { return 1u << k; }
-constexpr uint32_t kAll = 0xfff;
-constexpr uint32_t kData = kAll & ~bit(AREG);
-constexpr uint32_t kControl = bit(IND) | bit(DISP) | bit(INDEX) | bit(ABSW) | bit(ABSL) | bit(PCDISP) | bit(PCINDEX);
-constexpr uint32_t kAlterable = bit(DREG) | bit(AREG) | bit(IND) | bit(POSTINC) | bit(PREDEC) | bit(DISP) |
-                                bit(INDEX) | bit(ABSW) | bit(ABSL);
-constexpr uint32_t kDataAlterable = kAlterable & ~bit(AREG);
-constexpr uint32_t kMemoryAlterable = kDataAlterable & ~bit(DREG);
-constexpr uint32_t kControlAlterable = kControl & kAlterable;
 constexpr uint32_t kAny = 0xffffffffu;  // the low six bits are not an address
 
 enum Models { k000 = 1, k020 = 2, kBoth = 3 };
@@ -1357,9 +1608,9 @@ const Pattern kPatterns[] = {
     {0xffc0, 0x04c0, kControl, k020, C::chk2_cmp2<4>},
 
     // MOVE and MOVEA (the destination is checked apart).
-    {0xf000, 0x1000, kAll & ~bit(AREG), kBoth, C::move<1>},
-    {0xf000, 0x3000, kAll, kBoth, C::move<2>},
-    {0xf000, 0x2000, kAll, kBoth, C::move<4>},
+    {0xf000, 0x1000, kAll & ~bit(AREG), kBoth, C::move<1, DREG, DREG>},  // refined by kinds below
+    {0xf000, 0x3000, kAll, kBoth, C::move<2, DREG, DREG>},
+    {0xf000, 0x2000, kAll, kBoth, C::move<4, DREG, DREG>},
     {0xf1c0, 0x3040, kAll, kBoth, C::movea<2>},
     {0xf1c0, 0x2040, kAll, kBoth, C::movea<4>},
 
@@ -1489,20 +1740,35 @@ Core::Tables::Tables() {
             if (p.models & k020) m68020[i] = p.handler;
         }
     }
+    Handler moves[3][12][9];
+    fill_moves<1>(moves[0], std::make_integer_sequence<int, 12>());
+    fill_moves<2>(moves[1], std::make_integer_sequence<int, 12>());
+    fill_moves<4>(moves[2], std::make_integer_sequence<int, 12>());
+    for (Handler* table : {m68000, m68020})
+        for (int i = 0; i < 65536; ++i) {
+            Handler h = table[i];
+            int size = h == move<1, DREG, DREG> ? 0 : h == move<2, DREG, DREG> ? 1 : h == move<4, DREG, DREG> ? 2 : -1;
+            if (size >= 0) table[i] = moves[size][kind_of((i >> 3) & 7, i & 7)][kind_of((i >> 6) & 7, (i >> 9) & 7)];
+        }
 }
 
 // ---- the public face ------------------------------------------------------------------------------------
 
 Cpu::Cpu(Bus& bus, Model model)
-    : bus_(bus), model_(model), address_mask_(model == Model::M68000 ? 0xffffff : 0xffffffff) {
+    : bus_(bus),
+      model_(model),
+      address_mask_(model == Model::M68000 ? kAddress24 : 0xffffffff),
+      odd_address_fault_(model == Model::M68000 ? 1 : 0) {
     Core::tables();
 }
 
 void Cpu::add_ram(const RamRegion& region) {
-    if (region.size >= 4 && region.bytes) ram_.push_back(region);
+    if (region.size < 4 || !region.bytes) return;
+    if (fast_ram_.bytes) ram_.push_back(region);
+    else fast_ram_ = region;
 }
 
-void Cpu::reset() {
+void Cpu::reset(uint32_t ssp, uint32_t pc) {
     system_byte_ = 0x2700;
     flag_x_ = flag_n_ = flag_z_ = flag_v_ = flag_c_ = 0;
     vbr_ = 0;
@@ -1511,6 +1777,13 @@ void Cpu::reset() {
     fault_address_ = 0;
     in_group0_ = false;
     bus_error_pending_ = false;
+    trace_pending_ = false;
+    regs_[15] = ssp;
+    pc_ = pc;
+}
+
+void Cpu::reset() {
+    reset(0, 0);
     try {
         regs_[15] = Core::read32(*this, 0);
         pc_ = Core::read32(*this, 4);
@@ -1519,12 +1792,14 @@ void Cpu::reset() {
     }
 }
 
+int Cpu::step() { return run(1); }
+
 int Cpu::run(int cycles) {
     cycles_ = 0;
     stop_requested_ = false;
     const Core::Handler* table = model_ == Model::M68020 ? Core::tables().m68020 : Core::tables().m68000;
     while (cycles_ < cycles && fault_ == Fault::None) {
-        if (stopped_) {
+        if (stopped_ && !trace_pending_) {
             int mask = (system_byte_ >> 8) & 7;
             if (!nmi_latched_ && interrupt_level_ <= mask) {
                 cycles_ = cycles;  // idle until the next interrupt

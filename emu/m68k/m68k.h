@@ -18,10 +18,12 @@ class Bus {
     virtual ~Bus() = default;
     virtual uint8_t read8(uint32_t address) = 0;
     virtual uint16_t read16(uint32_t address) = 0;
-    virtual uint32_t read32(uint32_t address);  // default: two read16
+    // Defaults: two read16/write16; when the address lies in 24 bits the second wraps within them, as on
+    // the 68000's bus (a 68020 bus with memory across the 16 MiB line overrides them).
+    virtual uint32_t read32(uint32_t address);
     virtual void write8(uint32_t address, uint8_t value) = 0;
     virtual void write16(uint32_t address, uint16_t value) = 0;
-    virtual void write32(uint32_t address, uint32_t value);  // default: two write16
+    virtual void write32(uint32_t address, uint32_t value);
     virtual uint16_t fetch16(uint32_t address);               // default: read16
     // Interrupt acknowledge for level 1-7: a vector number, or -1 for the autovector.
     virtual int acknowledge_interrupt(int /*level*/) { return -1; }
@@ -46,10 +48,15 @@ class Cpu {
     Cpu(Bus& bus, Model model = Model::M68000);
     void add_ram(const RamRegion& region);
     void reset();  // reads SSP from 0 and PC from 4 (through the bus)
+    void reset(uint32_t ssp, uint32_t pc);  // the same state with SSP and PC given, no bus access
     // Runs at least `cycles` (ends after the instruction that crosses it, or early when STOP executes, the
     // CPU halts or stop_run() is called); returns the cycles used. A CPU already stopped with no interrupt
     // to take, or halted, lets the whole slice pass and returns `cycles`.
     int run(int cycles);
+    // Runs one instruction, or takes one pending exception (trace, interrupt), and returns its cycles; the
+    // trace exception of a traced instruction is taken by the next call. A stopped CPU with nothing to
+    // take lets one cycle pass.
+    int step();
     void stop_run();                      // callable from a bus callback: ends run() after this instruction
     // Callable from a read, write or fetch callback: that access ends in a bus error (vector 2, the
     // group-0 frame); the value the callback returns is dropped.
@@ -89,6 +96,7 @@ class Cpu {
     Bus& bus_;
     Model model_;
     uint32_t address_mask_;
+    uint32_t odd_address_fault_;  // 1 where a word or long at an odd address faults (68000)
     uint32_t regs_[16] = {};  // D0-D7, A0-A7 (A7 = active stack)
     uint32_t pc_ = 0;
     uint32_t other_sp_ = 0;  // USP while supervisor, SSP while user
@@ -98,6 +106,7 @@ class Cpu {
     uint16_t system_byte_ = 0x2700;
     int interrupt_level_ = 0, nmi_latched_ = 0;
     bool stopped_ = false, stop_requested_ = false, bus_error_pending_ = false;
+    bool trace_pending_ = false;  // the last instruction ran with T set: vector 9 comes before the next one
     Fault fault_ = Fault::None;
     uint32_t fault_address_ = 0;
     uint64_t total_cycles_ = 0;
@@ -106,7 +115,31 @@ class Cpu {
     uint16_t opcode_ = 0;
     uint32_t instruction_pc_ = 0;
     bool in_group0_ = false;
-    std::vector<RamRegion> ram_;
+    // How the 68000 reports an address error on the access in progress: the stacked PC is pc_ + pc_skew
+    // (where its prefetch stands), an (An)+/-(An) it has not yet updated is put back, program space for
+    // PC-relative operands.
+    struct FaultContext {
+        int32_t pc_skew = 0;
+        int8_t restore_reg = -1;
+        int8_t address_skew = 0;
+        uint8_t flags_size = 0;          // a faulting MOVE's N and Z: from this many bytes of flags_value
+        bool program = false;
+        bool next_opcode_in_ir = false;  // the last prefetch came first and loaded the next opcode
+        bool flags_keep_vc = false;
+        uint32_t restore_value = 0, flags_value = 0;
+        void clear() {
+            pc_skew = address_skew = 0;
+            restore_reg = -1;
+            flags_size = 0;
+            program = next_opcode_in_ir = flags_keep_vc = false;
+        }
+        void restore(int reg, uint32_t value) {
+            restore_reg = int8_t(reg);
+            restore_value = value;
+        }
+    } fault_context_;
+    RamRegion fast_ram_ = {0, 0, nullptr};  // the first region added
+    std::vector<RamRegion> ram_;            // the others
 };
 
 }  // namespace m68k

@@ -1,6 +1,8 @@
 // Every trap, exception and interrupt path of the core, and its stack frames, per the user's manual.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "emu/m68k/m68k_test_support.h"
 
 namespace {
@@ -20,38 +22,119 @@ TEST(M68kReset, LoadsStackAndPcAndMasksInterrupts) {
     EXPECT_EQ(m.cpu.fault(), Fault::None);
 }
 
-// The 68000's group-0 frame: status word, access address, instruction register, SR, PC.
+// The 68000's group-0 frame: status word (the instruction register's upper bits, R/W, function code),
+// access address, instruction register, SR, PC.
 struct AddressErrorCase {
     const char* name;
     std::initializer_list<uint16_t> code;
     uint32_t a0;
     uint16_t status;
+    uint32_t stacked_pc;  // where the prefetch stood
 };
+
+TEST(M68kReset, GivenStackAndPcReadsNothing) {
+    struct CountingBus : m68k_test::RamBus {
+        int reads = 0;
+        uint8_t read8(uint32_t a) override {
+            ++reads;
+            return RamBus::read8(a);
+        }
+    } bus;
+    m68k::Cpu cpu(bus);
+    cpu.reset(0x6000, 0x1234);
+    EXPECT_EQ(bus.reads, 0);
+    EXPECT_EQ(cpu.a(7), 0x6000u);
+    EXPECT_EQ(cpu.pc(), 0x1234u);
+    EXPECT_EQ(cpu.sr(), 0x2700);
+}
+
+// The default long accesses wrap within 24 bits like the 68000's address bus.
+TEST(M68kBus, DefaultLongAccessesWrapAt16MiB) {
+    struct RecordingBus : m68k::Bus {
+        std::vector<uint32_t> addresses;
+        uint8_t read8(uint32_t) override { return 0; }
+        uint16_t read16(uint32_t a) override {
+            addresses.push_back(a);
+            return 0;
+        }
+        void write8(uint32_t, uint8_t) override {}
+        void write16(uint32_t a, uint16_t) override { addresses.push_back(a); }
+    } bus;
+    bus.read32(0xfffffe);
+    bus.write32(0xfffffe, 0);
+    EXPECT_EQ(bus.addresses, (std::vector<uint32_t>{0xfffffe, 0, 0xfffffe, 0}));
+}
 
 TEST(M68kAddressError, StacksTheGroupZeroFrame) {
     const AddressErrorCase cases[] = {
-        {"word read", {0x3010}, 0x2001, 0x10 | 0x08 | 5},   // MOVE.W (A0),D0: read, data, supervisor data
-        {"word write", {0x3080}, 0x2001, 0x08 | 5},        // MOVE.W D0,(A0): write
-        {"long read", {0x2010}, 0x2003, 0x10 | 0x08 | 5},  // MOVE.L (A0),D0
-        {"fetch", {0x4ed0}, 0x2001, 0x10 | 6},             // JMP (A0): instruction fetch, supervisor program
+        {"word read", {0x3010}, 0x2001, 0x3000 | 0x10 | 5, kCode + 2},  // MOVE.W (A0),D0: read, supervisor data
+        {"word write", {0x3080}, 0x2001, 0x3080 | 5, kCode + 4},        // MOVE.W D0,(A0): write after a prefetch
+        {"long read", {0x2010}, 0x2003, 0x2000 | 0x10 | 5, kCode + 2},  // MOVE.L (A0),D0
+        {"fetch", {0x4ed0}, 0x2001, 0x4ec0 | 0x10 | 6, kCode + 2},  // JMP (A0): the fetch at the target, program
+        {"pc-relative read", {0x303a, 0x0001}, 0, 0x3020 | 0x10 | 6, kCode + 2},  // MOVE.W 1(PC),D0
     };
     for (const AddressErrorCase& c : cases) {
         SCOPED_TRACE(c.name);
         Machine m;
         m.code(c.code);
         m.cpu.set_a(0, c.a0);
+        m.cpu.set_d(0, 1);  // a faulting MOVE sets the flags: these leave them as they are
         uint16_t sr = m.cpu.sr();
-        m.step();
-        if (c.code.begin()[0] == 0x4ed0) m.step();  // the fault comes with the fetch at the target
+        m.step();  // a jump faults inside the instruction
         EXPECT_EQ(m.cpu.pc(), m.handler(3));
         uint32_t sp = m.cpu.a(7);
         EXPECT_EQ(sp, kStack - 14);
         EXPECT_EQ(m.bus.word(sp), c.status);
-        EXPECT_EQ(m.bus.long_at(sp + 2), c.a0);
+        EXPECT_EQ(m.bus.long_at(sp + 2), c.a0 ? c.a0 : kCode + 3);
+        EXPECT_EQ(m.bus.word(sp + 6), c.code.begin()[0]);
         EXPECT_EQ(m.bus.word(sp + 8), sr);
-        if (c.code.begin()[0] != 0x4ed0) {
-            EXPECT_EQ(m.bus.word(sp + 6), c.code.begin()[0]);
-        }
+        EXPECT_EQ(m.bus.long_at(sp + 10), c.stacked_pc);
+    }
+}
+
+// UNLK reads the frame pointer before A7 changes: an odd one is one address error, stacked where the
+// stack was, and leaves the user stack pointer alone.
+TEST(M68kAddressError, UnlkWithAnOddFramePointerTakesOneFault) {
+    for (bool user : {false, true}) {
+        SCOPED_TRACE(user ? "user" : "supervisor");
+        Machine m;
+        m.code({0x4e5e});  // UNLK A6
+        if (user) m.user_mode();
+        m.cpu.set_a(6, 0x3001);
+        EXPECT_EQ(m.step(), 58);
+        EXPECT_EQ(m.cpu.fault(), Fault::None);
+        EXPECT_EQ(m.cpu.pc(), m.handler(3));
+        EXPECT_EQ(m.cpu.a(7), kStack - 14);
+        EXPECT_EQ(m.cpu.usp(), user ? kUserStack : 0u);
+        EXPECT_EQ(m.cpu.a(6), 0x3001u);
+        EXPECT_EQ(m.bus.long_at(kStack - 12), 0x3001u);
+    }
+}
+
+// A fault leaves the registers as the chip had them: (An)+ and -(An) of a word read already moved, a long
+// (An)+ not yet; DBcc has not written its counter.
+TEST(M68kAddressError, LeavesRegistersAsTheChipHadThem) {
+    struct Case {
+        const char* name;
+        std::initializer_list<uint16_t> code;
+        int reg;  // 0-7 data, 8-15 address
+        uint32_t before, after;
+    };
+    const Case cases[] = {
+        {"MOVE.W (A0)+,D1", {0x3218}, 8, 0x3001, 0x3003},
+        {"MOVE.W -(A0),D1", {0x3220}, 8, 0x3001, 0x2fff},
+        {"MOVE.L (A0)+,D1", {0x2218}, 8, 0x3001, 0x3001},
+        {"DBRA D0 to an odd target", {0x51c8, 0x0001}, 0, 5, 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Machine m;
+        m.code(c.code);
+        m.cpu.set_a(0, c.reg == 8 ? c.before : 0x3000);
+        if (c.reg == 0) m.cpu.set_d(0, c.before);
+        m.step();
+        EXPECT_EQ(m.cpu.pc(), m.handler(3));
+        EXPECT_EQ(c.reg < 8 ? m.cpu.d(c.reg) : m.cpu.a(c.reg - 8), c.after);
     }
 }
 
@@ -64,7 +147,7 @@ TEST(M68kAddressError, InUserModeSwitchesToTheSupervisorStack) {
     EXPECT_EQ(m.cpu.pc(), m.handler(3));
     EXPECT_EQ(m.cpu.sr() & 0x2000, 0x2000);
     EXPECT_EQ(m.cpu.usp(), kUserStack);
-    EXPECT_EQ(m.bus.word(m.cpu.a(7)), 0x10 | 0x08 | 1);  // user data
+    EXPECT_EQ(m.bus.word(m.cpu.a(7)), 0x3000 | 0x10 | 1);  // user data
 }
 
 TEST(M68kAddressError, DuringItsOwnFrameHaltsWithADoubleFault) {
@@ -97,7 +180,7 @@ TEST(M68kBusError, StacksTheGroupZeroFrameAndDoubleFaults) {
         uint16_t opcode;
         uint16_t status;
     };
-    const Case cases[] = {{"word read", 0x3010, 0x10 | 0x08 | 5}, {"byte write", 0x1080, 0x08 | 5}};
+    const Case cases[] = {{"word read", 0x3010, 0x3000 | 0x10 | 5}, {"byte write", 0x1080, 0x1080 | 5}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         FaultingBus bus;
@@ -109,6 +192,7 @@ TEST(M68kBusError, StacksTheGroupZeroFrameAndDoubleFaults) {
         bus.cpu = &cpu;
         cpu.reset();
         cpu.set_a(0, 0x30000);
+        cpu.set_d(0, 1);
         uint16_t sr = cpu.sr();
         EXPECT_GE(cpu.run(1), 50);
         EXPECT_EQ(cpu.pc(), 0x4000u);
@@ -118,7 +202,7 @@ TEST(M68kBusError, StacksTheGroupZeroFrameAndDoubleFaults) {
         EXPECT_EQ(bus.long_at(sp + 2), 0x30000u);
         EXPECT_EQ(bus.word(sp + 6), c.opcode);
         EXPECT_EQ(bus.word(sp + 8), sr);
-        EXPECT_EQ(cpu.d(0), 0u);  // the dropped value never lands
+        EXPECT_EQ(cpu.d(0), 1u);  // the dropped value never lands
     }
     FaultingBus bus;
     bus.put_long(0, 0x30000);  // the stack itself is not there
@@ -161,7 +245,7 @@ TEST(M68kTraps, TakeTheirVectorWithTheRightFrame) {
         {"TRAP #5", {0x4e45}, 37, true, 34},
         {"TRAP #15", {0x4e4f}, 47, true, 34},
         {"TRAPV", {0x003c, 0x0002, 0x4e76}, 7, true, 34},  // ORI #2,CCR sets V first
-        {"CHK above", {0x7010, 0x7205, 0x4181}, 6, true, 40},
+        {"CHK above", {0x7010, 0x7205, 0x4181}, 6, true, 38},
         {"CHK negative", {0x70ff, 0x7205, 0x4181}, 6, true, 40},
         {"divide by zero", {0x7000, 0x7200, 0x80c1}, 5, true, 38},
         {"DIVS by zero", {0x7000, 0x7200, 0x81c1}, 5, true, 38},
@@ -245,9 +329,37 @@ TEST(M68kTraps, TraceRunsOneInstructionThenTraps) {
     m.cpu.set_sr(0xa700);
     m.step();
     EXPECT_EQ(m.cpu.d(0), 1u);
+    EXPECT_EQ(m.cpu.pc(), kCode + 2);  // the trap is pending before the next instruction
+    EXPECT_EQ(m.step(), 34);
+    EXPECT_EQ(m.cpu.d(0), 1u);
     EXPECT_EQ(m.cpu.pc(), m.handler(9));
     EXPECT_EQ(m.bus.long_at(m.cpu.a(7) + 2), kCode + 2);
     EXPECT_EQ(m.cpu.sr() & 0x8000, 0);
+}
+
+// Illegal, line-A/F and privileged opcodes are not traced; a TRAP is, after its own exception.
+TEST(M68kTraps, TraceIsNotTakenAfterIllegalOrPrivilegedOpcodes) {
+    struct Case {
+        const char* name;
+        uint16_t opcode;
+        int vector;
+        bool traced;
+    };
+    const Case cases[] = {
+        {"ILLEGAL", 0x4afc, 4, false}, {"line A", 0xa000, 10, false}, {"line F", 0xf000, 11, false},
+        {"RESET in user mode", 0x4e70, 8, false}, {"TRAP #0", 0x4e40, 32, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Machine m;
+        m.code({c.opcode});
+        m.cpu.set_usp(kUserStack);
+        m.cpu.set_sr(c.opcode == 0x4e70 ? 0x8000 : 0xa700);
+        m.step();
+        EXPECT_EQ(m.cpu.pc(), m.handler(c.vector));
+        m.step();
+        EXPECT_EQ(m.cpu.pc(), c.traced ? m.handler(9) : m.handler(c.vector) + 2);
+    }
 }
 
 TEST(M68kReturns, RteRtrRtsRestoreTheirState) {

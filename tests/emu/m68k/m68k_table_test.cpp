@@ -53,15 +53,23 @@ TEST(M68kTiming, FollowsTheManualsTables) {
         {"TST.L (A0)", {0x4a90}, 12},
         {"MULU D1,D0", {0xc0c1}, 44},
         {"MULS D1,D0", {0xc1c1}, 42},  // $0007 with a zero below it: two 0-1 changes
-        {"DIVU D1,D0", {0x80c1}, 140},
-        {"DIVS D1,D0", {0x81c1}, 158},
+        {"DIVU D1,D0", {0x80c1}, 136},  // 5/7: every step of the loop without a subtraction
+        {"DIVU overflow", {0x80c1}, 10, 0x70000},
+        {"DIVU one subtraction less", {0x80c1}, 134, 0x38000},
+        {"DIVS D1,D0", {0x81c1}, 150},
+        {"DIVS negative dividend", {0x81c1}, 156, 0xfffffffb},
+        {"DIVS overflow", {0x81c1}, 16, 0x70000},
         {"LSL.L #8,D0", {0xe188}, 24},
         {"ASR.W #1,D0", {0xe240}, 8},
         {"ROL.B D1,D0", {0xe338}, 20},
         {"ASL.W (A0)", {0xe1d0}, 12},
         {"BTST #3,D0", {0x0800, 0x0003}, 10},
-        {"BSET #3,D0", {0x08c0, 0x0003}, 12},
-        {"BCLR #3,D0", {0x0880, 0x0003}, 14},
+        {"BSET #3,D0", {0x08c0, 0x0003}, 10},  // a bit of the low word
+        {"BSET #17,D0", {0x08c0, 0x0011}, 12},
+        {"BCLR #3,D0", {0x0880, 0x0003}, 12},
+        {"BCLR #17,D0", {0x0880, 0x0011}, 14},
+        {"BCHG D1,D0", {0x0340}, 6},
+        {"BTST D1,#imm", {0x033c, 0x0001}, 10},
         {"BTST D1,D0", {0x0300}, 6},
         {"BCHG D1,(A0)", {0x0350}, 12},
         {"Scc true D0", {0x50c0}, 6},
@@ -102,6 +110,9 @@ TEST(M68kTiming, FollowsTheManualsTables) {
         {"NBCD D0", {0x4800}, 6},
         {"TAS D0", {0x4ac0}, 4},
         {"CHK in bounds", {0x4181}, 10},
+        {"CHK above", {0x4181}, 38, 8},
+        {"CHK negative", {0x4181}, 40, 0xffff},
+        {"CHK negative, 16-bit difference positive", {0x4181}, 38, 0x8000},
     };
     for (const TimingCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -151,10 +162,17 @@ TEST(M68kResults, ManualCases) {
         // BCD.
         {"ABCD D1,D0 carry", M0, {0xc101}, 0x99, 0x01, 0, 0x00, 0, 0x11, 0x15},
         {"SBCD D1,D0 borrow", M0, {0x8101}, 0x00, 0x01, 0, 0x99, 0, 0x11, 0x15},
-        {"NBCD D0", M0, {0x4800}, 0x01, 0, 0, 0x99, 0, 0x11, 0x15},
-        // DIVU/DIVS overflow leaves the register.
-        {"DIVU overflow", M0, {0x80c1}, 0x00100000, 1, 0, 0x00100000, 0, 0x02, 0x03},
-        {"DIVS overflow", M0, {0x81c1}, 0x00010000, 0xffffffff, 0, 0x00010000, 0, 0x02, 0x03},
+        {"NBCD D0", M0, {0x4800}, 0x01, 0, 0, 0x99, 0, 0x19, 0x1f},
+        // BCD as the chip: a binary sum corrected by 6 per digit, V the correction's overflow.
+        {"ABCD non-BCD digit", M0, {0xc101}, 0x0f, 0x01, 0, 0x16, 0, 0x00, 0x1b},
+        {"ABCD correction sets V", M0, {0xc101}, 0x7a, 0x00, 0, 0x80, 0, 0x0a, 0x1b},
+        {"SBCD low-digit borrow", M0, {0x8101}, 0x53, 0x4f, 0, 0xfe, 0, 0x19, 0x1b},
+        {"NBCD correction sets V", M0, {0x4800}, 0x30, 0, 0, 0x70, 0, 0x13, 0x1b},
+        // DIVU/DIVS overflow leaves the register, sets N and V, clears Z and C.
+        {"DIVU overflow", M0, {0x80c1}, 0x00100000, 1, 0, 0x00100000, 0, 0x0a, 0x0f},
+        {"DIVS overflow", M0, {0x81c1}, 0x00010000, 0xffffffff, 0, 0x00010000, 0, 0x0a, 0x0f},
+        // CHK: Z for a zero register, V and C cleared.
+        {"CHK zero register", M0, {0x4181}, 0, 7, 0, 0, 0, 0x04, 0x0f},
         {"DIVS -32768 fits", M0, {0x81c1}, 0x00008000, 0xffffffff, 0, 0x00008000, 0, 0x08, 0x0b},
         {"DIVS remainder sign", M0, {0x81c1}, 0xfffffff9, 2, 0, 0xfffffffd, 0, 0x08, 0x0f},
         // Multiply and divide long (68020).

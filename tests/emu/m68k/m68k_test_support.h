@@ -64,7 +64,7 @@ struct Machine {
         }
     }
     // Runs one instruction (at least one cycle) and returns its cycles.
-    int step() { return cpu.run(1); }
+    int step() { return cpu.step(); }
     uint32_t handler(int vector) const { return kHandlers + uint32_t(vector) * 4; }
     void user_mode() {
         cpu.set_usp(kUserStack);
