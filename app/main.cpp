@@ -43,6 +43,19 @@ class AppHost : public LoopHost {
     Input& input_;
 };
 
+// Without a sound device nothing can play: keep what the user had and end.
+// 0 when sound worked, else 1.
+int report_missing_sound(const PlayerApp& app)
+{
+    const std::string& reason = app.player->audio_error();
+    if (reason.empty())
+        return 0;
+    const std::string saved = app.SavePlayList();
+    fprintf(stderr, "velmora: no sound device (%s). The settings are saved%s%s.\n", reason.c_str(),
+            saved.empty() ? "" : ", the play list as ", saved.c_str());
+    return 1;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -77,8 +90,9 @@ int main(int argc, char** argv)
     fprintf(stderr, "main - Entering mainloop\n");
 
     AppHost host(*the_app, *input);
-    while (run_pass(loop, host)) {
+    while (run_pass(loop, host) && the_app->player->audio_error().empty()) {
     }
+    const int exit_code = report_missing_sound(*the_app);
 
     fprintf(stderr, "main - Quit signal, closing audio\n");
     if (the_app->player->audio_open())
@@ -90,5 +104,5 @@ int main(int argc, char** argv)
     set_busy_handler(nullptr);
     delete the_app;
     the_app = nullptr;
-    return 0;
+    return exit_code;
 }

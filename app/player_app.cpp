@@ -168,6 +168,18 @@ void show_busy(int busy)
     the_app->led_pane->Redraw();
 }
 
+std::string PlayerApp::SavePlayList() const
+{
+    if (playlist->GetCount() == 0)
+        return "";
+    // The first of the new-file offers in the music folder: playlist<n>.vpl.
+    const SaveList targets(directory_.c_str(), is_saved_playlist, player);
+    for (const FileEntry& row : targets.entries)
+        if (row.size == 0 && row.name.rfind("NEW: playlist", 0) == 0)
+            return playlist->Save(row.path) ? row.path : "";
+    return "";
+}
+
 PlayerApp::~PlayerApp()
 {
     user_settings.Get("REPEAT") = repeat ? "1" : "0";

@@ -51,6 +51,9 @@ class PlayerApp {
     // Reads the song information again while refreshes are pending, and
     // scrolls values longer than 16 characters.
     void UpdateInfo();
+    // Saves a play list that has entries as the first free "playlist<n>.vpl"
+    // of the music folder; its path, or "" when nothing was written.
+    std::string SavePlayList() const;
     // The global actions: volume, repeat, shuffle, seek and subtune, pause,
     // next and previous, screenshot and stereo blend.
     void HandleKey(int action);

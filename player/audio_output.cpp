@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "hw/hardware.h"
 #include "player/music_player.h"
@@ -45,7 +46,36 @@ void apply_blend(int16_t* samples, int count, int b)
     }
 }
 
+std::string sdl_error()
+{
+    const char* text = SDL_GetError();
+    return text && *text ? text : "SDL gave no reason";
+}
+
+// SDL marks its audio part as started even when no driver opened, and its
+// opens then fail without a reason: starting it again tells why.
+bool audio_driver_ready(std::string* reason)
+{
+    char driver[32];
+    if (SDL_AudioDriverName(driver, sizeof driver))
+        return true;
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    SDL_ClearError();
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0 && SDL_AudioDriverName(driver, sizeof driver))
+        return true;
+    *reason = sdl_error();
+    fprintf(stderr, "MusicPlayer::InitSound - Couldn't open SDL audio: %s\n", reason->c_str());
+    return false;
+}
+
 } // namespace
+
+bool MusicPlayer::fail_sound(const std::string& reason)
+{
+    audio_error_ = reason;
+    audio_rate_ = audio_channels_ = 0;
+    return false;
+}
 
 void apply_soft_volume(int16_t* samples, int count, int volume)
 {
@@ -81,23 +111,23 @@ bool MusicPlayer::InitSound(int rate, int channels)
     wanted.samples = static_cast<Uint16>(kChunkSize / (2 * channels));
     wanted.callback = audio_cb;
     wanted.userdata = this;
-    fprintf(stderr, "MusicPlayer::InitSound - Open Audio\n");
-    if (audio_open_) {
-        fprintf(stderr, "MusicPlayer::InitSound - Closing old first\n");
+    if (audio_open_)
         SDL_CloseAudio();
-        fprintf(stderr, "MusicPlayer::InitSound - Audio closed\n");
-    }
     reset_ring();
-    audio_open_ = true;
-
+    audio_open_ = false;
+    std::string reason;
+    if (!audio_driver_ready(&reason))
+        return fail_sound(reason);
     for (int attempt = 1; SDL_OpenAudio(&wanted, &obtained) < 0; ++attempt) {
-        fprintf(stderr, "MusicPlayer::InitSound - Couldn't open SDL audio: %s\n", SDL_GetError());
-        SDL_Delay(kOpenRetryMs);
+        reason = sdl_error();
+        fprintf(stderr, "MusicPlayer::InitSound - Couldn't open SDL audio: %s\n", reason.c_str());
         if (attempt == kOpenAttempts)
-            exit(-1);
+            return fail_sound(reason);
+        SDL_Delay(kOpenRetryMs);
     }
+    audio_open_ = true;
+    audio_error_.clear();
     SDL_PauseAudio(0);
-    fprintf(stderr, "MusicPlayer::InitSound - Audio Opened\n");
     audio_rate_ = obtained.freq;
     audio_channels_ = obtained.channels;
     if (mixer_fd_ < 0)

@@ -153,8 +153,9 @@ bool MusicPlayer::try_start(size_t index, const char* name, const uint8_t* data,
         }
 
         SetVolume(volume);
-        fill_audio(0);
-        if (!current_plugin_) {
+        if (audio_open_)
+            fill_audio(0);
+        if (!audio_open_ || !current_plugin_) {
             rc = -1;
         } else {
             playing = true;

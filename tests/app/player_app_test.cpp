@@ -23,6 +23,7 @@
 namespace {
 
 using app_test::fake_log;
+using app_test::work_path;
 using app_test::write_file;
 
 class PlayerAppKeys : public ::testing::Test {
@@ -301,6 +302,23 @@ TEST_F(PlayerAppKeys, FailedStartIsShown)
     EXPECT_EQ(the_app->info_pane->labels[0], "Error");
     EXPECT_EQ(the_app->info_pane->values[0], "Unplayable file");
     EXPECT_EQ(the_app->info_pane->count, 1);
+}
+
+// Before ending without a sound device the play list is saved as the first
+// free playlist<n>.vpl of the music folder; an empty one writes nothing.
+TEST_F(PlayerAppKeys, ThePlayListIsSavedAsTheFirstFreePlaylistFile)
+{
+    EXPECT_EQ(the_app->SavePlayList(), "");
+    AddSongs(2);
+    write_file("music/playlist1.vpl", "");
+    const std::string saved = the_app->SavePlayList();
+    EXPECT_EQ(saved, work_path() + "/music/playlist2.vpl");
+    std::ifstream file(saved);
+    const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("a.fake"), std::string::npos);
+    EXPECT_NE(text.find("b.fake"), std::string::npos);
+    remove(saved.c_str());
+    remove("music/playlist1.vpl");
 }
 
 TEST_F(PlayerAppKeys, UpdateAdvancesOnlyWhileEntriesRemain)
