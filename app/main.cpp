@@ -4,10 +4,12 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "app/input.h"
 #include "app/main_loop.h"
 #include "app/player_app.h"
+#include "app/theme.h"
 #include "hw/busy.h"
 #include "hw/hardware.h"
 #include "player/music_player.h"
@@ -60,6 +62,13 @@ int report_missing_sound(const PlayerApp& app)
 
 int main(int argc, char** argv)
 {
+    if (argc >= 2) {
+        const std::string problem = theme_file_problem(argv[1]);
+        if (!problem.empty()) {
+            fprintf(stderr, "velmora: %s\n", problem.c_str());
+            return 2;
+        }
+    }
     struct tms ticks;
     fprintf(stderr, "main - Start %d\n", static_cast<int>(times(&ticks)));
     init_hardware();
