@@ -89,6 +89,12 @@ void apply_soft_volume(int16_t* samples, int count, int volume)
         samples[i] = static_cast<int16_t>(factor * samples[i] / kSoftVolumeSteps);
 }
 
+void apply_mixer_gain(int16_t* samples, int count, int gain)
+{
+    for (int i = 0; i < count; ++i)
+        samples[i] = static_cast<int16_t>(samples[i] * gain >> 16);
+}
+
 int hardware_volume_level(int v)
 {
     if (v <= 0)
@@ -270,6 +276,8 @@ void MusicPlayer::fill_audio(int max_chunks)
         apply_blend(decode_buffer_.data(), values, b);
     if (const int v = volume; v < kSoftVolumeSteps)
         apply_soft_volume(decode_buffer_.data(), values, v);
+    if (const int gain = mixer_gain(); gain < kUnityMixerGain)
+        apply_mixer_gain(decode_buffer_.data(), values, gain);
     const int whole = got / kChunkSize;
     ring_.Write(buffer, whole);
     // A short tail is kept in case the song ends here; more data drops it.

@@ -128,6 +128,8 @@ class MusicPlayer {
 // Software part of the volume for steps below 21: each value becomes
 // max(volume, 1) * value / 21, truncated toward zero.
 void apply_soft_volume(int16_t* samples, int count, int volume);
+// Each value becomes value * gain / 65536, rounded down (gain 0..65536).
+void apply_mixer_gain(int16_t* samples, int count, int gain);
 // Hardware mixer level 0..100 for a volume step 0..50.
 int hardware_volume_level(int volume);
 // Position (16-bit values) at which a song of length_ms > 0 ends;

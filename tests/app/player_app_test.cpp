@@ -123,7 +123,7 @@ TEST_F(PlayerAppKeys, MetersShowLevelsAndFeedTheMonoSpectrum)
         {3000, -6000, 5, 11, true}, {5000, -5000, 9, 9, false}, {7000, 7000, 12, 12, true},
         {511, 1024, 0, 2, true},    {0, 0, 0, 0, false},
     };
-    the_app->player->SetVolume(30); // no software scaling
+    the_app->player->SetVolume(MusicPlayer::kMaxVolume); // full scale
     AddSongs(1);
     for (const Case& c : cases) {
         fake_log().left = c.left;
@@ -141,7 +141,7 @@ TEST_F(PlayerAppKeys, MetersShowLevelsAndFeedTheMonoSpectrum)
 // With the clock above 384 MHz Draw leaves meters and spectrum alone.
 TEST_F(PlayerAppKeys, NoMetersWithAFastClock)
 {
-    the_app->player->SetVolume(30);
+    the_app->player->SetVolume(MusicPlayer::kMaxVolume);
     AddSongs(1);
     fake_log().left = fake_log().right = 4000;
     the_app->HandleKey(kNext);

@@ -61,7 +61,7 @@ class DeviceTest : public ::testing::Test {
     void Build(const std::vector<PluginRegistration>& registrations)
     {
         player_ = std::make_unique<MusicPlayer>(false, registrations);
-        player_->SetVolume(30);
+        player_->SetVolume(MusicPlayer::kMaxVolume);
     }
     std::unique_ptr<MusicPlayer> player_;
 };
