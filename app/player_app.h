@@ -80,6 +80,12 @@ class PlayerApp {
   private:
     void InitSettings(const char* theme_path);
     void ShowSubtune();
+    // The subtune counter unlit: no song is current.
+    void ClearSubtune();
+    // What a song that ended leaves: play icon, counter, information, meters.
+    void ShowSongEnded();
+    // The two level meters.
+    void SetMeters(int left, int right);
     void ReportFailedStart();
     bool PlayArchiveMember(const std::string& name, const std::string& path, int archive_index,
                            int length, int subtune);

@@ -377,10 +377,50 @@ TEST_F(PlayerAppKeys, PauseBlinksThePlayIcon)
         the_app->Draw();
         EXPECT_EQ(the_app->led_pane->IsLit(kLedPlaying), draw > 15 && draw <= 30) << draw;
     }
-    // Going on while the icon is off leaves it off.
+    // Going on while the blink has the icon off lights it again.
     the_app->HandleKey(kPause);
     the_app->Draw();
+    EXPECT_TRUE(the_app->led_pane->IsLit(kLedPlaying));
+}
+
+// A song that ends with nothing after it leaves no trace: play icon, subtune
+// counter, information, level meters and spectrum go dark.
+TEST_F(PlayerAppKeys, AnEndedSongLeavesNothingOnScreen)
+{
+    fake_log().song_length_ms = 100;
+    fake_log().left = fake_log().right = 4000;
+    the_app->player->SetVolume(MusicPlayer::kMaxVolume);
+    AddSongs(1);
+    the_app->HandleKey(kNext);
+    ASSERT_TRUE(the_app->song_loaded);
+    the_app->Update();
+    the_app->Draw();
+    ASSERT_TRUE(the_app->led_pane->IsLit(kLedPlaying));
+    ASSERT_GT(lit_cells(kLedLeftLevel, 12), 0);
+    ASSERT_GT(lit_cells(kLedSubtune, 30), 0);
+    for (int pass = 0; pass < 300 && the_app->player->playing; ++pass)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_FALSE(the_app->player->playing);
+    the_app->Update();
+    the_app->Draw();
+    EXPECT_FALSE(the_app->song_loaded);
     EXPECT_FALSE(the_app->led_pane->IsLit(kLedPlaying));
+    EXPECT_EQ(lit_cells(kLedSubtune, 30), 0);
+    EXPECT_EQ(lit_cells(kLedSubtunes, 30), 0);
+    EXPECT_EQ(lit_cells(kLedLeftLevel, 12), 0);
+    EXPECT_EQ(lit_cells(kLedRightLevel, 12), 0);
+    EXPECT_EQ(the_app->info_pane->count, 0);
+    EXPECT_TRUE(spectrum_is_empty());
+}
+
+// A failed start leaves the counter dark instead of showing 00/00.
+TEST_F(PlayerAppKeys, AFailedStartLeavesTheCounterDark)
+{
+    write_file("music/bad.fake", "x");
+    the_app->playlist->Add("bad.fake", 1, "music/bad.fake", -1, -1, -1);
+    the_app->HandleKey(kNext);
+    EXPECT_EQ(lit_cells(kLedSubtune, 30), 0);
+    EXPECT_EQ(lit_cells(kLedSubtunes, 30), 0);
 }
 
 TEST(Companion, NamesFollowTheMembersBaseName)
