@@ -62,6 +62,9 @@ int report_missing_sound(const PlayerApp& app)
 
 int main(int argc, char** argv)
 {
+    // Whole lines, in order, also when both streams go to one file.
+    setvbuf(stdout, nullptr, _IOLBF, 0);
+    setvbuf(stderr, nullptr, _IOLBF, 0);
     if (argc >= 2) {
         const std::string problem = theme_file_problem(argv[1]);
         if (!problem.empty()) {
@@ -77,10 +80,6 @@ int main(int argc, char** argv)
     the_app = new PlayerApp(argc < 2 ? nullptr : argv[1]);
     set_busy_handler(show_busy);
     the_app->Layout();
-    fflush(stdout);
-    if (system("free") != 0)
-        fprintf(stderr, "main - Could not run free\n");
-    fprintf(stderr, "main - First Layout\n");
     SDL_UpdateRect(the_screen.surface, 0, 0, 0, 0);
 
     Input* input = new Input();
@@ -92,22 +91,18 @@ int main(int argc, char** argv)
     loop.current->Enter();
     the_app->led_pane->Set(kLedBattery, 12);
     if (the_app->cpu_scaling) {
-        fprintf(stderr, "main - Clockfreq to 228\n");
         cpu_clock = 228;
         set_cpu_clock(228);
     }
-    fprintf(stderr, "main - Entering mainloop\n");
 
     AppHost host(*the_app, *input);
     while (run_pass(loop, host) && the_app->player->audio_error().empty()) {
     }
     const int exit_code = report_missing_sound(*the_app);
 
-    fprintf(stderr, "main - Quit signal, closing audio\n");
     if (the_app->player->audio_open())
         SDL_CloseAudio();
     SDL_Quit();
-    fprintf(stderr, "main - Main loop done, cleaning up and leaving\n");
     if (!loop.screen_on)
         set_backlight(true);
     set_busy_handler(nullptr);

@@ -112,7 +112,7 @@ bool PlayerApp::PlaySong(IFileList* list, int i)
 
     bool ok;
     if (archive_index < 0) {
-        fprintf(stderr, "PlayerApp::PlaySong - Loading (through init_file) %s\n", path.c_str());
+        fprintf(stderr, "PlayerApp::PlaySong - Loading %s\n", path.c_str());
         ok = player->PlaySong(path.c_str(), nullptr, -1, length, subtune);
     } else {
         ok = PlayArchiveMember(name, path, archive_index, length, subtune);
@@ -125,7 +125,6 @@ bool PlayerApp::PlaySong(IFileList* list, int i)
         ReportFailedStart();
     }
     info_refresh_ = kInfoRefreshes;
-    fprintf(stderr, "PlayerApp::PlaySong - Done loading file\n");
     return ok;
 }
 

@@ -147,15 +147,12 @@ void MusicPlayer::SetVolume(int v)
 {
     v = std::max(0, std::min(v, kMaxVolume));
     volume = v;
-    const int level = hardware_volume_level(v);
-    printf("MusicPlayer::SetVolume() - Hardware volume %d => %d\n", v, level);
-    mixer_set_volume(mixer_fd_, level);
+    mixer_set_volume(mixer_fd_, hardware_volume_level(v));
 }
 
 void MusicPlayer::SetBlend(int factor)
 {
     factor = std::max(0, std::min(factor, kMaxBlend));
-    fprintf(stderr, "MusicPlayer::SetBlend - Changing blend factor => %d\n", factor);
     blend = factor;
 }
 
@@ -235,14 +232,10 @@ void MusicPlayer::count_played(int bytes)
         end_position_ = end_position_for(plugin->length, plugin->frequency, plugin->channels);
     if (end_position_ >= 0 && played_ <= end_position_)
         return;
-    if (plugin->subtune + 1 < plugin->subtunes && plugin->set_position) {
-        fprintf(stderr, "MusicPlayer::audio_cb - Going to next subtune %d to %d!\n",
-                plugin->subtune, plugin->subtune + 1);
+    if (plugin->subtune + 1 < plugin->subtunes && plugin->set_position)
         start_subtune_locked(plugin->subtune + 1);
-    } else {
-        fprintf(stderr, "MusicPlayer::audio_cb: Closing song\n");
+    else
         close_current();
-    }
 }
 
 void MusicPlayer::fill_audio(int max_chunks)
@@ -307,5 +300,4 @@ void MusicPlayer::finish_song()
     draining_ = false;
     current_plugin_ = nullptr;
     reset_ring();
-    fprintf(stderr, "MusicPlayer::fill_audio - Done, closing song\n");
 }
