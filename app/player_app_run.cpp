@@ -11,6 +11,7 @@
 #include "lists/play_list.h"
 #include "player/music_player.h"
 #include "player/plugin_helpers.h"
+#include "ui/draw.h"
 #include "ui/equalizer.h"
 #include "ui/led_control.h"
 #include "ui/list_pane.h"
@@ -237,6 +238,7 @@ void PlayerApp::Draw()
         seconds_shown_ = seconds;
         led_pane->Set(kLedTime, seconds);
     }
+    begin_screen_updates();
     list_pane->Redraw();
     info_pane->Redraw();
     led_pane->Redraw();
@@ -244,6 +246,7 @@ void PlayerApp::Draw()
         equalizer->Redraw();
         UpdateMeters();
     }
+    end_screen_updates();
 }
 
 void PlayerApp::UpdateMeters()
