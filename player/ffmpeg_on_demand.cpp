@@ -18,6 +18,7 @@ extern "C" {
 #include <libavutil/channel_layout.h>
 #include <libavutil/dict.h>
 #include <libavutil/frame.h>
+#include <libavutil/log.h>
 #include <libavutil/mem.h>
 #include <libswresample/swresample.h>
 }
@@ -267,6 +268,11 @@ int av_dict_set(AVDictionary** dictionary, const char* key, const char* value, i
 void av_dict_free(AVDictionary** dictionary)
 {
     release(av_dict_free, "av_dict_free", dictionary);
+}
+
+void av_log_set_callback(void (*callback)(void*, int, const char*, va_list))
+{
+    forward_void(av_log_set_callback, "av_log_set_callback", callback);
 }
 
 int64_t av_rescale_q(int64_t value, AVRational from, AVRational to)

@@ -3,13 +3,14 @@
 // bridge lays them out.
 #include <benchmark/benchmark.h>
 
-#include <cstring>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
 #include "emu/amiga/machine.h"
+#include "emu/amiga/song_layout.h"
 
 namespace {
 
@@ -30,15 +31,6 @@ struct Song {
     {
     }
 
-    void put_long(uint32_t address, uint32_t value)
-    {
-        uint8_t* p = machine.real_address(address);
-        p[0] = uint8_t(value >> 24);
-        p[1] = uint8_t(value >> 16);
-        p[2] = uint8_t(value >> 8);
-        p[3] = uint8_t(value);
-    }
-
     bool load(const std::string& player_path, const std::string& module_path)
     {
         const std::vector<uint8_t> score = read_file(VELMORA_BUILD_DIR "/run/score");
@@ -46,22 +38,7 @@ struct Song {
         const std::vector<uint8_t> module = module_path.empty() ? std::vector<uint8_t>() : read_file(module_path);
         if (score.empty() || player.empty())
             return false;
-        machine.build_memory(2 << 20);
-        const uint32_t relocation = ((0x9000 + uint32_t(player.size())) & 0x7FFFF000) + 0x4000;
-        const uint32_t module_address = ((relocation + 4 * uint32_t(player.size())) & 0x7FFFF000) + 0x2000;
-        std::memcpy(machine.real_address(0x1000), score.data(), score.size());
-        std::memcpy(machine.real_address(0x9000), player.data(), player.size());
-        if (!module.empty())
-            std::memcpy(machine.real_address(module_address), module.data(), module.size());
-        put_long(0x100, module_address);
-        put_long(0x104, uint32_t(module.size()));
-        put_long(0x108, 0x9000);
-        put_long(0x10C, relocation);
-        put_long(0x110, 0x8500);
-        put_long(0x114, 0x8F00);
-        put_long(0x12C, 1);
-        machine.set_stack_and_pc(0x1000, 0x1000);
-        machine.reset();
+        amiga::lay_out_song(machine, score, player, module);
         return true;
     }
 };
@@ -96,6 +73,39 @@ void protracker_module(benchmark::State& state)
          VELMORA_SOURCE_DIR "/tests/plugins/modplugin/fixtures/tune.mod");
 }
 BENCHMARK(protracker_module)->Unit(benchmark::kMillisecond);
+
+// A real tune from the folder VELMORA_AMIGA_TUNES names, else our fixture.
+std::string tune(const char* name, const char* fixture)
+{
+    if (const char* folder = std::getenv("VELMORA_AMIGA_TUNES")) {
+        const std::string path = std::string(folder) + "/" + name;
+        if (std::ifstream(path).good())
+            return path;
+    }
+    return std::string(VELMORA_SOURCE_DIR "/") + fixture;
+}
+
+// Future Composer through our player (the song loops).
+void future_composer_module(benchmark::State& state)
+{
+    play(state, VELMORA_BUILD_DIR "/run/players/FutureComposer",
+         tune("FC.Chambers_of_Shaolin-test_of_balance", "tests/plugins/uadeplugin/fixtures/FC14.notes"));
+}
+BENCHMARK(future_composer_module)->Unit(benchmark::kMillisecond);
+
+// SoundMon through our player: samples, or our fixture's synth sounds on four voices (looping).
+void soundmon_module(benchmark::State& state)
+{
+    play(state, VELMORA_BUILD_DIR "/run/players/SoundMon", tune("BP.AlienBreed-boss", "tests/tools/amiga/fixtures/BP3.effects"));
+}
+BENCHMARK(soundmon_module)->Unit(benchmark::kMillisecond);
+
+// Hippel TFMX sound sequences, envelopes and a moving loop window through our Hippel player.
+void hippel_module(benchmark::State& state)
+{
+    play(state, VELMORA_BUILD_DIR "/run/players/Hippel", VELMORA_SOURCE_DIR "/tests/tools/amiga/fixtures/HIP.effects");
+}
+BENCHMARK(hippel_module)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -1,5 +1,7 @@
-// Time to render 60 s of a busy YM6 song (three tones, noise, a buzzer
-// envelope, a SID voice and a digidrum) as a fraction of its real time.
+// Time to render 60 s of YM songs of several kinds, as a fraction of their
+// real time: plain three-voice music, many level changes (volumes written
+// every frame over a fast buzzer envelope and noise), digidrums, SID voices,
+// and a busy YM6 song with every timer effect.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -13,21 +15,112 @@ namespace {
 
 constexpr int kSeconds = 60;
 constexpr int kRate = 44100;
+constexpr int kFrames = kSeconds * 50;
 
-ymfile::Song busy_song()
+using ymwriter::Frame;
+
+ymfile::Song parsed(const ymwriter::Tune& t)
+{
+    std::vector<uint8_t> bytes = ymwriter::write(t);
+    ymfile::Song song;
+    std::string error;
+    ymfile::parse(bytes.data(), bytes.size(), song, error);
+    return song;
+}
+
+std::vector<uint8_t> noisy_drum(int length)
+{
+    std::vector<uint8_t> drum;
+    for (int i = 0; i < length; ++i)
+        drum.push_back(uint8_t((i * 37) & 0xFF));
+    return drum;
+}
+
+// Three tones on a melody, fixed volumes that change now and then.
+Frame plain_frame(int f)
+{
+    int step = f % 64;
+    Frame r = ymwriter::silent_frame();
+    r[0] = uint8_t(100 + step * 3);
+    r[1] = 1;
+    r[2] = uint8_t(190 + step);
+    r[4] = uint8_t(60 + step);
+    r[7] = 0x38;
+    r[8] = uint8_t(15 - (f % 8));
+    r[9] = 12;
+    r[10] = uint8_t(10 + (f % 4));
+    return r;
+}
+
+ymwriter::Tune plain_tune()
+{
+    ymwriter::Tune t;
+    t.id = "YM5!";
+    for (int f = 0; f < kFrames; ++f)
+        t.frames.push_back(plain_frame(f));
+    return t;
+}
+
+// A buzzer envelope of 96-cycle steps on B (a 650 Hz saw), fast noise on
+// A and C, volumes written every frame.
+ymwriter::Tune level_changes_tune()
+{
+    ymwriter::Tune t = plain_tune();
+    for (int f = 0; f < kFrames; ++f) {
+        Frame& r = t.frames[size_t(f)];
+        r[6] = 4;
+        r[7] = 0x28;  // tones on, noise on A and C
+        r[9] = 0x10;
+        r[11] = 12;
+        r[12] = 0;
+        r[13] = f == 0 ? 0x08 : 0xFF;
+    }
+    return t;
+}
+
+// A drum at 8 kHz on C every half second, its sample 0.25 s long.
+ymwriter::Tune drum_tune()
+{
+    ymwriter::Tune t = plain_tune();
+    t.id = "YM6!";
+    t.drums = {noisy_drum(2000)};
+    for (int f = 0; f < kFrames; ++f) {
+        Frame& r = t.frames[size_t(f)];
+        if (f % 25 == 0) {
+            r[3] = 0x60;                 // effect 2: digidrum on C
+            r[8] = uint8_t(r[8] | 1 << 5);  // predivisor 4
+            r[10] = 0;                   // drum 0
+            r[15] = 77;                  // 7979 Hz
+        }
+    }
+    return t;
+}
+
+// SID voices on A (YM5 slot 1) at 4 kHz.
+ymwriter::Tune sid_tune()
+{
+    ymwriter::Tune t = plain_tune();
+    for (int f = 0; f < kFrames; ++f) {
+        Frame& r = t.frames[size_t(f)];
+        r[1] |= 0x10;
+        r[6] = uint8_t(1 << 5);
+        r[14] = uint8_t(f % 10 < 5 ? 150 : 180);
+    }
+    return t;
+}
+
+// Three tones, noise, a buzzer envelope, a SID voice and a digidrum.
+ymwriter::Tune busy_tune()
 {
     ymwriter::Tune t;
     t.id = "YM6!";
-    std::vector<uint8_t> drum;
-    for (int i = 0; i < 2000; ++i)
-        drum.push_back(uint8_t((i * 37) & 0xFF));
-    t.drums = {drum};
-    for (int f = 0; f < kSeconds * 50; ++f) {
-        ymwriter::Frame r{};
+    t.drums = {noisy_drum(2000)};
+    for (int f = 0; f < kFrames; ++f) {
+        Frame r{};
         int step = f % 64;
         r[0] = uint8_t(100 + step * 3);    // A: melody, SID voice
         r[1] = 0x10;
-        r[2] = uint8_t(200 + step);        // B: bass on the buzzer envelope
+        r[2] = uint8_t(190 + step);        // B: bass on the buzzer envelope
         r[3] = uint8_t(0x01 | (f % 25 == 0 ? 0x60 : 0));  // drum on C every half second
         r[4] = uint8_t(60 + step);
         r[6] = uint8_t((1 << 5) | 8);      // SID timer predivisor 4, noise period 8
@@ -41,11 +134,7 @@ ymfile::Song busy_song()
         r[15] = 77;                        // drum at 8 kHz
         t.frames.push_back(r);
     }
-    std::vector<uint8_t> bytes = ymwriter::write(t);
-    ymfile::Song song;
-    std::string error;
-    ymfile::parse(bytes.data(), bytes.size(), song, error);
-    return song;
+    return t;
 }
 
 // Seconds of work per second of music.
@@ -55,9 +144,9 @@ benchmark::Counter realtime_fraction(double music_seconds)
                               benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
-void render_60s(benchmark::State& state)
+void render_60s(benchmark::State& state, ymwriter::Tune (*tune)())
 {
-    ymfile::Player player(busy_song(), kRate);
+    ymfile::Player player(parsed(tune()), kRate);
     std::vector<int16_t> out(4096);
     for (auto _ : state) {
         player.restart();
@@ -70,5 +159,9 @@ void render_60s(benchmark::State& state)
 
 }  // namespace
 
-BENCHMARK(render_60s)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(render_60s, plain, plain_tune)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(render_60s, level_changes, level_changes_tune)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(render_60s, digidrums, drum_tune)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(render_60s, sid_voice, sid_tune)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(render_60s, busy, busy_tune)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

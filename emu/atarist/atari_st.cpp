@@ -19,6 +19,10 @@ constexpr uint32_t kDefaultRoutine = 0x518;  // rts
 constexpr uint32_t kVblHandler = 0x520;
 constexpr uint32_t kTimerCHandler = 0x560;
 constexpr uint32_t kHostEnd = 0x600;
+constexpr uint32_t kCookieJar = 0x600;  // eight slots of cookie and value
+constexpr uint32_t kCookieSlots = 8;
+constexpr uint32_t kOsHeader = 0x640;
+constexpr uint32_t kCookieJarPointer = 0x5A0, kSysbase = 0x4F2, kScreenPointer = 0x44E;
 constexpr uint32_t kStackTop = 0x8000;
 constexpr uint16_t kReturnOpcode = 0xF0FF;
 constexpr uint16_t kIdleOpcode = 0xF0FE;
@@ -52,20 +56,30 @@ constexpr uint32_t kTimerCTicks = 0x51C;
 
 constexpr uint32_t kVblQueue = 0x4CE;  // eight entries, as TOS has them
 constexpr uint16_t kVblQueueEntries = 8;
-constexpr uint32_t kVblCycles = 512 * 313;  // PAL frame: 313 lines of 512 cycles
+constexpr uint32_t kLineCycles = 512;
+constexpr uint32_t kVblCycles = kLineCycles * 313;  // PAL frame: 313 lines of 512 cycles
+// The 200 displayed lines of a PAL frame; the display ends this many cycles
+// into each, which clocks timer B in event mode.
+constexpr uint32_t kFirstDisplayLine = 63, kDisplayLines = 200, kDisplayEnd = 376;
 constexpr int kVblLevel = 4;
 constexpr int kVblVector = 28;
 
 constexpr uint32_t kYmBase = 0xFF8800, kYmEnd = 0xFF8900;
 constexpr uint32_t kMfpBase = 0xFFFA00, kMfpEnd = 0xFFFA40;
-constexpr uint32_t kIoBase = 0xFF8000;
+constexpr uint32_t kIoBase = 0xFF8000, kIoEnd = 0x1000000;
 constexpr uint32_t kRomBase = 0xE00000;
+constexpr uint32_t kVideoBase = 0xFF8200, kVideoEnd = 0xFF8300;
+constexpr uint32_t kJoypadBase = 0xFF9200, kJoypadEnd = 0xFF9240;
 
 constexpr uint32_t kSliceCycles = 128;
 constexpr int kRenderChunk = 512;
 constexpr uint64_t kInitBudget = uint64_t(kCpuClock) * 4;  // four seconds
 constexpr int kMaxLateFrames = 100;                        // two seconds at 50 Hz
 constexpr int kInterruptLevel = 6;
+// The ST answers an interrupt acknowledge this many cycles later than the
+// 68000's own 44 cycles of exception processing (56 in all).
+constexpr uint32_t kAcknowledgeWait = 12;
+constexpr int kBusErrorVector = 2;
 constexpr int kMfpEnableB = 4, kMfpMaskB = 10, kMfpVectorRegister = 11, kMfpTimerCDControl = 14,
               kMfpTimerCData = 17;
 
@@ -93,12 +107,55 @@ bool is_fault_vector(int vector)
     return (vector >= 2 && vector <= 4) || vector == 10 || vector == 11;
 }
 
+const char* fault_kind(int vector)
+{
+    switch (vector) {
+    case 2: return "bus error";
+    case 3: return "address error";
+    case 4: return "illegal instruction";
+    case 10: return "line A opcode";
+    case 11: return "line F opcode";
+    default: return "double fault";
+    }
+}
+
+uint32_t cookie(const char name[5])
+{
+    return uint32_t(uint8_t(name[0])) << 24 | uint32_t(uint8_t(name[1])) << 16 | uint32_t(uint8_t(name[2])) << 8 |
+           uint8_t(name[3]);
+}
+
+}  // namespace
+
+namespace {
+
+// Ends of displayed lines at or before frame position `at` (in cycles since the vertical blank).
+uint32_t display_ends_by(uint32_t at)
+{
+    if (at < kDisplayEnd)
+        return 0;
+    const uint32_t lines = (at - kDisplayEnd) / kLineCycles + 1;
+    return lines <= kFirstDisplayLine ? 0 : std::min(lines - kFirstDisplayLine, kDisplayLines);
+}
+
+// Cycles from frame position `at` to the next end of a displayed line.
+uint32_t cycles_to_display_end(uint32_t at)
+{
+    const uint32_t next = display_ends_by(at);
+    if (next < kDisplayLines) {
+        const uint32_t end = (kFirstDisplayLine + next) * kLineCycles + kDisplayEnd;
+        if (end > at)
+            return end - at;
+    }
+    return kVblCycles - at + kFirstDisplayLine * kLineCycles + kDisplayEnd;
+}
+
 }  // namespace
 
 Machine::Machine(uint8_t* ram, uint32_t ram_size, uint32_t output_rate)
     : ram_(ram),
       ram_size_(ram_size),
-      ym_(ym2149::kAtariStClock, output_rate),
+      ym_(kYmClock, output_rate),
       dma_(ram, ram_size, kCpuClock, output_rate),
       mono_(new int16_t[kRenderChunk])
 {
@@ -118,11 +175,11 @@ Machine::Machine(uint8_t* ram, uint32_t ram_size, uint32_t output_rate)
     };
     cpu_->line_a_hook = [this](m68k::Cpu&, uint16_t opcode) { return serve_host_opcode(opcode); };
     cpu_->exception_hook = [this](m68k::Cpu&, int vector) {
-        if (!is_fault_vector(vector))
+        if (!is_fault_vector(vector) || replay_handles(vector))
             return true;
-        char text[64];
-        std::snprintf(text, sizeof text, "exception %d at 0x%06x", vector, cpu_->pc());
-        fail(text);
+        // The text is made once the core has noted the faulting address.
+        fault_vector_ = vector;
+        fault_pc_ = cpu_->pc();
         return false;
     };
 }
@@ -134,14 +191,52 @@ bool Machine::load(uint32_t address, const uint8_t* bytes, uint32_t size)
     if (!in_ram(address, size) || address < kStackTop)
         return false;
     std::memcpy(ram_ + address, bytes, size);
+    music_start_ = address;
+    music_size_ = size;
     return true;
 }
 
 void Machine::fail(const std::string& why)
 {
-    if (fault_.empty())
-        fault_ = why;
+    if (fault_.empty()) {
+        char pc[24];
+        std::snprintf(pc, sizeof pc, " (pc 0x%06x)", cpu_->pc() & 0xFFFFFF);
+        fault_ = why + pc;
+    }
     cpu_->stop_run();
+}
+
+void Machine::fail_access(const char* kind, uint32_t address)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "%s 0x%06x", kind, address & 0xFFFFFF);
+    fail(text);
+}
+
+// After the core refused an exception (or halted on a double fault).
+void Machine::fail_exception()
+{
+    if (!fault_.empty())
+        return;
+    char text[80];
+    std::snprintf(text, sizeof text, "%s at 0x%06x (pc 0x%06x)", fault_kind(fault_vector_),
+                  cpu_->fault_address() & 0xFFFFFF, (fault_vector_ ? fault_pc_ : cpu_->pc()) & 0xFFFFFF);
+    fault_ = text;
+}
+
+// Whether the replay pointed the vector at a handler of its own.
+bool Machine::replay_handles(int vector)
+{
+    const uint32_t handler = peek32(4 * uint32_t(vector));
+    return handler != kDefaultHandler && handler >= kStackTop && in_ram(handler, 2);
+}
+
+void Machine::no_device(const char* kind, uint32_t address)
+{
+    if (replay_handles(kBusErrorVector))
+        cpu_->signal_bus_error();
+    else
+        fail_access(kind, address);
 }
 
 void Machine::install_vectors()
@@ -192,6 +287,38 @@ void Machine::install_system_variables()
     mfp_.write(kMfpTimerCDControl, 0x50);
     mfp_.write(kMfpEnableB, uint8_t(1 << Mfp68901::kTimerC));
     mfp_.write(kMfpMaskB, uint8_t(1 << Mfp68901::kTimerC));
+    put32(ram_ + kScreenPointer, screen_base());  // _v_bas_ad
+    install_cookie_jar();
+}
+
+// The cookie jar of TOS 1.06 and the OS header _sysbase points at.
+void Machine::install_cookie_jar()
+{
+    const uint32_t machine = ste_ ? 0x00010000 : 0;  // _MCH and _VDO: 0 ST, 0x10000 STE
+    const uint32_t sound = ste_ ? 3 : 1;              // _SND: YM, and the DMA sound of the STE
+    const struct {
+        const char* name;
+        uint32_t value;
+    } cookies[] = {{"_CPU", 0}, {"_VDO", machine}, {"_SND", sound}, {"_MCH", machine}};
+    uint32_t at = kCookieJar;
+    for (const auto& entry : cookies) {
+        put32(ram_ + at, cookie(entry.name));
+        put32(ram_ + at + 4, entry.value);
+        at += 8;
+    }
+    put32(ram_ + at, 0);  // the end marker holds the number of slots
+    put32(ram_ + at + 4, kCookieSlots);
+    put32(ram_ + kCookieJarPointer, kCookieJar);
+
+    uint8_t* os = ram_ + kOsHeader;
+    put16(os, 0x60FE);                       // os_entry: bra.s to itself
+    put16(os + 2, ste_ ? 0x0106 : 0x0104);  // os_version
+    put32(os + 4, kOsHeader);                // reseth
+    put32(os + 8, kOsHeader);                // os_beg
+    put32(os + 12, kHostEnd);                // os_end
+    put32(os + 20, 0x87654321);              // os_magic
+    put32(os + 24, ste_ ? 0x07291989 : 0x04061989);  // os_date
+    put32(ram_ + kSysbase, kOsHeader);
 }
 
 // Sets the CPU up to run routine as a subroutine that returns to the trap.
@@ -211,6 +338,14 @@ bool Machine::start(uint32_t replay, uint32_t track, uint32_t frame_rate, bool s
 {
     ste_ = ste;
     dma_.reset();
+    microwire_.reset();
+    std::memset(ste_video_, 0, sizeof ste_video_);
+    time_ = 0;
+    acknowledge_wait_ = 0;
+    device_write_count_ = 0;
+    fault_vector_ = 0;
+    memory_.reset(std::max(music_start_, kStackTop), screen_base());
+    memory_.reserve(music_start_, music_size_);
     fault_.clear();
     replay_ = replay;
     std::memset(ram_, 0, kStackTop);
@@ -245,6 +380,16 @@ bool Machine::start(uint32_t replay, uint32_t track, uint32_t frame_rate, bool s
     return fault_.empty();
 }
 
+// Timer B's event input between two frame positions (the second after a
+// vertical blank when it is the smaller).
+void Machine::count_display_ends(uint32_t from, uint32_t to)
+{
+    uint32_t ends = to >= from ? display_ends_by(to) - display_ends_by(from)
+                               : kDisplayLines - display_ends_by(from) + display_ends_by(to);
+    for (; ends > 0; ends--)
+        mfp_.timer_b_event();
+}
+
 void Machine::go_idle()
 {
     cpu_->set_pc(kIdleLoop);
@@ -259,36 +404,47 @@ void Machine::run_for(uint32_t cycles)
         uint32_t slice = cycles - done;
         const uint32_t mfp_ticks = mfp_.ticks_to_next_event();
         if (mfp_ticks) {
-            const uint32_t until = uint32_t((uint64_t(mfp_ticks) * kCpuClock + Mfp68901::kClock - 1) /
-                                            Mfp68901::kClock);
+            // The cycles until the counted ticks reach the event, from the
+            // fraction of a tick already counted.
+            const uint64_t needed = uint64_t(mfp_ticks) * kCpuClock - mfp_remainder_;
+            const uint32_t until = uint32_t((needed + Mfp68901::kClock - 1) / Mfp68901::kClock);
             slice = std::min(slice, std::max(until, 1u));
         }
         slice = std::min(slice, vbl_left_);
+        const uint32_t frame_at = kVblCycles - vbl_left_;
+        if (mfp_.timer_b_counts_events())
+            slice = std::min(slice, cycles_to_display_end(frame_at));
         update_interrupt_level();
         const bool interrupt = mfp_.interrupt_requested() || vbl_pending_;
         uint32_t used = slice;
         if (!idle_ || interrupt) {
             idle_ = false;
-            used = uint32_t(std::max(cpu_->run(int(slice)), 1));
+            used = uint32_t(std::max(cpu_->run(int(slice)), 1)) + acknowledge_wait_;
+            acknowledge_wait_ = 0;
         }
-        if (cpu_->fault() != m68k::Fault::None && fault_.empty())
-            fail("the 68000 halted");
+        if (cpu_->fault() != m68k::Fault::None)
+            fail_exception();
         done += used;
+        time_ += used;
         if (used >= vbl_left_) {
             vbl_left_ = kVblCycles - std::min(used - vbl_left_, kVblCycles - 1);
             vbl_pending_ = true;
         } else {
             vbl_left_ -= used;
         }
+        count_display_ends(frame_at, kVblCycles - vbl_left_);
         mfp_remainder_ += uint64_t(used) * Mfp68901::kClock;
         mfp_.advance(uint32_t(mfp_remainder_ / kCpuClock));
         mfp_remainder_ %= kCpuClock;
-        ym_remainder_ += uint64_t(used) * ym2149::kAtariStClock;
-        ym_.run(uint32_t(ym_remainder_ / kCpuClock));
-        ym_remainder_ %= kCpuClock;
-        if (ste_)
+        ym_remainder_ += used;
+        ym_.run(uint32_t(ym_remainder_ / kCpuCyclesPerYmCycle));
+        ym_remainder_ %= kCpuCyclesPerYmCycle;
+        apply_device_writes();
+        if (ste_) {
             for (int ends = dma_.advance(used); ends > 0; ends--)
                 mfp_.timer_a_event();
+            microwire_.update(time_);
+        }
         if (returned_ && in_play_) {
             in_play_ = false;
             returned_ = false;
@@ -306,10 +462,14 @@ bool Machine::render(int16_t* out, int count)
         const int got = ym_.read_samples(mono_.get(), std::min(count - made, kRenderChunk));
         for (int i = 0; i < got; i++, made++) {
             int left = 0, right = 0;
-            if (ste_)
-                dma_.next_output(left, right);
-            out[2 * made] = clamp16(mono_[i] + left);
-            out[2 * made + 1] = clamp16(mono_[i] + right);
+            if (!ste_) {
+                out[2 * made] = out[2 * made + 1] = mono_[i];
+                continue;
+            }
+            dma_.next_output(left, right);
+            const int ym = mono_[i] * microwire_.ym_gain() / 4096;
+            out[2 * made] = clamp16((ym + left) * microwire_.left_gain() / 4096);
+            out[2 * made + 1] = clamp16((ym + right) * microwire_.right_gain() / 4096);
         }
         if (made >= count)
             break;
@@ -341,26 +501,88 @@ bool Machine::render(int16_t* out, int count)
     return fault_.empty();
 }
 
+// What only the STE has: DMA sound and Microwire, the joypad ports.
+bool Machine::ste_register(uint32_t address) const
+{
+    return (address >= SteDma::kBase && address < SteDma::kEnd) || (address >= kJoypadBase && address < kJoypadEnd);
+}
+
 uint8_t Machine::read8(uint32_t address)
 {
     address &= 0xFFFFFF;
     if (address < ram_size_)
         return ram_[address];
     if (address >= kYmBase && address < kYmEnd)
-        return (address & 3) == 0 ? ym_.read_register(ym_select_) : 0xFF;
-    if (address >= kMfpBase && address < kMfpEnd)
-        return (address & 1) ? mfp_.read(int((address - kMfpBase) >> 1)) : 0xFF;
-    if (ste_ && address >= SteDma::kBase && address < SteDma::kEnd)
-        return dma_.read(address - SteDma::kBase);
-    if (address >= kIoBase || address >= kRomBase)
-        return 0;
-    fail("read outside the machine");
-    return 0;
+        return (address & 3) == 0 ? read_ym() : 0xFF;
+    if (address >= kMfpBase && address < kMfpEnd) {
+        if (!(address & 1))
+            return 0xFF;
+        // A replay polling a timer needs the time to move on between its reads.
+        cpu_->stop_run();
+        return mfp_.read(int((address - kMfpBase) >> 1));
+    }
+    if (ste_register(address)) {
+        if (!ste_) {
+            // A plain ST has none of these: replays probe for them with a bus error handler.
+            if (replay_handles(kBusErrorVector))
+                cpu_->signal_bus_error();
+            return 0;
+        }
+        const uint32_t offset = address - SteDma::kBase;
+        if (offset >= Microwire::kData && offset < Microwire::kMask + 2) {
+            // A replay polling the shift needs the time to move on between its reads.
+            cpu_->stop_run();
+            return microwire_.read(offset, time_);
+        }
+        if (address < SteDma::kEnd)
+            return dma_.read(offset);
+        return 0xFF;  // joypads: nothing pressed
+    }
+    // The STE's shifter keeps what is written (video base low byte, line
+    // offset, fine scroll), which replays read back to tell it from an ST.
+    if (ste_ && address >= kVideoBase && address < kVideoEnd)
+        return ste_video_[address - kVideoBase];
+    if (address >= kRomBase)
+        return 0;  // ROM and the other chips
+    no_device("bus error reading", address);
+    return 0xFF;
 }
 
 uint16_t Machine::read16(uint32_t address)
 {
     return uint16_t(read8(address) << 8 | read8(address + 1));
+}
+
+uint8_t Machine::read_ym()
+{
+    // A write of this instruction still waiting for its time reads back already.
+    for (int i = device_write_count_; i-- > 0;)
+        if (device_writes_[i].device == Device::Ym && device_writes_[i].reg == ym_select_)
+            return device_writes_[i].value;
+    return ym_.read_register(ym_select_);
+}
+
+// Writes to the YM, the MFP and the Microwire wait for the end of their
+// instruction, when the devices have been brought up to the cycle they happen at.
+void Machine::queue_write(Device device, uint8_t reg, uint8_t value)
+{
+    if (device_write_count_ == int(sizeof device_writes_ / sizeof device_writes_[0]))
+        apply_device_writes();
+    device_writes_[device_write_count_++] = {device, reg, value};
+    cpu_->stop_run();
+}
+
+void Machine::apply_device_writes()
+{
+    for (int i = 0; i < device_write_count_; i++) {
+        const DeviceWrite& w = device_writes_[i];
+        switch (w.device) {
+        case Device::Ym: ym_.write_register(w.reg, w.value); break;
+        case Device::Mfp: mfp_.write(w.reg, w.value); break;
+        case Device::Microwire: microwire_.write(w.reg, w.value, time_); break;
+        }
+    }
+    device_write_count_ = 0;
 }
 
 void Machine::write8(uint32_t address, uint8_t value)
@@ -375,26 +597,37 @@ void Machine::write8(uint32_t address, uint8_t value)
         // the register select or the data port.
         if (address & 1)
             return;
-        if (address & 2) {
-            if (ym_select_ < ym2149::kRegisters)
-                ym_.write_register(ym_select_, value);
-        } else {
+        if (!(address & 2))
             ym_select_ = value;
-        }
+        else if (ym_select_ < ym2149::kRegisters)
+            queue_write(Device::Ym, ym_select_, value);
         return;
     }
     if (address >= kMfpBase && address < kMfpEnd) {
         if (address & 1)
-            mfp_.write(int((address - kMfpBase) >> 1), value);
+            queue_write(Device::Mfp, uint8_t((address - kMfpBase) >> 1), value);
         return;
     }
-    if (ste_ && address >= SteDma::kBase && address < SteDma::kEnd) {
-        dma_.write(address - SteDma::kBase, value);
+    if (ste_register(address)) {
+        if (!ste_) {
+            if (replay_handles(kBusErrorVector))
+                cpu_->signal_bus_error();
+            return;
+        }
+        const uint32_t offset = address - SteDma::kBase;
+        if (offset >= Microwire::kData && offset < Microwire::kMask + 2)
+            queue_write(Device::Microwire, uint8_t(offset), value);
+        else if (address < SteDma::kEnd)
+            dma_.write(offset, value);
         return;
     }
-    if (address >= kIoBase)
-        return;  // video, DMA and the other chips: no effect on the sound
-    fail("write outside the machine");
+    if (ste_ && address >= kVideoBase && address < kVideoEnd) {
+        ste_video_[address - kVideoBase] = value;
+        return;
+    }
+    if (address >= kIoBase && address < kIoEnd)
+        return;  // video, floppy DMA and the other chips: no effect on the sound
+    no_device("bus error writing", address);
 }
 
 void Machine::write16(uint32_t address, uint16_t value)
@@ -419,6 +652,7 @@ int Machine::acknowledge_interrupt(int level)
         vbl_pending_ = false;
         vector = kVblVector;
     }
+    acknowledge_wait_ += kAcknowledgeWait;
     update_interrupt_level();
     return vector;
 }

@@ -58,11 +58,11 @@ void Mfp68901::write(int reg, uint8_t value)
     case kIprb: pending_ &= uint16_t(0xFF00 | value); return;
     case kIsra: in_service_ &= uint16_t(value << 8 | 0xFF); return;
     case kIsrb: in_service_ &= uint16_t(0xFF00 | value); return;
-    case kTacr: timers_[0].control = value & 0x0F; break;
-    case kTbcr: timers_[1].control = value & 0x0F; break;
+    case kTacr: set_control(timers_[0], value & 0x0F); break;
+    case kTbcr: set_control(timers_[1], value & 0x0F); break;
     case kTcdcr:
-        timers_[2].control = (value >> 4) & 7;
-        timers_[3].control = value & 7;
+        set_control(timers_[2], (value >> 4) & 7);
+        set_control(timers_[3], value & 7);
         break;
     case kTadr: case kTbdr: case kTcdr: case kTddr: {
         Timer& t = timers_[reg - kTadr];
@@ -75,6 +75,15 @@ void Mfp68901::write(int reg, uint8_t value)
     default: break;
     }
     regs_[reg] = value;
+}
+
+// A timer that starts counts its first period whole: its prescaler starts
+// from 0 too.
+void Mfp68901::set_control(Timer& t, uint8_t control)
+{
+    if (t.control == 0 && control != 0)
+        t.phase = 0;
+    t.control = control;
 }
 
 void Mfp68901::set_pending(int channel)
@@ -107,8 +116,17 @@ void Mfp68901::advance_timer(Timer& t, uint32_t ticks)
 
 void Mfp68901::timer_a_event()
 {
-    Timer& t = timers_[0];
-    if (t.control != 8)
+    count_event(timers_[0]);
+}
+
+void Mfp68901::timer_b_event()
+{
+    count_event(timers_[1]);
+}
+
+void Mfp68901::count_event(Timer& t)
+{
+    if (t.control != kEventCount)
         return;
     if (--t.counter == 0) {
         t.counter = t.data ? t.data : 256;

@@ -27,6 +27,9 @@ class Mfp68901 {
     // One edge on timer A's event input (the STE's DMA frame end): counts
     // when timer A is in event-count mode.
     void timer_a_event();
+    // One edge on timer B's event input (the end of a displayed line).
+    void timer_b_event();
+    bool timer_b_counts_events() const { return timers_[1].control == kEventCount; }
     // Timer-clock ticks until the next timer reaches 0, or 0 when none runs.
     uint32_t ticks_to_next_event() const;
 
@@ -39,6 +42,7 @@ class Mfp68901 {
     int acknowledge();
 
   private:
+    static constexpr uint8_t kEventCount = 8;
     struct Timer {
         uint8_t control = 0;  // prescaler mode 0..7 (0 = stopped)
         uint8_t data = 0;     // reload value (0 counts 256)
@@ -47,11 +51,13 @@ class Mfp68901 {
         int channel = 0;
     };
     static uint32_t prescale(uint8_t mode);
+    static void set_control(Timer& t, uint8_t control);
     void set_pending(int channel);
     uint16_t enabled() const { return uint16_t(regs_[3] << 8 | regs_[4]); }
     uint16_t pending() const { return pending_; }
     uint16_t masked() const { return uint16_t(regs_[9] << 8 | regs_[10]); }
     void advance_timer(Timer& t, uint32_t ticks);
+    void count_event(Timer& t);
     uint32_t ticks_to_zero(const Timer& t) const;
 
     uint8_t regs_[kRegisters];

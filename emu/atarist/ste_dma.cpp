@@ -105,7 +105,7 @@ int SteDma::advance(uint32_t cycles)
         const int right = summed_ ? sum_right_ / summed_ : right_;
         sum_left_ = sum_right_ = summed_ = 0;
         if (output_.size() < kMaxQueued)
-            output_.push_back({int16_t(left * 128), int16_t(right * 128)});
+            output_.push_back({int16_t(left * kLevelScale), int16_t(right * kLevelScale)});
     }
     return frame_ends;
 }
@@ -113,8 +113,8 @@ int SteDma::advance(uint32_t cycles)
 void SteDma::next_output(int& left, int& right)
 {
     if (output_.empty()) {
-        left = left_ * 128;
-        right = right_ * 128;
+        left = left_ * kLevelScale;
+        right = right_ * kLevelScale;
         return;
     }
     left = output_.front().left;

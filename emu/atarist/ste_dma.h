@@ -13,6 +13,7 @@ namespace atarist {
 class SteDma {
   public:
     static constexpr uint32_t kBase = 0xFF8900, kEnd = 0xFF8940;
+    static constexpr int kLevelScale = 64;
 
     SteDma(const uint8_t* ram, uint32_t ram_size, uint32_t cpu_clock, uint32_t output_rate);
     void reset();
@@ -22,9 +23,11 @@ class SteDma {
 
     // Plays for `cycles` CPU cycles; returns how many frames ended.
     int advance(uint32_t cycles);
-    // The next output sample's left and right levels (signed 8-bit scaled to
-    // 16 bits), averaged over the DMA samples that played during it; silence
-    // when none was made.
+    // The next output sample's left and right levels (signed 8-bit times
+    // kLevelScale: the full swing of +-8192 is that of two YM channels at
+    // their loudest, the balance of the STE's mix),
+    // averaged over the DMA samples that played during it; silence when none
+    // was made.
     void next_output(int& left, int& right);
 
   private:

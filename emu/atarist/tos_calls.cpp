@@ -70,8 +70,13 @@ uint32_t Machine::gemdos(uint32_t args)
     }
     case 0x30:  // Sversion
         return 0x1500;
-    case 0x48:  // Malloc: no memory to give, a null pointer
-        return 0;
+    case 0x44:  // Mxalloc(size, mode): ST RAM is all there is
+    case 0x48:  // Malloc(size)
+        return memory_.malloc(int32_t(peek32(args + 2)));
+    case 0x49:  // Mfree(block)
+        return memory_.mfree(peek32(args + 2));
+    case 0x4A:  // Mshrink(0, block, size)
+        return memory_.mshrink(peek32(args + 4), peek32(args + 8));
     default:
         return kInvalidFunction;
     }
@@ -94,6 +99,9 @@ uint32_t Machine::bios(uint32_t args)
 uint32_t Machine::xbios(uint32_t args)
 {
     switch (read16(args)) {
+    case 2:  // Physbase
+    case 3:  // Logbase
+        return screen_base();
     case 13:  // Mfpint(number, vector)
         poke32(mfp_vector_address(read16(args + 2) & 15), peek32(args + 4));
         return 0;

@@ -13,8 +13,9 @@ constexpr int kPhaseBits = 8;
 constexpr int kPhases = 1 << kPhaseBits;
 constexpr int kKernelBits = 14;  // each kernel phase sums to 1 << kKernelBits
 constexpr double kCutoff = 0.42;  // of the output rate
+constexpr int kScaleBits = 30;   // of the position factor; also its exact span
 
-using Kernel = std::array<std::array<int32_t, StepBuffer::kTaps>, kPhases>;
+using Kernel = std::array<std::array<int16_t, StepBuffer::kTaps>, kPhases>;  // 8 KiB
 
 // Blackman-windowed sinc, sampled at the offsets of each sub-sample phase and
 // rounded so that every phase adds exactly one whole step.
@@ -35,29 +36,41 @@ Kernel make_kernel()
             values[tap] = window < 0 ? 0 : window * sinc;
             sum += values[tap];
         }
+        int32_t taps[StepBuffer::kTaps];
         int32_t total = 0;
         for (int tap = 0; tap < StepBuffer::kTaps; ++tap) {
-            kernel[phase][tap] = int32_t(std::lround(values[tap] / sum * (1 << kKernelBits)));
-            total += kernel[phase][tap];
+            taps[tap] = int32_t(std::lround(values[tap] / sum * (1 << kKernelBits)));
+            total += taps[tap];
         }
-        kernel[phase][half - 1] += (1 << kKernelBits) - total;
+        taps[half - 1] += (1 << kKernelBits) - total;
+        for (int tap = 0; tap < StepBuffer::kTaps; ++tap)
+            kernel[phase][tap] = int16_t(taps[tap]);
     }
     return kernel;
 }
 
-const Kernel& kernel()
+int16_t sample(uint32_t level)
 {
-    static const Kernel table = make_kernel();
-    return table;
+    return int16_t(std::clamp(int32_t(level) >> kKernelBits, int32_t(INT16_MIN), int32_t(INT16_MAX)));
 }
 
 }  // namespace
 
+const int16_t* StepBuffer::kernel_table()
+{
+    static const Kernel table = make_kernel();
+    return table[0].data();
+}
+
 void StepBuffer::set_rates(uint32_t clock, uint32_t rate)
 {
-    kernel();
     clock_ = clock ? clock : 1;
     rate_ = rate ? rate : 1;
+    uint64_t scaled = uint64_t(rate_) << (kPhaseBits + kScaleBits);
+    to_position_ = (scaled + clock_ - 1) / clock_;
+    // Within the span the rounded factor errs by less than 1/256 sample, and
+    // the products fit 64 bits.
+    fast_span_ = std::min<uint64_t>(uint64_t(1) << kScaleBits, UINT64_MAX / to_position_);
     clear();
 }
 
@@ -76,6 +89,14 @@ uint64_t StepBuffer::position(uint64_t time) const
     return (origin_sample_ << kPhaseBits) + ((time - origin_time_) * rate_ << kPhaseBits) / clock_;
 }
 
+uint64_t StepBuffer::step_position(uint64_t time) const
+{
+    uint64_t elapsed = time - origin_time_;
+    if (elapsed >= fast_span_)
+        return position(time);
+    return (origin_sample_ << kPhaseBits) + ((elapsed * to_position_) >> kScaleBits);
+}
+
 int StepBuffer::samples_before(uint64_t time) const
 {
     uint64_t done = position(time) >> kPhaseBits;
@@ -88,29 +109,60 @@ uint64_t StepBuffer::time_for(int count) const
     return origin_time_ + (sample * clock_ + rate_ - 1) / rate_;
 }
 
+inline uint32_t* StepBuffer::slots_for(uint64_t pos)
+{
+    size_t index = size_t((pos >> kPhaseBits) - base_);
+    if (index + kTaps > filled_) {
+        if (index + kTaps > deltas_.size())
+            deltas_.resize((index + kTaps) * 2, 0);
+        filled_ = index + kTaps;
+    }
+    return deltas_.data() + index;
+}
+
 void StepBuffer::add_step(uint64_t time, int delta)
 {
     if (delta == 0)
         return;
-    uint64_t pos = position(time);
-    uint64_t index = (pos >> kPhaseBits) - base_;
-    const std::array<int32_t, kTaps>& k = kernel()[pos & (kPhases - 1)];
-    if (index + kTaps > deltas_.size())
-        deltas_.resize(size_t(index + kTaps) * 2, 0);
-    filled_ = std::max(filled_, size_t(index + kTaps));
-    int64_t* out = deltas_.data() + index;
+    // Never earlier than the exact position, so never into a sample read.
+    uint64_t pos = step_position(time);
+    uint32_t* __restrict out = slots_for(pos);
+    const int16_t* __restrict k = kernel_ + (pos & (kPhases - 1)) * kTaps;
+    const int16_t d = int16_t(std::clamp(delta, -32767, 32767));
+#pragma GCC unroll 16
     for (int tap = 0; tap < kTaps; ++tap)
-        out[tap] += int64_t(delta) * k[size_t(tap)];
+        out[tap] += uint32_t(int32_t(d) * int32_t(k[tap]));
+}
+
+void StepBuffer::add_fast_step(uint64_t time, int delta)
+{
+    if (delta == 0)
+        return;
+    uint64_t pos = step_position(time);
+    uint32_t* out = slots_for(pos);
+    const uint32_t whole = uint32_t(delta) << kKernelBits;
+    const uint32_t late = uint32_t(delta) * (uint32_t(pos & (kPhases - 1)) << (kKernelBits - kPhaseBits));
+    out[kTaps / 2 - 1] += whole - late;
+    out[kTaps / 2] += late;
 }
 
 void StepBuffer::read(int16_t* out, int count)
 {
     size_t used = size_t(count);
     size_t live = std::min(used, filled_);
-    for (size_t i = 0; i < used; ++i) {
-        if (i < live)
+    if (dc_shift_ == 0) {
+        for (size_t i = 0; i < live; ++i) {
             level_ += deltas_[i];
-        out[i] = int16_t(std::clamp<int64_t>(level_ >> kKernelBits, INT16_MIN, INT16_MAX));
+            out[i] = sample(level_);
+        }
+        std::fill(out + live, out + used, sample(level_));
+    } else {
+        // The sum is whole after each sample, so it can decay as a number.
+        for (size_t i = 0; i < used; ++i) {
+            level_ += i < live ? deltas_[i] : 0;
+            level_ -= uint32_t(int32_t(level_) >> dc_shift_);
+            out[i] = sample(level_);
+        }
     }
     size_t kept = filled_ - live;
     std::copy(deltas_.begin() + std::ptrdiff_t(live), deltas_.begin() + std::ptrdiff_t(filled_), deltas_.begin());

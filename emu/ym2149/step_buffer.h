@@ -4,7 +4,8 @@
 // by how much; the buffer adds a band-limited step (a windowed-sinc kernel,
 // 256 sub-sample phases) at that exact time, so tones above half the output
 // rate fade out instead of folding back as whistles. Reading integrates the
-// steps into 16-bit samples. Only integer arithmetic after construction.
+// steps into 16-bit samples. Only integer arithmetic after construction, and
+// no division while steps are added.
 #pragma once
 
 #include <cstddef>
@@ -15,17 +16,24 @@ namespace ym2149 {
 
 class StepBuffer {
 public:
-    static constexpr int kTaps = 24;  // samples one step is spread over
+    static constexpr int kTaps = 16;  // samples one step is spread over
 
     // clock: cycles per second of the times given to add_step; rate: output
     // samples per second. Both non-zero; clears the buffer.
     void set_rates(uint32_t clock, uint32_t rate);
     // Forgets all steps and samples; time 0 becomes sample 0.
     void clear();
+    // Reading lets the level decay by 1/2^shift a sample, a one-pole high-pass
+    // that removes DC (0, the default: no decay).
+    void set_dc_removal(int shift) { dc_shift_ = shift; }
 
-    // The level changes by delta at clock cycle `time`. Times never go back
-    // before the start of a sample already read.
+    // The level changes by delta (-32767..32767) at clock cycle `time`. Times
+    // never go back before the start of a sample already read.
     void add_step(uint64_t time, int delta);
+    // The same step averaged over one sample instead of band-limited: far
+    // cheaper, for small or dense steps (noise, envelope staircases) whose
+    // folded-back harmonics drown in the signal. Same delay as add_step.
+    void add_fast_step(uint64_t time, int delta);
     // Samples complete once every step before clock cycle `time` is added.
     int samples_before(uint64_t time) const;
     // The first clock cycle by which `count` more samples are complete.
@@ -37,19 +45,29 @@ public:
     uint64_t samples_read() const { return base_; }
 
 private:
-    uint64_t position(uint64_t time) const;  // in 1/256 samples since origin_time_
+    uint64_t position(uint64_t time) const;  // in 1/256 samples from sample 0, exact
+    uint64_t step_position(uint64_t time) const;  // the same or 1/256 later, faster
+    uint32_t* slots_for(uint64_t pos);  // deltas_ from the sample at pos, kTaps of them
     void move_origin();
 
+    static const int16_t* kernel_table();
+
+    const int16_t* kernel_ = kernel_table();  // kTaps entries per sub-sample phase
     uint32_t clock_ = 1;
     uint32_t rate_ = 1;
     // Whole seconds are exact in both units; positions are kept relative to
     // the last whole second so the products stay small however long it runs.
     uint64_t origin_time_ = 0;
     uint64_t origin_sample_ = 0;
+    uint64_t to_position_ = 0;  // 2^30 x 256 x rate / clock, rounded up
+    uint64_t fast_span_ = 0;    // cycles after origin_time_ that step_position takes
     uint64_t base_ = 0;       // index of deltas_[0]
-    std::vector<int64_t> deltas_;  // kernel-scaled changes, one per sample
+    // Kernel-scaled changes, one per sample, and their running sum, both
+    // modulo 2^32: the sum is exact once whole, however the parts wrapped.
+    std::vector<uint32_t> deltas_;
     size_t filled_ = 0;            // deltas_ past this are zero
-    int64_t level_ = 0;       // running sum of the deltas read
+    uint32_t level_ = 0;
+    int dc_shift_ = 0;
 };
 
 }  // namespace ym2149

@@ -12,23 +12,81 @@ namespace {
 constexpr uint8_t kRegisterMask[kRegisters] = {0xFF, 0x0F, 0xFF, 0x0F, 0xFF, 0x0F, 0x1F, 0xFF,
                                                0x1F, 0x1F, 0x1F, 0xFF, 0xFF, 0x0F, 0xFF, 0xFF};
 
-constexpr int kMaxAmplitude = 8191;  // one channel at level 31; three fit in 16 bits
+// The tied outputs: each channel drives the shared load through a
+// conductance set by its DAC level, so the load sees S / (S + load) of the
+// drive for the channels' conductances summed in S. One channel at level 31
+// reaches a quarter of the drive; all three together reach half, twice one
+// channel alone instead of three times.
+constexpr int32_t kLoad = 1 << 16;
+constexpr int64_t kDacUnit = 100000;
+constexpr int64_t kReachDivisor = 4;  // one channel at level 31: drive / 4
+// The output of three channels at level 31: plain YM tunes of real machines
+// come out as loud as an independent emulation of the Atari ST plays them.
+constexpr int32_t kFullMix = 19300;
+constexpr int kMixShift = 8;  // S per interpolation step of the mix table
 
-// The DAC steps by about 1.5 dB per 5-bit level; level 0 is silent.
-constexpr std::array<int, 32> make_amplitudes()
+// Conductance of a channel whose alone output is kDacLevels[level].
+constexpr std::array<int32_t, 32> make_conductances()
 {
-    std::array<int, 32> table{};
-    int64_t value = int64_t(kMaxAmplitude) * 10000;
-    for (int level = 31; level > 0; --level) {
-        table[size_t(level)] = int((value + 5000) / 10000);
-        value = value * 8414 / 10000;  // 10^(-1.5/20)
+    std::array<int32_t, 32> g{};
+    for (size_t level = 0; level < 32; ++level) {
+        int64_t d = kDacLevels[level];
+        g[level] = int32_t((int64_t(kLoad) * d + (kReachDivisor * kDacUnit - d) / 2) / (kReachDivisor * kDacUnit - d));
+    }
+    return g;
+}
+constexpr std::array<int32_t, 32> kConductance = make_conductances();
+constexpr int kMixSteps = int((3 * kConductance[31]) >> kMixShift) + 1;
+
+// Output of the load for S on a grid of kMixShift steps, for interpolation.
+constexpr std::array<int32_t, kMixSteps + 1> make_mix()
+{
+    std::array<int32_t, kMixSteps + 1> mix{};
+    const int64_t full = 3 * int64_t(kConductance[31]);
+    const int64_t scale_num = int64_t(kFullMix) * (full + kLoad);  // so that mix(full) = kFullMix
+    for (size_t i = 0; i < mix.size(); ++i) {
+        int64_t s = int64_t(i) << kMixShift;
+        mix[i] = int32_t((scale_num * s + full * (s + kLoad) / 2) / (full * (s + kLoad)));
+    }
+    return mix;
+}
+constexpr std::array<int32_t, kMixSteps + 1> kMix = make_mix();
+
+int mix(int32_t s)
+{
+    const int32_t i = s >> kMixShift;
+    return kMix[size_t(i)] + (((kMix[size_t(i) + 1] - kMix[size_t(i)]) * (s & ((1 << kMixShift) - 1))) >> kMixShift);
+}
+
+// Each shape as 96 steps: the first cycle, then two cycles that repeat.
+using EnvelopeSteps = std::array<std::array<uint8_t, 96>, 16>;
+constexpr EnvelopeSteps make_envelopes()
+{
+    EnvelopeSteps table{};
+    for (int shape = 0; shape < 16; ++shape) {
+        const bool cont = shape & 8, attack = shape & 4, alternate = shape & 2, hold = shape & 1;
+        for (int step = 0; step < 96; ++step) {
+            int cycle = step / 32, in = step % 32;
+            int level = 0;
+            if (cycle == 0) {
+                level = attack ? in : 31 - in;
+            } else if (!cont) {
+                level = 0;
+            } else if (hold) {
+                int last = attack ? 31 : 0;
+                level = alternate ? 31 - last : last;
+            } else {
+                bool rising = attack != (alternate && cycle % 2 == 1);
+                level = rising ? in : 31 - in;
+            }
+            table[size_t(shape)][size_t(step)] = uint8_t(level);
+        }
     }
     return table;
 }
-constexpr std::array<int, 32> kAmplitudes = make_amplitudes();
+constexpr EnvelopeSteps kEnvelopes = make_envelopes();
 
 constexpr uint64_t kNever = std::numeric_limits<uint64_t>::max();
-constexpr int kDcFraction = 12;
 constexpr int kDcShift = 10;  // about 7 Hz at 44100 Hz
 
 // A period register of 0 counts like 1.
@@ -37,65 +95,57 @@ uint32_t period_cycles(uint32_t value, uint32_t cycles_per_count)
     return (value ? value : 1) * cycles_per_count;
 }
 
-// Edges of a generator that ran unseen before `now`: how many were due.
+// Events of a generator that ran unseen before `now`: how many were due.
 uint64_t due_edges(uint64_t next, uint32_t period, uint64_t now)
 {
-    return next < now ? (now - 1 - next) / period + 1 : 0;
-}
-
-// A generator's period changed: its counter goes on from the last edge, and
-// one already past the new period fires at once.
-uint64_t rescheduled(uint64_t next, uint32_t old_period, uint32_t new_period, uint64_t now)
-{
-    uint64_t next_edge = next - old_period + new_period;
-    return next_edge < now ? now : next_edge;
+    if (next >= now)
+        return 0;
+    const uint64_t late = now - 1 - next;
+    return late < period ? 1 : late / period + 1;  // mostly less than a period behind
 }
 
 }  // namespace
 
 int Chip::amplitude(int level)
 {
-    return kAmplitudes[size_t(level & 31)];
+    return mix(kConductance[size_t(level & 31)]);
+}
+
+int Chip::mixed_amplitude(int level_a, int level_b, int level_c)
+{
+    return mix(kConductance[size_t(level_a & 31)] + kConductance[size_t(level_b & 31)] +
+               kConductance[size_t(level_c & 31)]);
+}
+
+bool Chip::Envelope::holding() const
+{
+    return step >= 32 && (!(shape & 8) || (shape & 1));
+}
+
+int Chip::Envelope::level() const
+{
+    return kEnvelopes[shape][size_t(step)];
 }
 
 void Chip::Envelope::restart(uint8_t new_shape)
 {
     shape = new_shape & 0x0F;
     step = 0;
-    holding = false;
-    invert = (shape & 4) ? 0 : 31;
 }
 
 void Chip::Envelope::advance(uint64_t steps)
 {
-    const bool cont = shape & 8, alternate = shape & 2, hold = shape & 1;
-    if (cont && !hold)
-        steps %= 64;  // the shape repeats every two cycles
-    while (steps > 0 && !holding) {
-        uint64_t left = uint64_t(32 - step);
-        if (steps < left) {
-            step += int(steps);
-            return;
-        }
-        steps -= left;
-        step = 0;
-        int last = 31 ^ invert;
-        if (!cont) {
-            holding = true;
-            held = 0;
-        } else if (hold) {
-            holding = true;
-            held = alternate ? 31 - last : last;
-        } else if (alternate) {
-            invert ^= 31;
-        }
-    }
+    if (holding())
+        return;
+    uint64_t at = uint64_t(step) + steps;
+    step = int(at < 96 ? at : 32 + (at - 32) % 64);
 }
 
 Chip::Chip(uint32_t master_clock, uint32_t output_rate)
     : clock_(master_clock ? master_clock : kAtariStClock), output_rate_(output_rate ? output_rate : 44100)
 {
     steps_.set_rates(clock_, output_rate_);
+    steps_.set_dc_removal(kDcShift);
     reset();
 }
 
@@ -103,81 +153,103 @@ void Chip::reset()
 {
     std::fill(std::begin(regs_), std::end(regs_), 0);
     now_ = 0;
-    for (Tone& tone : tones_)
-        tone = Tone{};
-    noise_ = Noise{};
+    for (int g = 0; g < kGenerators; ++g) {
+        period_[g] = g == kNoise ? 16 : 8;
+        next_[g] = period_[g];
+    }
+    tone_bits_ = 0;
+    lfsr_ = 1;
+    noise_pending_ = 1;
     envelope_ = Envelope{};
-    envelope_.restart(0);
     output_ = 0;
-    dc_ = 0;
-    refresh_amplitudes();
+    refresh_conductances();
+    refresh_heard();
     steps_.clear();
 }
 
-bool Chip::envelope_used() const
+// A channel is silent at fixed volume 0; its tone and noise are then not run.
+void Chip::refresh_heard()
 {
-    return !envelope_.holding && ((regs_[8] | regs_[9] | regs_[10]) & 0x10);
+    const int audible = (regs_[8] ? 1 : 0) | (regs_[9] ? 2 : 0) | (regs_[10] ? 4 : 0);
+    const int tones = ~regs_[7] & audible;
+    const int noise = ~regs_[7] >> 3 & audible;
+    const bool envelope = !envelope_.holding() && ((regs_[8] | regs_[9] | regs_[10]) & 0x10);
+    for (int ch = 0; ch < 3; ++ch)
+        idle_[ch] = (tones >> ch & 1) ? 0 : kNever;
+    idle_[kNoise] = noise ? 0 : kNever;
+    idle_[kEnvelope] = envelope ? 0 : kNever;
 }
 
-void Chip::catch_up()
+Chip::Envelope Chip::envelope_now() const
 {
-    for (int ch = 0; ch < 3; ++ch) {
-        Tone& tone = tones_[ch];
-        if (tone_on(ch))
-            continue;
-        uint64_t edges = due_edges(tone.next, tone.half, now_);
-        tone.bit ^= int(edges & 1);
-        tone.next += edges * tone.half;
-    }
+    Envelope envelope = envelope_;
+    if (idle_[kEnvelope])
+        envelope.advance(due_edges(next_[kEnvelope], period_[kEnvelope], now_));
+    return envelope;
+}
+
+int Chip::envelope_level() const
+{
+    return envelope_now().level();
+}
+
+void Chip::catch_up(int generator)
+{
+    if (!idle_[generator])
+        return;
+    const uint64_t edges = due_edges(next_[generator], period_[generator], now_);
+    next_[generator] += edges * period_[generator];
+    if (generator < 3)
+        tone_bits_ ^= int(edges & 1) << generator;
+    else if (generator == kEnvelope)
+        envelope_.advance(edges);
     // Unheard noise keeps its timing but not its sequence.
-    if (!noise_used())
-        noise_.next += due_edges(noise_.next, noise_.period, now_) * noise_.period;
-    if (!envelope_used()) {
-        uint64_t steps = due_edges(envelope_.next, envelope_.period, now_);
-        envelope_.advance(steps);
-        envelope_.next += steps * envelope_.period;
-        refresh_amplitudes();
-    }
 }
 
-void Chip::set_tone_period(int ch)
+void Chip::catch_up_all()
 {
-    Tone& tone = tones_[ch];
-    uint32_t half = period_cycles(regs_[2 * ch] | uint32_t(regs_[2 * ch + 1]) << 8, 8);
-    tone.next = rescheduled(tone.next, tone.half, half, now_);
-    tone.half = half;
+    for (int g = 0; g < kGenerators; ++g)
+        catch_up(g);
+}
+
+// A generator's counter goes on from its last event; one already past the
+// new period fires at once.
+void Chip::set_period(int generator, uint32_t period)
+{
+    const uint64_t rest = generator == kNoise ? uint64_t(noise_pending_ - 1) * period_[kNoise] : 0;
+    const uint64_t next = next_[generator] - rest - period_[generator] + period;
+    next_[generator] = (next < now_ ? now_ : next) + (generator == kNoise ? uint64_t(noise_pending_ - 1) * period : 0);
+    period_[generator] = period;
 }
 
 void Chip::write_register(int reg, uint8_t value)
 {
     if (reg < 0 || reg >= kRegisters)
         return;
-    catch_up();
+    catch_up_all();
     regs_[reg] = value & kRegisterMask[reg];
     switch (reg) {
     case 0: case 1: case 2: case 3: case 4: case 5:
-        set_tone_period(reg / 2);
-        break;
-    case 6: {
-        uint32_t period = period_cycles(regs_[6], 16);
-        noise_.next = rescheduled(noise_.next, noise_.period, period, now_);
-        noise_.period = period;
-        break;
-    }
-    case 11: case 12: {
-        uint32_t period = period_cycles(regs_[11] | uint32_t(regs_[12]) << 8, 8);
-        envelope_.next = rescheduled(envelope_.next, envelope_.period, period, now_);
-        envelope_.period = period;
-        break;
-    }
+        set_period(reg / 2, period_cycles(regs_[reg & ~1] | uint32_t(regs_[reg | 1]) << 8, 8));
+        return;
+    case 6:
+        set_period(kNoise, period_cycles(regs_[6], 16));
+        return;
+    case 11: case 12:
+        set_period(kEnvelope, period_cycles(regs_[11] | uint32_t(regs_[12]) << 8, 8));
+        return;
     case 13:
         envelope_.restart(regs_[13]);
-        envelope_.next = now_ + envelope_.period;
+        next_[kEnvelope] = now_ + period_[kEnvelope];
+        break;
+    case 7: case 8: case 9: case 10:
         break;
     default:
-        break;
+        return;
     }
-    refresh_amplitudes();
+    // Volumes, the mixer and the envelope's restart are heard at once.
+    refresh_conductances();
+    refresh_heard();
     update_output();
 }
 
@@ -190,77 +262,103 @@ int Chip::channel_level(int ch) const
 {
     uint8_t volume = regs_[8 + (ch % 3)];
     if (volume & 0x10)
-        return envelope_.level();
+        return envelope_level();
     volume &= 0x0F;
     return volume ? 2 * volume + 1 : 0;
 }
 
-void Chip::refresh_amplitudes()
+void Chip::refresh_conductances()
 {
-    for (int ch = 0; ch < 3; ++ch)
-        amplitudes_[ch] = kAmplitudes[size_t(channel_level(ch))];
+    const int envelope = envelope_.level();  // current: write_register caught up
+    for (int ch = 0; ch < 3; ++ch) {
+        const uint8_t volume = regs_[8 + ch];
+        const int level = (volume & 0x10) ? envelope : (volume ? 2 * volume + 1 : 0);
+        conductances_[ch] = kConductance[size_t(level)];
+    }
 }
 
 int Chip::output_value() const
 {
     // A channel is heard while its tone and its noise are high or switched off.
-    const int noise_open = (noise_.lfsr & 1) ? 7 : (regs_[7] >> 3) & 7;
-    const int tone_bits = tones_[0].bit | tones_[1].bit << 1 | tones_[2].bit << 2;
-    const int open = (tone_bits | regs_[7]) & noise_open;
-    return ((open & 1) ? amplitudes_[0] : 0) + ((open & 2) ? amplitudes_[1] : 0) + ((open & 4) ? amplitudes_[2] : 0);
+    const int noise_open = (lfsr_ & 1) ? 7 : (regs_[7] >> 3) & 7;
+    const int open = (tone_bits_ | regs_[7]) & noise_open;
+    return mix((conductances_[0] & -(open & 1)) + (conductances_[1] & -(open >> 1 & 1)) +
+               (conductances_[2] & -(open >> 2 & 1)));
 }
 
-void Chip::update_output()
+void Chip::update_output(bool band_limited)
 {
     int value = output_value();
     if (value != output_) {
-        steps_.add_step(now_, value - output_);
+        if (band_limited)
+            steps_.add_step(now_, value - output_);
+        else
+            steps_.add_fast_step(now_, value - output_);
         output_ = value;
     }
+}
+
+uint64_t Chip::clock_noise()
+{
+    // The bits fed back within 14 clocks depend only on the present ones.
+    const uint32_t fed = (lfsr_ ^ (lfsr_ >> 3)) & ((1u << noise_pending_) - 1);
+    lfsr_ = (lfsr_ >> noise_pending_) | (fed << (17 - noise_pending_));
+    // The output is bit 0 and each clock shifts the next bit down: the run of
+    // bits equal to it tells how many clocks pass until it changes.
+    const uint32_t ahead = (lfsr_ >> 1) ^ ((lfsr_ & 1) ? 0xFFFF : 0);
+    noise_pending_ = ahead ? std::min<uint32_t>(uint32_t(__builtin_ctz(ahead)) + 1, 14) : 14;
+    return uint64_t(period_[kNoise]) * noise_pending_;
 }
 
 void Chip::run_until(uint64_t end)
 {
     // Register writes happen between runs, so what is heard stays the same
-    // within one; only the envelope can come to rest.
-    const int tones_heard = ~regs_[7] & 7;
-    const bool noise_heard = noise_used();
-    bool envelope_heard = envelope_used();
+    // within one; only the envelope can come to rest. Idle generators wait
+    // at "never"; the times are kept in locals, which the step buffer's
+    // writes cannot touch.
+    const int envelope_channels = (regs_[8] >> 4 & 1) | (regs_[9] >> 3 & 2) | (regs_[10] >> 2 & 4);
+    uint64_t due[kGenerators];
+    for (int g = 0; g < kGenerators; ++g)
+        due[g] = next_[g] | idle_[g];
     for (;;) {
-        uint64_t t = kNever;
-        for (int ch = 0; ch < 3; ++ch)
-            if ((tones_heard >> ch & 1) && tones_[ch].next < t)
-                t = tones_[ch].next;
-        if (noise_heard && noise_.next < t)
-            t = noise_.next;
-        if (envelope_heard && envelope_.next < t)
-            t = envelope_.next;
+        const uint64_t t = std::min(std::min(std::min(due[0], due[1]), std::min(due[2], due[3])), due[4]);
         if (t >= end)
             break;
         now_ = t;
-        for (int ch = 0; ch < 3; ++ch) {
-            Tone& tone = tones_[ch];
-            if ((tones_heard >> ch & 1) && tone.next == t) {
-                tone.bit ^= 1;
-                tone.next += tone.half;
-            }
+        const int edges = int(due[0] == t) | int(due[1] == t) << 1 | int(due[2] == t) << 2;
+        if (edges) {
+            tone_bits_ ^= edges;
+            for (int ch = 0; ch < 3; ++ch)
+                if (edges >> ch & 1)
+                    due[ch] += period_[ch];
+            // Tone edges are band-limited so that high tones do not fold
+            // back; noise and the envelope's small steps take the cheap kind.
+            update_output();
         }
-        if (noise_heard && noise_.next == t) {
-            uint32_t feedback = (noise_.lfsr ^ (noise_.lfsr >> 3)) & 1;
-            noise_.lfsr = (noise_.lfsr >> 1) | (feedback << 16);
-            noise_.next += noise_.period;
+        if (due[kNoise] == t) {
+            due[kNoise] += clock_noise();
+            update_output(false);
         }
-        if (envelope_heard && envelope_.next == t) {
+        if (due[kEnvelope] == t) {
             envelope_.advance(1);
-            envelope_.next += envelope_.period;
-            refresh_amplitudes();
-            envelope_heard = envelope_used();
+            due[kEnvelope] += period_[kEnvelope];
+            if (envelope_.holding()) {
+                next_[kEnvelope] = due[kEnvelope];
+                idle_[kEnvelope] = kNever;
+                due[kEnvelope] = kNever;
+            }
+            const int32_t g = kConductance[size_t(envelope_.level())];
+            for (int ch = 0; ch < 3; ++ch)
+                if (envelope_channels >> ch & 1)
+                    conductances_[ch] = g;
+            update_output(false);
         }
-        update_output();
     }
+    for (int g = 0; g < kGenerators; ++g)
+        if (!idle_[g])
+            next_[g] = due[g];
     if (end > now_)
         now_ = end;
-    catch_up();
 }
 
 void Chip::run(uint32_t cycles)
@@ -279,11 +377,6 @@ int Chip::read_samples(int16_t* out, int max)
     if (count <= 0)
         return 0;
     steps_.read(out, count);
-    for (int i = 0; i < count; ++i) {
-        int32_t x = out[i];
-        dc_ += (x * (1 << kDcFraction) - dc_) >> kDcShift;
-        out[i] = int16_t(std::clamp(x - (dc_ >> kDcFraction), int32_t(INT16_MIN), int32_t(INT16_MAX)));
-    }
     return count;
 }
 

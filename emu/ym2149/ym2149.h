@@ -2,11 +2,15 @@
 //
 // Three square-wave tone channels, one 17-bit noise generator, the envelope
 // generator with its 16 shapes (32 steps per cycle), the mixer register and
-// the logarithmic volume steps (4-bit fixed, 5-bit from the envelope).
+// the chip's DAC levels as measured on real chips (4-bit fixed volumes, 5-bit
+// from the envelope). The three outputs are tied together as on the Atari ST,
+// where they load one another: two loud channels give less than twice one.
 // The chip is driven by register writes at its current time and advanced in
 // master-clock cycles (2 MHz on the Atari ST); its mono output leaves through
-// a band-limited resampler at the output rate, with the DC of the unipolar
-// chip output removed as by the coupling capacitor of a real machine.
+// a band-limited resampler at the output rate (tone edges and register writes
+// band-limited, the noise's and the envelope's dense steps averaged over a
+// sample), with the DC of the unipolar chip output removed as by the
+// coupling capacitor of a real machine.
 // Integer arithmetic only while it runs. Not thread-safe: one caller.
 #pragma once
 
@@ -18,6 +22,15 @@ namespace ym2149 {
 
 constexpr uint32_t kAtariStClock = 2000000;
 constexpr int kRegisters = 16;
+
+// The DAC's output for each 5-bit level, one channel alone, as a fraction of
+// level 31 in 1/100000 (measured on a YM2149; levels 0 and 1 are silent).
+// Four levels in a row rise by equal amounts, each group of four about 6 dB
+// above the one before, as the chip's DAC is built.
+inline constexpr int32_t kDacLevels[32] = {0,     0,     465,   772,   1096,  1396,  1700,  2002,
+                                           2437,  2969,  3507,  4039,  4854,  5834,  6806,  7778,
+                                           9252,  11109, 12975, 14849, 17667, 21155, 24639, 28110,
+                                           33373, 40043, 46738, 53443, 63517, 75801, 87993, 100000};
 
 class Chip {
 public:
@@ -50,57 +63,53 @@ public:
     // open: its fixed volume mapped to 5 bits, or the envelope's level.
     int channel_level(int ch) const;
     // The envelope generator's current 5-bit level.
-    int envelope_level() const { return envelope_.level(); }
+    int envelope_level() const;
 
-    // Output amplitude of a 5-bit level for one channel (0 for level 0).
+    // Output amplitude of a 5-bit level for one channel (0 for levels 0 and 1).
     static int amplitude(int level);
+    // Output amplitude of the three channels tied together, each at its
+    // 5-bit level (0 for a closed gate).
+    static int mixed_amplitude(int level_a, int level_b, int level_c);
 
 private:
-    struct Tone {
-        uint32_t half = 8;   // cycles between edges
-        uint64_t next = 8;   // time of the next edge
-        int bit = 0;
-    };
-    struct Noise {
-        uint32_t period = 16;
-        uint64_t next = 16;
-        uint32_t lfsr = 1;
-    };
+    // The generators, each with the time of its next event and its period in
+    // cycles: the three tones (an edge each half period), the noise (the
+    // clock that next changes its output) and the envelope (its next step).
+    enum { kNoise = 3, kEnvelope = 4, kGenerators = 5 };
     struct Envelope {
-        uint32_t period = 8;  // cycles per step
-        uint64_t next = 8;
-        int step = 0;         // 0..31 within the current cycle
-        int invert = 0;       // 31 while falling, 0 while rising
-        bool holding = false;
-        int held = 0;         // the level while holding
+        int step = 0;         // into the shape's levels: 32 of the first cycle, then 64 that repeat
         uint8_t shape = 0;
-        int level() const { return holding ? held : step ^ invert; }
+        bool holding() const;
+        int level() const;
         void restart(uint8_t new_shape);
         void advance(uint64_t steps);
     };
 
-    bool tone_on(int ch) const { return !(regs_[7] & (1 << ch)); }
-    bool noise_on(int ch) const { return !(regs_[7] & (8 << ch)); }
-    bool noise_used() const { return (regs_[7] & 0x38) != 0x38; }
-    bool envelope_used() const;
-
-    void catch_up();             // brings idle generators to the current time
+    // Generators nobody hears are not run; this brings one to the current time.
+    void catch_up(int generator);
+    void catch_up_all();
+    Envelope envelope_now() const;  // the envelope as catch_up would leave it
+    uint64_t clock_noise();  // returns the cycles to the next change
+    void set_period(int generator, uint32_t period);
+    void refresh_heard();
     void run_until(uint64_t end);
-    void refresh_amplitudes();
-    void update_output();
+    void refresh_conductances();
+    void update_output(bool band_limited = true);
     int output_value() const;
-    void set_tone_period(int ch);
 
     uint32_t clock_;
     uint32_t output_rate_;
     uint8_t regs_[kRegisters] = {};
     uint64_t now_ = 0;
-    Tone tones_[3];
-    Noise noise_;
+    uint64_t next_[kGenerators] = {};
+    uint32_t period_[kGenerators] = {};
+    uint64_t idle_[kGenerators] = {};  // all ones while the generator is not run
+    int tone_bits_ = 0;                // the three tone outputs, channel A in bit 0
+    uint32_t lfsr_ = 1;                // the noise shift register; bit 0 is heard
+    uint32_t noise_pending_ = 1;       // noise clocks up to and including next_[kNoise] (1..14)
     Envelope envelope_;
-    int amplitudes_[3] = {};  // of each channel while its gate is open
+    int32_t conductances_[3] = {};  // of each channel while its gate is open
     int output_ = 0;       // unipolar level now in the step buffer
-    int32_t dc_ = 0;       // running DC estimate, 16.16
     StepBuffer steps_;
 };
 

@@ -33,6 +33,32 @@ int find_sync(const unsigned char* bytes, int count)
     return -1;
 }
 
+bool is_frame_header(const unsigned char* bytes)
+{
+    if (!is_sync(bytes) || sample_rate(bytes) == 0)
+        return false;
+    const int channels = ((bytes[2] & 0x01) << 2) | (bytes[3] >> 6);
+    // Configuration 0 (channels in the data) allows the field's largest.
+    const int longest = channels == 0 ? 8191 : 768 * (channels == 7 ? 8 : channels) + 9;
+    const int length = frame_length(bytes);
+    return length >= kHeaderSize && length <= longest;
+}
+
+bool same_stream(const unsigned char* bytes, const unsigned char* like)
+{
+    // The private bit, and in byte 3 all after the channels, are not compared.
+    return bytes[1] == like[1] && (bytes[2] & 0xFD) == (like[2] & 0xFD) &&
+           (bytes[3] & 0xC0) == (like[3] & 0xC0);
+}
+
+int find_frame(const unsigned char* bytes, int count, const unsigned char* like)
+{
+    for (int i = 0; i + kCheckedBytes <= count; ++i)
+        if (is_frame_header(bytes + i) && (!like || same_stream(bytes + i, like)))
+            return i;
+    return -1;
+}
+
 Summary summarize(int frames, long total_bytes, int rate)
 {
     float frames_per_second = static_cast<float>(rate) / 1024.0f;

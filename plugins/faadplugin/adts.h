@@ -16,6 +16,17 @@ int sample_rate(const unsigned char* bytes);
 int frame_length(const unsigned char* bytes);
 // Place of the first sync word among `count` bytes; -1 when there is none.
 int find_sync(const unsigned char* bytes, int count);
+// Bytes a frame header is judged on.
+constexpr int kCheckedBytes = 6;
+// A sync word, a known rate and a frame length from a header's 7 bytes up
+// to what its channels allow (6144 bits of data each). Six bytes.
+bool is_frame_header(const unsigned char* bytes);
+// The same fixed header part (version, layer, profile, rate, channels) as
+// `like`. Four bytes each.
+bool same_stream(const unsigned char* bytes, const unsigned char* like);
+// Place of the first frame header among `count` bytes whose six bytes lie
+// inside them, of the same stream as `like` when that is not null; -1 none.
+int find_frame(const unsigned char* bytes, int count, const unsigned char* like);
 
 struct Summary {
     int bitrate;    // kbit/s

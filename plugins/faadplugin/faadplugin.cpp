@@ -42,6 +42,9 @@ bool playing = false;
 StreamBuffer stream;
 int tag_size = 0;
 int bitrate = 0;  // kbit/s
+bool adts_stream = false;
+unsigned char first_header[adts::kCheckedBytes];
+const unsigned char* resync_like = nullptr;  // first_header once the scan found a frame
 
 FILE* mp4_file = nullptr;
 mp4ff_callback_t* callbacks = nullptr;
@@ -108,34 +111,71 @@ bool starts_with(const StreamBuffer& s, const char* text)
     return s.bytes_in_buffer >= static_cast<int32_t>(n) && memcmp(s.buffer, text, n) == 0;
 }
 
-// The ADTS frames from the buffer's place to the end: frame count, length in
-// seconds and bitrate. A frame length below a header's 7 bytes ends the scan
-// (it would never move on).
-void adts_parse(StreamBuffer& s, int& kbits, float& seconds)
+// Drops `count` bytes across refills, or all to the end of the data.
+void skip(StreamBuffer& s, int count)
+{
+    // An empty buffer is the end of the data (or of the audio, at a tag trailer).
+    while (count > 0 && s.bytes_in_buffer > 0) {
+        int n = count < s.bytes_in_buffer ? count : s.bytes_in_buffer;
+        drop_bytes(s, n);
+        count -= n;
+    }
+}
+
+// Drops bytes up to the next frame header after the buffer's first byte, of
+// the same stream as `like` when that is not null; false at the end of the data.
+bool resync(StreamBuffer& s, const unsigned char* like)
+{
+    for (int from = 1;; from = 0) {
+        int at = s.bytes_in_buffer > from ? adts::find_frame(s.buffer + from, s.bytes_in_buffer - from, like) : -1;
+        if (at >= 0) {
+            drop_bytes(s, from + at);
+            return true;
+        }
+        // The last bytes may begin a header: they stay for the next look.
+        int keep = adts::kCheckedBytes - 1;
+        if (s.at_eof || s.bytes_in_buffer <= keep) {
+            skip(s, s.bytes_in_buffer);
+            return false;
+        }
+        drop_bytes(s, s.bytes_in_buffer - keep);
+    }
+}
+
+// The ADTS frames from the buffer's place to the end: their count (the
+// result), length in seconds and bitrate. Damaged data between frames is
+// passed over up to the next header of the same stream as the first frame,
+// which `first` receives.
+int adts_parse(StreamBuffer& s, int& kbits, float& seconds, unsigned char (&first)[adts::kCheckedBytes])
 {
     int frames = 0;
     long total = 0;
     int rate = 0;
     for (;;) {
         fill_aac_buffer(s);
-        if (s.bytes_in_buffer < 8 || !adts::is_sync(s.buffer))
+        if (s.bytes_in_buffer < 8)
             break;
-        if (frames == 0)
-            rate = adts::sample_rate(s.buffer);
+        if (!adts::is_frame_header(s.buffer)) {
+            if (!resync(s, frames > 0 ? first : nullptr))
+                break;
+            continue;
+        }
         int length = adts::frame_length(s.buffer);
-        if (length < adts::kHeaderSize)
-            break;
+        if (frames == 0) {
+            rate = adts::sample_rate(s.buffer);
+            memcpy(first, s.buffer, sizeof first);
+        }
         total += length;
-        if (length > s.bytes_in_buffer)
+        // A frame cut off by the end of the file is not counted.
+        if (length > s.bytes_in_buffer && s.at_eof)
             break;
-        s.file_offset += length;
-        s.bytes_in_buffer -= length;
-        s.bytes_consumed = length;
+        skip(s, length);
         ++frames;
     }
     adts::Summary summary = adts::summarize(frames, total, rate);
     kbits = summary.bitrate;
     seconds = summary.seconds;
+    return frames;
 }
 
 void close_decoder()
@@ -198,7 +238,10 @@ Decoded decode_raw_frame()
             NeAACDecDecode(decoder, &frame, stream.buffer, static_cast<unsigned long>(stream.bytes_in_buffer));
         if (frame.error != 0) {
             fprintf(stderr, "faadplugin:fill_buffer - Error: %s\n", NeAACDecGetErrorMessage(frame.error));
-            return Decoded::error;
+            // An ADTS stream goes on at the next frame.
+            if (!adts_stream || !resync(stream, resync_like))
+                return Decoded::error;
+            continue;
         }
         int consumed = static_cast<int>(frame.bytesconsumed);
         if (consumed > stream.bytes_in_buffer)
@@ -302,13 +345,7 @@ void skip_id3v2()
         return;
     fprintf(stderr, "faadplugin:init_file - Skipping ID3-tags\n");
     tag_size = adts::id3v2_size(stream.buffer);
-    int left = tag_size;
-    // An empty buffer is the end of the data (or of the audio, at a tag trailer).
-    while (left > 0 && stream.bytes_in_buffer > 0) {
-        int n = left < stream.bytes_in_buffer ? left : stream.bytes_in_buffer;
-        drop_bytes(stream, n);
-        left -= n;
-    }
+    skip(stream, tag_size);
 }
 
 int init_raw(const char* path)
@@ -347,9 +384,12 @@ int init_raw(const char* path)
     configure_decoder(true);
 
     bool has_header = true;
-    if (stream.bytes_in_buffer >= 2 && adts::is_sync(stream.buffer)) {
+    adts_stream = stream.bytes_in_buffer >= 2 && adts::is_sync(stream.buffer);
+    resync_like = nullptr;
+    if (adts_stream) {
         float seconds = 0;
-        adts_parse(stream, bitrate, seconds);
+        if (adts_parse(stream, bitrate, seconds, first_header) > 0)
+            resync_like = first_header;
         fseek(stream.file, tag_size, SEEK_SET);
         read_window(stream);
         stream.file_offset = tag_size;

@@ -9,6 +9,8 @@ extern "C" {
 #include <cstdlib>
 #include <cstring>
 
+#include "plugins/ttaplugin/ffmpeg_log.h"
+
 namespace {
 
 // No AAC access unit comes near this (6144 bits per channel).
@@ -107,6 +109,7 @@ mp4ff_t* mp4ff_open_read(mp4ff_callback_t* callbacks)
 {
     if (!callbacks || !callbacks->read || !callbacks->seek)
         return nullptr;
+    route_ffmpeg_log("faadplugin");
     mp4ff_t* file = new mp4ff_t;
     file->callbacks = callbacks;
     file->size = find_size(file);

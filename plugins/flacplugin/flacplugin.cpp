@@ -209,9 +209,10 @@ int fill_buffer(uint8_t* buf, int bytes)
         memcpy(buf + written, frame + read_position, left);
         written += left;
         buffer_fill = read_position = 0;
+        // A failed step ends the song; what this call copied still plays.
         if (!FLAC__stream_decoder_process_single(decoder.get())) {
             song_open = false;
-            return 0;
+            break;
         }
         if (buffer_fill == 0)
             break;

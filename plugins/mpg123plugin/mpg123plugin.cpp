@@ -4,7 +4,6 @@
 #include <mpg123.h>
 
 #include <algorithm>
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -126,12 +125,9 @@ int init_file(const char* path)
     }
     plugin.frequency = static_cast<int>(rate);
     plugin.channels = channels;
-    // Samples per millisecond truncated, as the length was always shown.
+    // Unknown (-1) or empty: no length, the song ends with the stream.
     const off_t samples = mpg123_length(decoder.get());
-    const long per_ms = rate / 1000;
-    plugin.length = (samples > 0 && per_ms > 0)
-                        ? static_cast<int>(std::min<off_t>(samples / per_ms, INT_MAX))
-                        : 0;
+    plugin.length = samples > 0 ? samples_to_ms(samples, plugin.frequency) : 0;
     song_open = true;
     return 0;
 }

@@ -1,6 +1,7 @@
 #include "plugins/sc68plugin/api68.h"
 
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -14,7 +15,10 @@
 namespace sc68plugin {
 
 namespace {
-constexpr uint32_t kRamSize = 512 * 1024;
+// The machine's RAM: as a 1040 ST at least, up to the 4 MiB an STE could
+// have when the music needs it, with room for what replays ask of GEMDOS.
+constexpr uint32_t kSmallestRam = 1024 * 1024, kLargestRam = 4 * 1024 * 1024;
+constexpr uint32_t kWorkRoom = 256 * 1024;
 constexpr unsigned kDefaultRate = 44100;
 constexpr int kRenderChunk = 1024;
 
@@ -34,9 +38,46 @@ const char* hardware_name(uint32_t flags)
 }
 }  // namespace
 
+// The machine's RAM from the caller's allocator, held while a disk is loaded.
+class Ram {
+  public:
+    explicit Ram(const api68_init_t& init) : init_(init) {}
+    ~Ram() { release(); }
+    Ram(const Ram&) = delete;
+    Ram& operator=(const Ram&) = delete;
+
+    // size bytes, cleared; false when the allocator has none.
+    bool take(uint32_t size)
+    {
+        if (size != size_) {
+            release();
+            bytes_ = static_cast<uint8_t*>(init_.alloc(size));
+            if (!bytes_)
+                return false;
+            size_ = size;
+        }
+        std::memset(bytes_, 0, size_);
+        return true;
+    }
+    void release()
+    {
+        if (bytes_)
+            init_.free(bytes_);
+        bytes_ = nullptr;
+        size_ = 0;
+    }
+    uint8_t* bytes() const { return bytes_; }
+    uint32_t size() const { return size_; }
+
+  private:
+    const api68_init_t& init_;
+    uint8_t* bytes_ = nullptr;
+    uint32_t size_ = 0;
+};
+
 struct api68_t {
     api68_init_t init{};
-    uint8_t* ram = nullptr;
+    Ram ram{init};
     unsigned rate = kDefaultRate;
     std::optional<Sc68Disk> disk;
     std::unique_ptr<atarist::Machine> machine;
@@ -76,17 +117,46 @@ bool playable(const Sc68Track& track, int number)
     return true;
 }
 
+uint32_t ram_size_for(const Sc68Track& track)
+{
+    const uint64_t needed = uint64_t(track.load_address) + track.data_size + kWorkRoom;
+    uint32_t size = kSmallestRam;
+    while (size < needed && size < kLargestRam)
+        size *= 2;
+    return size;
+}
+
+// A machine with RAM for the track; the one already there when it fits.
+bool prepare_machine(api68_t& api, const Sc68Track& track)
+{
+    const uint32_t size = ram_size_for(track);
+    if (api.machine && api.ram.size() == size) {
+        std::memset(api.ram.bytes(), 0, size);
+        return true;
+    }
+    api.machine.reset();
+    if (!api.ram.take(size))
+        return false;
+    api.machine = std::make_unique<atarist::Machine>(api.ram.bytes(), size, api.rate);
+    return true;
+}
+
 bool start_track(api68_t& api, int number)
 {
     const Sc68Track& track = api.disk->tracks[size_t(number - 1)];
     api.track = 0;
     if (!playable(track, number))
         return false;
-    if (!api.machine)
-        api.machine = std::make_unique<atarist::Machine>(api.ram, kRamSize, api.rate);
+    if (!prepare_machine(api, track)) {
+        std::fprintf(stderr, "sc68plugin - track %d: no memory for the machine\n", number);
+        return false;
+    }
     const uint8_t* data = api.disk->bytes.data() + track.data_offset;
     if (!api.machine->load(track.load_address, data, uint32_t(track.data_size))) {
-        std::fprintf(stderr, "sc68plugin - track %d does not fit the machine's memory\n", number);
+        std::fprintf(stderr,
+                     "sc68plugin - track %d does not fit the machine's memory "
+                     "(%zu bytes at 0x%x, %u KiB of RAM)\n",
+                     number, track.data_size, unsigned(track.load_address), unsigned(api.ram.size() / 1024));
         return false;
     }
     const uint32_t d0 = track.d0 ? track.d0 : uint32_t(number);
@@ -128,9 +198,6 @@ api68_t* api68_init(const api68_init_t* init)
     auto api = std::make_unique<api68_t>();
     api->init = *init;
     api->rate = init->sampling_rate ? init->sampling_rate : kDefaultRate;
-    api->ram = static_cast<uint8_t*>(init->alloc(kRamSize));
-    if (!api->ram)
-        return nullptr;
     return api.release();
 }
 
@@ -139,7 +206,6 @@ void api68_shutdown(api68_t* api)
     if (!api)
         return;
     api68_close(api);
-    api->init.free(api->ram);
     delete api;
 }
 
@@ -288,6 +354,7 @@ void api68_close(api68_t* api)
     api->track = 0;
     api->disk.reset();
     api->machine.reset();
+    api->ram.release();
 }
 
 }  // namespace sc68plugin

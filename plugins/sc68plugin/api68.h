@@ -1,6 +1,7 @@
 // The sc68 engine's calls: a disk of tracks (sc68 files) played on our Atari
 // ST (emu/atarist). One instance is made once and serves every song; all its
-// large memory (the emulated RAM) comes from the caller's allocator.
+// large memory (the emulated RAM, 1 to 4 MiB as the music needs) comes from
+// the caller's allocator when a track starts and goes back at the close.
 #pragma once
 
 #include <cstdint>

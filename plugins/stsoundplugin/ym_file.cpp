@@ -122,13 +122,25 @@ bool read_drums(Reader& in, uint32_t count, Song& song, std::string& error)
     return true;
 }
 
-bool parse_new(const uint8_t* data, size_t size, Format format, Song& song, std::string& error)
+bool check_string(Reader& in, std::string& error)
 {
-    Reader in(data, size);
     in.skip(4);
     const uint8_t* check = in.take(8);
     if (!check || memcmp(check, "LeOnArD!", 8) != 0)
         return fail(error, "no check string");
+    return true;
+}
+
+int8_t signed_sample(uint8_t byte, uint32_t attributes)
+{
+    return int8_t((attributes & kDrumsSigned) ? byte : byte ^ 0x80);
+}
+
+bool parse_new(const uint8_t* data, size_t size, Format format, Song& song, std::string& error)
+{
+    Reader in(data, size);
+    if (!check_string(in, error))
+        return false;
     uint32_t frames, attributes, drums, loop;
     if (!in.big_endian(4, frames) || !in.big_endian(4, attributes))
         return fail(error, "header past the end of the file");
@@ -160,6 +172,101 @@ bool parse_new(const uint8_t* data, size_t size, Format format, Song& song, std:
     return true;
 }
 
+// MIX1: attributes, sample size and block count, the blocks (start,
+// length, repeat count, rate), the texts, then the sample.
+bool parse_mix(const uint8_t* data, size_t size, Song& song, std::string& error)
+{
+    Reader in(data, size);
+    if (!check_string(in, error))
+        return false;
+    uint32_t attributes, sample_size, count;
+    if (!in.big_endian(4, attributes) || !in.big_endian(4, sample_size) || !in.big_endian(4, count))
+        return fail(error, "header past the end of the file");
+    song.attributes = attributes;
+    if (uint64_t(count) * 12 > in.left())
+        return fail(error, "block table past the end of the file");
+    for (uint32_t i = 0; i < count; ++i) {
+        MixBlock block;
+        in.big_endian(4, block.start);
+        in.big_endian(4, block.length);
+        in.big_endian(2, block.repeats);
+        in.big_endian(2, block.rate);
+        if (uint64_t(block.start) + block.length > sample_size)
+            return fail(error, "block outside the sample");
+        if (block.rate == 0 && block.length > 0 && block.repeats > 0)
+            return fail(error, "block without a rate");
+        song.blocks.push_back(block);
+    }
+    if (!in.text(song.name) || !in.text(song.author) || !in.text(song.comment))
+        return fail(error, "song texts past the end of the file");
+    const uint8_t* bytes = in.take(sample_size);
+    if (!bytes)
+        return fail(error, "sample past the end of the file");
+    song.sample.resize(sample_size);
+    for (uint32_t i = 0; i < sample_size; ++i)
+        song.sample[i] = signed_sample(bytes[i], attributes);
+    return true;
+}
+
+// YMT1/YMT2: voice count, line rate, line count, loop line, sample count,
+// attributes, the texts, the signed samples (a 16-bit size; YMT2 adds a 32-bit loop
+// length and 16-bit flags, bit 0 looping), then the lines: four bytes a
+// voice (note, volume, rate high, rate low), stored byte column after byte
+// column when interleaved.
+bool parse_tracker(const uint8_t* data, size_t size, Format format, Song& song, std::string& error)
+{
+    Reader in(data, size);
+    if (!check_string(in, error))
+        return false;
+    uint32_t voices, rate, lines, loop, count, attributes;
+    if (!in.big_endian(2, voices) || !in.big_endian(2, rate) || !in.big_endian(4, lines) ||
+        !in.big_endian(4, loop) || !in.big_endian(2, count) || !in.big_endian(4, attributes))
+        return fail(error, "header past the end of the file");
+    if (voices == 0 || voices > kMaxTrackerVoices || rate == 0)
+        return fail(error, "voice count or line rate out of range");
+    if (loop != 0 && loop >= lines)
+        return fail(error, "loop line outside the song");
+    song.attributes = attributes;
+    if (!in.text(song.name) || !in.text(song.author) || !in.text(song.comment))
+        return fail(error, "song texts past the end of the file");
+    for (uint32_t i = 0; i < count; ++i) {
+        TrackerSample sample;
+        uint32_t length, flags = 0;
+        if (!in.big_endian(2, length) ||
+            (format == Format::YmT2 && (!in.big_endian(4, sample.loop_length) || !in.big_endian(2, flags))))
+            return fail(error, "sample table past the end of the file");
+        const uint8_t* bytes = in.take(length);
+        if (!bytes)
+            return fail(error, "sample past the end of the file");
+        for (uint32_t b = 0; b < length; ++b)
+            sample.data.push_back(int8_t(bytes[b]));
+        sample.loops = (flags & 1) && sample.loop_length > 0 && sample.loop_length <= length;
+        song.samples.push_back(std::move(sample));
+    }
+    const uint64_t columns = uint64_t(voices) * 4;
+    if (uint64_t(lines) * columns > in.left())
+        return fail(error, "lines past the end of the file");
+    const uint8_t* table = in.take(size_t(lines * columns));
+    const bool interleaved = attributes & kInterleaved;
+    auto byte = [&](uint32_t line, uint32_t column) {
+        return interleaved ? table[size_t(column) * lines + line] : table[size_t(line) * columns + column];
+    };
+    song.voices = int(voices);
+    song.frame_count = lines;
+    song.frame_rate = rate;
+    song.loop_frame = loop;
+    song.cells.resize(size_t(lines) * voices);
+    for (uint32_t line = 0; line < lines; ++line) {
+        for (uint32_t v = 0; v < voices; ++v) {
+            TrackerCell& cell = song.cells[size_t(line) * voices + v];
+            cell.note = byte(line, v * 4);
+            cell.volume = byte(line, v * 4 + 1) & 63;
+            cell.rate = uint16_t(byte(line, v * 4 + 2) << 8 | byte(line, v * 4 + 3));
+        }
+    }
+    return true;
+}
+
 bool parse_plain(const uint8_t* data, size_t size, Song& song, std::string& error)
 {
     if (size < 4)
@@ -169,13 +276,21 @@ bool parse_plain(const uint8_t* data, size_t size, Song& song, std::string& erro
         Format format;
     };
     for (Id id : {Id{"YM2!", Format::Ym2}, Id{"YM3!", Format::Ym3}, Id{"YM3b", Format::Ym3b},
-                  Id{"YM4!", Format::Ym4}, Id{"YM5!", Format::Ym5}, Id{"YM6!", Format::Ym6}}) {
+                  Id{"YM4!", Format::Ym4}, Id{"YM5!", Format::Ym5}, Id{"YM6!", Format::Ym6},
+                  Id{"MIX1", Format::Mix1}, Id{"YMT1", Format::YmT1}, Id{"YMT2", Format::YmT2}}) {
         if (memcmp(data, id.text, 4) != 0)
             continue;
         song.format = id.format;
-        if (id.format == Format::Ym2 || id.format == Format::Ym3 || id.format == Format::Ym3b)
+        switch (id.format) {
+        case Format::Ym2: case Format::Ym3: case Format::Ym3b:
             return parse_old(data, size, id.format, song, error);
-        return parse_new(data, size, id.format, song, error);
+        case Format::Mix1:
+            return parse_mix(data, size, song, error);
+        case Format::YmT1: case Format::YmT2:
+            return parse_tracker(data, size, id.format, song, error);
+        default:
+            return parse_new(data, size, id.format, song, error);
+        }
     }
     return fail(error, "not a YM file");
 }

@@ -24,6 +24,9 @@ const char* format_name(ymfile::Format format)
     case ymfile::Format::Ym4: return "YM 4";
     case ymfile::Format::Ym5: return "YM 5";
     case ymfile::Format::Ym6: return "YM 6";
+    case ymfile::Format::Mix1: return "MIX1 (digi-mix)";
+    case ymfile::Format::YmT1: return "YM-Tracker 1";
+    case ymfile::Format::YmT2: return "YM-Tracker 2";
     }
     return "";
 }
@@ -95,7 +98,7 @@ void ymMusicGetInfo(YMMUSIC* music, ymMusicInfo_t* info)
     info->pSongAuthor = song.author.c_str();
     info->pSongComment = song.comment.c_str();
     info->pSongType = format_name(song.format);
-    info->pSongPlayer = "YM2149 register player";
+    info->pSongPlayer = song.is_digi() ? "8-bit sample player" : "YM2149 register player";
     info->musicTimeInMs = int32_t(music->player->length_ms());
     info->musicTimeInSec = info->musicTimeInMs / 1000;
 }

@@ -18,11 +18,22 @@ constexpr int kSine[8] = {0, 37, 128, 218, 255, 218, 128, 37};
 Player::Player(Song song, uint32_t output_rate)
     : song_(std::move(song)), output_rate_(output_rate), chip_(song_.clock, output_rate)
 {
+    if (song_.is_digi())
+        digi_ = std::make_unique<DigiPlayer>(song_, output_rate);
     seek(0);
+}
+
+void Player::set_loop(bool loop)
+{
+    loop_ = loop;
+    if (digi_)
+        digi_->set_loop(loop);
 }
 
 uint32_t Player::length_ms() const
 {
+    if (digi_)
+        return digi_->length_ms();
     uint64_t ms = uint64_t(song_.frame_count) * 1000 / song_.frame_rate;
     return uint32_t(std::min<uint64_t>(ms, INT32_MAX));
 }
@@ -35,6 +46,16 @@ uint32_t Player::position_ms() const
 
 void Player::seek(uint32_t ms)
 {
+    if (digi_) {
+        if (ms >= length_ms())
+            ms = 0;
+        uint32_t start = digi_->seek(ms);
+        ended_ = false;
+        // Play the rest of a tracker line up to ms unheard.
+        skip((uint64_t(ms) - start) * output_rate_ / 1000);
+        position_ = uint64_t(ms) * output_rate_ / 1000;
+        return;
+    }
     uint64_t frame = uint64_t(ms) * song_.frame_rate / 1000;
     if (frame >= song_.frame_count) {
         frame = 0;
@@ -50,19 +71,29 @@ void Player::seek(uint32_t ms)
     // Play from the frame that holds ms, dropping what comes before ms in it.
     uint64_t target = uint64_t(ms) * output_rate_ / 1000;
     uint64_t frame_start = frame * output_rate_ / song_.frame_rate;
-    int16_t scratch[256];
-    for (uint64_t skip = target - frame_start; skip > 0;) {
-        int n = int(std::min<uint64_t>(skip, 256));
-        compute(scratch, n);
-        skip -= uint64_t(n);
-    }
+    skip(target - frame_start);
     position_ = target;
+}
+
+void Player::skip(uint64_t samples)
+{
+    int16_t scratch[256];
+    while (samples > 0) {
+        int n = int(std::min<uint64_t>(samples, 256));
+        compute(scratch, n);
+        samples -= uint64_t(n);
+    }
 }
 
 bool Player::compute(int16_t* out, int count)
 {
     if (count <= 0)
         return !ended_;
+    if (digi_) {
+        ended_ = !digi_->compute(out, count);
+        position_ += uint64_t(count);
+        return !ended_;
+    }
     while (chip_.samples_ready() < count)
         play_frame();
     chip_.read_samples(out, count);
@@ -147,7 +178,8 @@ void Player::decode_effects(const uint8_t* regs)
 void Player::set_slot(Slot& slot, Effect effect, int voice, uint8_t code, uint8_t value, int predivisor,
                       int count)
 {
-    uint64_t period = uint64_t(kPredivisors[predivisor]) * uint64_t(count) * song_.clock;
+    // The MFP counts a data register of 0 as 256; predivisor 0 stops the timer.
+    uint64_t period = uint64_t(kPredivisors[predivisor]) * uint64_t(count ? count : 256) * song_.clock;
     if (effect == Effect::Drum && (value >= song_.drums.size() || song_.drums[value].empty()))
         effect = Effect::None;
     if (effect == Effect::None || period == 0) {

@@ -1,12 +1,15 @@
 // Plays a YM song on the YM2149: one frame of registers at the song's frame
 // rate, and the timer-driven effects of YM4/YM5/YM6 files (SID voice,
 // DigiDrum, Sinus-SID, Sync-Buzzer) between the frame writes, timed as the
-// Atari ST's MFP timers (2457600 Hz with their predivisors) would.
+// Atari ST's MFP timers (2457600 Hz with their predivisors) would. The
+// sample songs (MIX1, YM-Tracker) play through a DigiPlayer instead.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "emu/ym2149/ym2149.h"
+#include "plugins/stsoundplugin/ym_digi.h"
 #include "plugins/stsoundplugin/ym_file.h"
 
 namespace ymfile {
@@ -14,11 +17,14 @@ namespace ymfile {
 class Player {
 public:
     Player(Song song, uint32_t output_rate);
+    // The sample player keeps a reference to song_.
+    Player(const Player&) = delete;
+    Player& operator=(const Player&) = delete;
 
     const Song& song() const { return song_; }
     // With looping on, play goes on from the loop frame after the last one;
     // off, the song ends there and silence follows.
-    void set_loop(bool loop) { loop_ = loop; }
+    void set_loop(bool loop);
     // Back to the first frame, with the chip reset.
     void restart() { seek(0); }
     // Writes count mono samples; false once the song has ended.
@@ -43,6 +49,7 @@ private:
         uint32_t step = 0;        // SID phase, sine step or drum position
     };
 
+    void skip(uint64_t samples);
     void play_frame();
     void write_frame(const uint8_t* regs);
     void decode_effects(const uint8_t* regs);
@@ -55,6 +62,7 @@ private:
     Song song_;
     uint32_t output_rate_;
     ym2149::Chip chip_;
+    std::unique_ptr<DigiPlayer> digi_;  // for the sample songs
     bool loop_ = false;
     bool ended_ = false;
     uint32_t frame_ = 0;          // next frame to play

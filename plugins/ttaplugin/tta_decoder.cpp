@@ -12,6 +12,7 @@ extern "C" {
 
 #include "player/id3_reader.h"
 #include "plugins/ttaplugin/av_audio.h"
+#include "plugins/ttaplugin/ffmpeg_log.h"
 
 namespace tta {
 
@@ -75,6 +76,7 @@ int open_tta_file(const char* path, tta_info* info, unsigned /*offset*/)
 {
     close_tta_file(info);
     *info = tta_info{};
+    route_ffmpeg_log("ttaplugin");
     if (!decoder.Open(path, "tta"))
         return -1;
     int64_t frames = decoder.duration_frames();
@@ -87,7 +89,6 @@ int open_tta_file(const char* path, tta_info* info, unsigned /*offset*/)
     info->bits_per_sample = static_cast<uint16_t>(decoder.stream()->codecpar->bits_per_raw_sample);
     info->sample_rate = static_cast<uint32_t>(decoder.rate());
     info->data_length = static_cast<uint32_t>(frames);
-    info->length_seconds = info->data_length / info->sample_rate;
     read_tag(path, info);
     return 0;
 }

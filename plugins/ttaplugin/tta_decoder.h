@@ -15,7 +15,6 @@ struct tta_info {
     uint16_t bits_per_sample;
     uint32_t sample_rate;
     uint32_t data_length;     // sample frames
-    uint32_t length_seconds;  // whole seconds
     char title[4096];
     char artist[4096];
     char album[4096];

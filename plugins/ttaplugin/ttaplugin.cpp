@@ -52,12 +52,9 @@ void fill_song_info()
 
 void close_song()
 {
-    fprintf(stderr, "foo\n");
     tta::close_tta_file(&info);
     tta::player_stop();
-    fprintf(stderr, "foo 1\n");
     block.reset();
-    fprintf(stderr, "foo 2\n");
     clear_song_info(plugin);
     plugin.length = 0;
     playing = false;
@@ -79,7 +76,7 @@ int init_file(const char* path)
     }
     fill_song_info();
     plugin.channels = info.channels;
-    plugin.length = static_cast<int>(info.length_seconds * 1000);
+    plugin.length = samples_to_ms(info.data_length, static_cast<int>(info.sample_rate));
     block_values = info.channels * tta::kBlockFrames;
     plugin.frequency = static_cast<int>(info.sample_rate);
     plugin.info_keys = info_keys;
@@ -117,7 +114,8 @@ int fill_buffer(uint8_t* buf, int bytes)
         written += left;
         int frames = tta::get_samples(block.get());
         read_position = 0;
-        // A read error ends the song like the end of the data.
+        if (frames < 0)
+            fprintf(stderr, "ttaplugin:fill_buffer - Couldn't decode the file, ending the song\n");
         block_bytes = frames > 0 ? frames * 2 * info.channels : 0;
         if (block_bytes == 0)
             break;

@@ -475,6 +475,11 @@ std::string uade_filemagic(const uint8_t* buf, size_t bufsize, int64_t realfiles
         if (kind != 'C')
             return "MMD3";
     }
+    // Jochen Hippel's songs, packed and plain (Hülsbeck's "TFMX-SONG" has no NUL).
+    if (b.text(0, "COSO") && b.text(32, "TFMX"))
+        return "HIPC";
+    if (b.text0(0, "TFMX"))
+        return "HIP";
     if (size > 520) {
         if (b.text(0, "TFHD")) {
             switch (b.byte(8)) {

@@ -2,7 +2,9 @@
 
 #include <SDL/SDL_mutex.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstring>
 
 #include "plugins/uadeplugin/uade_flags.h"
@@ -11,15 +13,19 @@ namespace uadeplugin {
 
 namespace {
 
-// The producer writes only into buffers[block] (block != play) without the
-// lock; the indices, the flush request and the waits are under the lock.
-// Only the producer moves `block` or applies a flush, so a buffer is never
-// written while it is copied.
+constexpr int kSlots = kReadyBlocks + 1;  // the ready ones and the one in progress
+
+// The producer writes only into slots[writing], which is (first + ready) %
+// kSlots, without the lock; the counts, the flush request and the waits are under the lock.
+// Only the producer applies a flush, so a slot is never written while it is
+// copied.
 struct HandOff {
-    uint8_t buffers[2][kSoundBlockBytes];
-    int block = 1;  // the buffer the producer fills
-    int play = 0;   // the buffer the consumer copies next
-    int fill = 0;   // bytes in the block
+    uint8_t slots[kSlots][kSoundBlockBytes];
+    int first = 0;   // the oldest ready slot
+    int ready = 0;   // finished slots from `first` on
+    int taken = 0;   // bytes of the oldest ready slot already copied
+    int writing = 0; // the slot in progress, the producer's own
+    int fill = 0;    // bytes in it
     std::atomic<bool> flush_requested{false};
     SDL_mutex* lock = nullptr;
     SDL_cond* data_available = nullptr;
@@ -37,30 +43,43 @@ HandOff& hand_off()
     return h;
 }
 
-void reset_buffers(HandOff& h)
+void reset_ring(HandOff& h)
 {
-    std::memset(h.buffers, 0, sizeof h.buffers);
-    h.play = 0;
-    h.block = 1;
-    h.fill = 0;
+    h.first = h.ready = h.taken = h.writing = h.fill = 0;
     h.flush_requested = false;
 }
 
-// Waits until the consumer has taken the block before this one, then starts
-// the next block in the other buffer.
+// Hands the block over, then waits while the ring is full.
 void finish_sound_buffer(HandOff& h)
 {
     SDL_mutexP(h.lock);
+    h.ready++;
+    h.writing = (h.writing + 1) % kSlots;
     SDL_CondSignal(h.data_available);
-    while (!quit_program && !h.flush_requested && h.play != h.block)
+    while (!quit_program && !h.flush_requested && h.ready == kReadyBlocks)
         SDL_CondWait(h.callback_done, h.lock);
-    if (h.flush_requested) {
-        reset_buffers(h);
-    } else {
-        h.block = 1 - h.play;
-        h.fill = 0;
-    }
+    if (h.flush_requested)
+        reset_ring(h);
+    h.fill = 0;
     SDL_mutexV(h.lock);
+}
+
+// Waits for a finished block (after a flush, one made after it); the lock
+// is held.
+void wait_for_block(HandOff& h)
+{
+    const auto started = std::chrono::steady_clock::now();
+    while (!quit_program && (h.flush_requested || h.ready == 0)) {
+        if (uade_audio_output) {
+            SDL_CondWait(h.data_available, h.lock);
+            continue;
+        }
+        const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                std::chrono::steady_clock::now() - started).count();
+        if (waited >= kFirstSoundWaitMs)
+            return;
+        SDL_CondWaitTimeout(h.data_available, h.lock, Uint32(kFirstSoundWaitMs - waited));
+    }
 }
 
 }  // namespace
@@ -69,7 +88,7 @@ void init_sound()
 {
     HandOff& h = hand_off();
     SDL_mutexP(h.lock);
-    reset_buffers(h);
+    reset_ring(h);
     SDL_mutexV(h.lock);
 }
 
@@ -78,10 +97,10 @@ void store_sound_frame(int16_t left, int16_t right)
     HandOff& h = hand_off();
     if (h.flush_requested) {
         SDL_mutexP(h.lock);
-        reset_buffers(h);
+        reset_ring(h);
         SDL_mutexV(h.lock);
     }
-    uint8_t* at = h.buffers[h.block] + h.fill;
+    uint8_t* at = h.slots[h.writing] + h.fill;
     at[0] = uint8_t(uint16_t(left));
     at[1] = uint8_t(uint16_t(left) >> 8);
     at[2] = uint8_t(uint16_t(right));
@@ -98,24 +117,27 @@ void store_sound_frame(int16_t left, int16_t right)
         uade_audio_output = 1;
 }
 
-bool read_sound_buffer(uint8_t* destination, int bytes)
+int read_sound_buffer(uint8_t* destination, int bytes)
 {
-    if (!uade_audio_output || quit_program)
-        return false;
     HandOff& h = hand_off();
     SDL_mutexP(h.lock);
-    while (!quit_program && !h.flush_requested && h.play == h.block)
-        SDL_CondWait(h.data_available, h.lock);
-    const bool take = !quit_program && !h.flush_requested && h.play != h.block;
-    if (take) {
-        const int block = bytes < kSoundBlockBytes ? bytes : kSoundBlockBytes;
-        std::memcpy(destination, h.buffers[h.play], size_t(block));
-        std::memset(destination + block, 0, size_t(bytes - block));
-        h.play = h.block;
-        SDL_CondSignal(h.callback_done);
+    wait_for_block(h);
+    int copied = 0;
+    while (!h.flush_requested && h.ready > 0 && copied < bytes) {
+        const int part = std::min(bytes - copied, kSoundBlockBytes - h.taken);
+        std::memcpy(destination + copied, h.slots[h.first] + h.taken, size_t(part));
+        copied += part;
+        h.taken += part;
+        if (h.taken == kSoundBlockBytes) {
+            h.taken = 0;
+            h.first = (h.first + 1) % kSlots;
+            h.ready--;
+        }
     }
+    if (copied)
+        SDL_CondSignal(h.callback_done);
     SDL_mutexV(h.lock);
-    return take;
+    return copied;
 }
 
 void flush_sound()

@@ -98,7 +98,8 @@ bool read_string(uint32_t address, std::string* text)
     return true;
 }
 
-void probe_highmem()
+// False (logged) when there is too little memory to play.
+bool probe_highmem()
 {
     highmem = 0;
     while (highmem < amiga::kMaxHighmem && amiga_core::valid_address(0, highmem + kProbeStep))
@@ -106,10 +107,11 @@ void probe_highmem()
     if (highmem < amiga::kMinHighmem) {
         std::fprintf(stderr, "uadecore: There must be at least 512 KiB of amiga memory (%u bytes found).\n",
                      highmem);
-        std::exit(-1);
+        return false;
     }
     if (highmem < amiga::kMaxHighmem)
         std::fprintf(stderr, "uadecore: Warning: highmem == 0x%x (< 0x200000)!\n", highmem);
+    return true;
 }
 
 bool load_player(uint32_t* reloc_address, uint32_t* relocated)
@@ -347,7 +349,7 @@ int uade_core_init(const char* config)
     uade_set_peer(&core_endpoint, 0, "server", "client");
     if (!amiga_core::load_config(config)) {
         std::fprintf(stderr, "uadecore: Could not load uaerc (%s).\n", config);
-        std::exit(-1);
+        return -1;
     }
     uade_reboot = 1;
     init_sound();
@@ -391,10 +393,12 @@ bool uade_load_song(const std::string& module, const std::string& score, const s
         std::fprintf(stderr, "uade_load_song: missing %s.\n", score.empty() ? "score name" : "player name");
         return false;
     }
-    probe_highmem();
+    if (!probe_highmem())
+        return false;
     std::memset(amiga_core::real_address(0), 0, highmem);
     song = SongRecord{player, module, score};
     player_dir = uade_dirname(player);
+    uade_set_amiga_folders({player_dir, uade_dirname(module.empty() ? player : module)});
 
     set_automatic_song_end(1);
     for (uint32_t cleared : {0x18Cu, 0x190u, 0x194u, 0x198u})
@@ -472,10 +476,11 @@ void add_ep_option(const char* text)
         std::fprintf(stderr, "Warning: uade eagleplayer option overflow: %s\n", text);
 }
 
-void uade_change_subsong(int n)
+void uade_change_subsong(int n, bool drop_queued)
 {
     pending_subsong = uint32_t(n);
-    flush_sound();
+    if (drop_queued)
+        flush_sound();
 }
 
 

@@ -29,8 +29,8 @@ constexpr uint32_t kMaxScoreBytes = 0x8000;
 constexpr uint32_t kMaxHighmem = 0x200000, kMinHighmem = 0x80000;
 }  // namespace amiga
 
-// One-time start of the core with its configuration file; ends the process
-// with -1 when the file cannot be loaded.
+// One-time start of the core with its configuration file: 0, or -1 (logged)
+// when the file cannot be loaded and the core did not start.
 int uade_core_init(const char* config);
 void memory_reinit();
 void rebuild_table68k();
@@ -43,9 +43,10 @@ bool uade_load_song(const std::string& module, const std::string& score, const s
 void uade_handle_command(int command);
 void add_ep_option(const char* text);
 // Tells the score to play subsong n (its own numbering): the words are
-// written on the emulator thread at its next poll, the queued sound is dropped
-// at once. Any thread.
-void uade_change_subsong(int n);
+// written on the emulator thread at its next poll. The queued sound is
+// dropped at once, unless the change follows the end of the subsong before,
+// whose last sound then still plays. Any thread.
+void uade_change_subsong(int n, bool drop_queued = true);
 // Stops the song: the CPU run returns within an instruction.
 int uae_quit();
 // The emulator thread's body: runs the CPU until the song stops.

@@ -2,7 +2,11 @@
 
 #include <SDL/SDL_timer.h>
 
+#include <algorithm>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
+#include <vector>
 #include <memory>
 
 namespace uadeplugin {
@@ -33,8 +37,34 @@ int unlock(SDL_mutex** slot)
     return *slot && SDL_mutexV(*slot) == 0;
 }
 
+namespace fs = std::filesystem;
+
+// The folders the Amiga side may read from, resolved.
+std::vector<fs::path> amiga_folders;
+
+fs::path resolved(const std::string& path, std::error_code& error)
+{
+    return fs::weakly_canonical(fs::absolute(path.empty() ? "." : path, error), error);
+}
+
+// Whether path, links and ".." resolved, lies inside one of the folders.
+bool inside_amiga_folders(const std::string& path)
+{
+    std::error_code error;
+    const fs::path full = resolved(path, error);
+    if (error)
+        return false;
+    return std::any_of(amiga_folders.begin(), amiga_folders.end(), [&full](const fs::path& folder) {
+        return std::mismatch(folder.begin(), folder.end(), full.begin(), full.end()).first == folder.end();
+    });
+}
+
 FILE* open_logged(const std::string& path)
 {
+    if (!inside_amiga_folders(path)) {
+        std::fprintf(stderr, "uade: refused file outside the song's folders (%s)\n", path.c_str());
+        return nullptr;
+    }
     if (FILE* file = std::fopen(path.c_str(), "rb"))
         return file;
     std::fprintf(stderr, "uade: couldn't open file (%s)\n", path.c_str());
@@ -130,6 +160,17 @@ std::string uade_dirname(const std::string& path)
         if (path[at - 1] == '/' || path[at - 1] == '\\')
             return path.substr(0, at - 1);
     return "";
+}
+
+void uade_set_amiga_folders(const std::vector<std::string>& folders)
+{
+    amiga_folders.clear();
+    for (const std::string& folder : folders) {
+        std::error_code error;
+        fs::path full = resolved(folder, error);
+        if (!error)
+            amiga_folders.push_back(full);
+    }
 }
 
 FILE* uade_open_amiga_file(const std::string& name, const std::string& player_dir)

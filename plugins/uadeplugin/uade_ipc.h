@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "player/plugin_helpers.h"
 
@@ -61,10 +62,15 @@ void read_wait();
 // The directory part of path ("players/x" gives "players", "x" and "/x" give "").
 std::string uade_dirname(const std::string& path);
 
+// The folders (and what lies below them) the Amiga side may read: the
+// song's and the player's. "" is the working folder.
+void uade_set_amiga_folders(const std::vector<std::string>& folders);
+
 // Opens the file the Amiga side names: "ENV:"/"Env:" and "S:" are folders
 // under the player's directory; a sample file ("smpl" in its path) that does
-// not open is tried as "<dir>/smpl.<base>" and "<dir>/<base>.smpl". NULL when
-// nothing opens; the caller closes the file.
+// not open is tried as "<dir>/smpl.<base>" and "<dir>/<base>.smpl". A path
+// outside the folders given above is refused (logged). NULL when nothing
+// opens; the caller closes the file.
 FILE* uade_open_amiga_file(const std::string& name, const std::string& player_dir);
 
 // Big-endian 32-bit words into emulated memory (read_be32 reads them).

@@ -190,7 +190,12 @@ void fill_info(const char* base, const char* format, const std::string& player)
 int init_file(const char* path)
 {
     if (first_start) {
-        uade_core_init("uaerc");
+        // Without its configuration the core stays unstarted: this song is
+        // refused and the next one tries again.
+        if (uade_core_init("uaerc") != 0) {
+            std::fprintf(stderr, "init_file - the Amiga machine cannot start without uaerc: %s\n", path);
+            return -1;
+        }
         first_start = false;
     } else {
         memory_reinit();
@@ -199,7 +204,7 @@ int init_file(const char* path)
     plugin.clockfreq = std::strstr(path, "mdat") ? 384 : 336;
     int flags = 0;
     const char* slash = std::strrchr(path, '/');
-    const char* base = slash ? slash + 1 : nullptr;
+    const char* base = slash ? slash + 1 : path;
     const std::optional<std::string> player = uade_analyze_format(path, base, &flags);
     if (!player) {
         std::fprintf(stderr, "init_file - could not find player for: %s\n", path);
@@ -211,6 +216,9 @@ int init_file(const char* path)
     for (char& c : module)
         if (c == '\\')
             c = '/';
+    // A bare name is in the working directory: its folder is ".".
+    if (module.find('/') == std::string::npos)
+        module = "./" + module;
     const bool custom = *player == "custom";
     const bool loaded = custom ? uade_load_song("", "score", module)
                                : uade_load_song(module, "score", "players/" + *player);
@@ -232,12 +240,14 @@ int init_file(const char* path)
     return 0;
 }
 
+// The machine's sound as it is finished; silence only when the machine has
+// given none for a while before its first sound.
 int fill_buffer(uint8_t* buffer, int bytes)
 {
-    if (quit_program)
-        return 0;
-    if (!read_sound_buffer(buffer, bytes))
-        std::memset(buffer, 0, size_t(bytes));
+    const int copied = read_sound_buffer(buffer, bytes);
+    if (copied > 0 || quit_program)
+        return copied;
+    std::memset(buffer, 0, size_t(bytes));
     return bytes;
 }
 
@@ -283,7 +293,7 @@ bool next_subtune()
         return false;
     std::fprintf(stderr, "uadeplugin - changing subtune %d\n", subtune + 1);
     store_word(&plugin.subtune, subtune + 1);
-    uade_change_subsong(subtune + 1 + subsong_minimum);
+    uade_change_subsong(subtune + 1 + subsong_minimum, false);
     return true;
 }
 

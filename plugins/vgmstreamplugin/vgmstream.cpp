@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "plugins/ttaplugin/av_audio.h"
+#include "plugins/ttaplugin/ffmpeg_log.h"
 #include "plugins/vgmstreamplugin/stream_header.h"
 
 const StreamFormat kStreamFormats[] = {
@@ -93,6 +94,7 @@ bool restart_at(StreamState& s, int64_t frames)
     s.ended = false;
     s.block_frames = s.block_used = 0;
     s.position = 0;
+    route_ffmpeg_log("vgmstreamplugin");
     if (!s.decoder.Open(s.path.c_str(), formats.c_str()))
         return s.ended = true, false;
     while (s.position < frames) {

@@ -1,5 +1,6 @@
 #include "plugins/vgmstreamplugin/vgmstreamplugin.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -31,7 +32,7 @@ std::string info_values[kInfoCount];
 
 std::unique_ptr<VGMSTREAM, StreamCloser> stream;
 bool playing = false;
-int64_t frames_played = 0;  // 64 bits: the last request may pass INT32_MAX
+int64_t frames_played = 0;
 int32_t frames_to_play = 0;
 std::vector<int16_t> rendered;  // one request's frames in the stream's own channels
 std::vector<int16_t> folded;    // the same in the record's channels
@@ -123,18 +124,21 @@ int fill_buffer(uint8_t* buf, int bytes)
         return 0;
     // The record's channel count: the player may have set the device's.
     const int out_channels = plugin.channels >= 2 ? 2 : 1;
-    const int frames = bytes / (2 * out_channels);
-    frames_played += frames;
-    if (frames_played >= frames_to_play) {
+    const int64_t left = frames_to_play - frames_played;
+    if (left <= 0) {
         playing = false;
         return 0;
     }
+    // The last request is rendered up to the play length: a short count.
+    const int wanted = bytes / (2 * out_channels);
+    const int frames = static_cast<int>(std::min<int64_t>(wanted, left));
+    frames_played += frames;
     rendered.resize(static_cast<size_t>(frames) * stream->channels);
     render_vgmstream(rendered.data(), frames, stream.get());
     folded.resize(static_cast<size_t>(frames) * out_channels);
     fold_channels(rendered.data(), stream->channels, folded.data(), out_channels, frames);
     memcpy(buf, folded.data(), folded.size() * sizeof(int16_t));
-    return bytes;
+    return frames == wanted ? bytes : frames * 2 * out_channels;
 }
 
 int can_handle(const char* name)

@@ -89,7 +89,7 @@ TEST(FormatsDatabase, ShippedAmigaListTakesPrefixesInEitherCase)
     // Amiga collections name files "CUST.x", "MOD.x" or "cust.x", "mod.x".
     FormatsDatabase db;
     ASSERT_TRUE(db.Load("[UADE]", VELMORA_SOURCE_DIR "/data/formats.db"));
-    for (const char* name : {"cust", "CUST", "mod", "MOD", "mdat", "MDAT", "tfmx", "TFMX", "fc", "FC"})
+    for (const char* name : {"cust", "CUST", "mod", "MOD", "fc", "FC", "smod", "SMOD"})
         EXPECT_TRUE(db.Contains(name)) << name;
     for (std::string entry : db.entries()) {
         for (char& c : entry)

@@ -33,12 +33,14 @@ TEST(EngineTables, EndPosition)
     const Case cases[] = {
         {1000, 8192, 1, 8192},
         {1500, 44100, 2, 44100 * 3},
-        {999, 44100, 2, 44100 * 1}, // floor(999 * 2 / 1000) = 1
+        {999, 44100, 2, 88111},     // floor(44100 * 999 * 2 / 1000)
+        {100, 44100, 2, 8820},
+        {61900, 44100, 1, 2729790},
         {0, 44100, 2, kNoEndPosition},
         {-5, 44100, 2, kNoEndPosition},
         // Seven hours of stereo no longer wraps around.
         {7 * 3600 * 1000, 44100, 2, int64_t{44100} * 7 * 3600 * 2},
-        {INT_MAX, 48000, 2, int64_t{48000} * (int64_t{INT_MAX} * 2 / 1000)},
+        {INT_MAX, 48000, 2, int64_t{48000} * INT_MAX * 2 / 1000},
     };
     for (const Case& c : cases)
         EXPECT_EQ(end_position_for(c.length, c.frequency, c.channels), c.expected) << c.length;

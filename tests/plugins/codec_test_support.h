@@ -72,7 +72,8 @@ inline bool all_zero(const std::vector<uint8_t>& bytes)
 inline std::vector<int16_t> to_int16(const std::vector<uint8_t>& bytes)
 {
     std::vector<int16_t> values(bytes.size() / 2);
-    memcpy(values.data(), bytes.data(), values.size() * 2);
+    if (!values.empty())
+        memcpy(values.data(), bytes.data(), values.size() * 2);
     return values;
 }
 

@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
-"""Turns a 68000 ELF object made by m68k-linux-gnu-as into an AmigaDOS hunk
-executable: .text becomes a code hunk, .data a data hunk, .bss a BSS hunk,
-and every absolute 32-bit relocation a HUNK_RELOC32 entry."""
+"""Turns a 68000 ELF file into an AmigaDOS hunk executable. An object made by
+m68k-linux-gnu-as: .text becomes a code hunk, .data a data hunk, .bss a BSS
+hunk, and every absolute 32-bit relocation a HUNK_RELOC32 entry. A program
+linked at 0 into one .text section with its relocations kept (ld -q, as
+players/player.ld does): one code hunk, its absolute relocations listed."""
 import struct
 import sys
 
@@ -9,6 +11,7 @@ HUNK_CODE, HUNK_DATA, HUNK_BSS = 0x3E9, 0x3EA, 0x3EB
 HUNK_RELOC32, HUNK_END, HUNK_HEADER = 0x3EC, 0x3F2, 0x3F3
 R_68K_NONE, R_68K_32 = 0, 1
 SHT_SYMTAB, SHT_RELA, SHT_NOBITS = 2, 4, 8
+ET_EXEC, SHN_ABS = 2, 0xFFF1
 
 
 def sections(elf):
@@ -21,7 +24,33 @@ def sections(elf):
     def name(h):
         start = names[4] + h[0]
         return elf[start:elf.index(b"\0", start)].decode()
-    return [dict(name=name(h), type=h[1], offset=h[4], size=h[5], link=h[6], info=h[7]) for h in heads]
+    return [dict(name=name(h), type=h[1], address=h[3], offset=h[4], size=h[5], link=h[6], info=h[7])
+            for h in heads]
+
+
+def convert_linked(elf):
+    secs = sections(elf)
+    text = next((i for i, s in enumerate(secs) if s["name"] == ".text"), None)
+    if text is None or secs[text]["address"] != 0:
+        sys.exit("a linked program needs one .text section at address 0")
+    symtab = next((s for s in secs if s["type"] == SHT_SYMTAB), None)
+    offsets = []
+    for rela in (s for s in secs if s["type"] == SHT_RELA and s["info"] == text):
+        for at in range(rela["offset"], rela["offset"] + rela["size"], 12):
+            offset, info = struct.unpack_from(">II", elf, at)
+            if info & 0xFF != R_68K_32:
+                continue                # PC-relative: already resolved
+            shndx, = struct.unpack_from(">H", elf, symtab["offset"] + 16 * (info >> 8) + 14)
+            if shndx != SHN_ABS:
+                offsets.append(offset)
+    code = elf[secs[text]["offset"]:secs[text]["offset"] + secs[text]["size"]]
+    size = (len(code) + 3) // 4
+    blob = struct.pack(">7I", HUNK_HEADER, 0, 1, 0, 0, size, HUNK_CODE) + struct.pack(">I", size)
+    blob += code + b"\0" * (size * 4 - len(code))
+    if offsets:
+        blob += struct.pack(">3I", HUNK_RELOC32, len(offsets), 0)
+        blob += struct.pack(">%dI" % len(offsets), *sorted(offsets)) + struct.pack(">I", 0)
+    return blob + struct.pack(">I", HUNK_END)
 
 
 def convert(elf):
@@ -72,4 +101,5 @@ if __name__ == "__main__":
     with open(sys.argv[1], "rb") as f:
         data = f.read()
     with open(sys.argv[2], "wb") as f:
-        f.write(convert(data))
+        linked = struct.unpack_from(">H", data, 16)[0] == ET_EXEC if len(data) > 18 else False
+        f.write(convert_linked(data) if linked else convert(data))

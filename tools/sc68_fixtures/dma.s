@@ -5,6 +5,7 @@
 |            clock timer A in event mode; its interrupt flips channel A's
 |            440 Hz tone between volume 15 and 0 (50.07 flips a second).
         .include "entry.s"
+        .include "tone_a.s"
 init:   lea     0xff8800,%a1
         move.b  #7,(%a1)
         move.b  #0x3f,2(%a1)            | mixer: all off
@@ -25,14 +26,7 @@ mono:   move.w  #249,%d1
 1:      clr.b   (%a0)+
         dbra    %d1,1b
         move.b  #0x81,0xff8921          | 12517 Hz mono
-        move.b  #7,(%a1)
-        move.b  #0x3e,2(%a1)            | tone A only
-        move.b  #0,(%a1)
-        move.b  #28,2(%a1)              | period 284: 440 Hz
-        move.b  #1,(%a1)
-        move.b  #1,2(%a1)
-        move.b  #8,(%a1)
-        move.b  #15,2(%a1)
+        tone_a440
         lea     timer_a(%pc),%a2
         move.l  %a2,0x134.w             | timer A: vector 0x4D
         lea     0xfffa00,%a2

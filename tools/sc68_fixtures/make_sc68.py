@@ -19,6 +19,9 @@ and wrapped in sc68 chunks:
                    the system timer's etv_timer
   dma.sc68         STE DMA sound: a stereo frame, a mono frame whose ends clock
                    timer A, and the stereo track again as a plain ST (silent)
+  system.sc68      five tracks checking what TOS and the STE give a replay:
+                   GEMDOS memory, the cookie jar of an STE and of an ST, the
+                   Microwire, RAM above 512 KiB; each plays a tone when all is right
   faults.sc68      three tracks whose replay loops, reads outside the machine, or
                    runs an illegal instruction
   untimed.sc68     one track without a time
@@ -137,6 +140,10 @@ def main():
     write(os.path.join(out, "dma.sc68"),
           disk("DMA Sound", "Velmora", [track("Stereo", 2, assemble("dma.s"), hardware=3),
                                         track("Frame ends", 2), track("Plain ST", 2, hardware=1)]))
+    write(os.path.join(out, "system.sc68"),
+          disk("System", "Velmora", [track("Memory", 1, assemble("system.s"), hardware=3),
+                                     track("STE cookies", 1, hardware=3), track("ST cookies", 1, hardware=1),
+                                     track("Microwire", 1, hardware=3), track("High memory", 1, hardware=3)]))
     write(os.path.join(out, "faults.sc68"),
           disk("Faults", "Velmora", [track("Loops", 1, assemble("faults.s")), track("Outside", 1),
                                      track("Illegal", 1)]))

@@ -19,6 +19,7 @@ struct NamedTune {
 // started on channel B at 8 kHz in frame 10. loop.ym: YM3b, 60 frames of a
 // rising tone on channel C, looping from frame 20. melody.ym: YM6, 8 s of
 // an arpeggio with a SID voice, a buzzer bass and a digidrum, for the demo.
+// digi.ym: MIX1 of two blocks of squares; tracker.ym: YMT2 of two voices.
 inline Tune melody()
 {
     // Tone periods at 2 MHz of A minor, C major, D minor and E major arpeggios.
@@ -54,6 +55,51 @@ inline Tune melody()
             r[15] = 100;                             // at 6144 Hz
         }
         t.frames.push_back(r);
+    }
+    return t;
+}
+
+// A square wave, `half` bytes high then `half` low, `length` bytes long.
+inline std::vector<uint8_t> square(int half, int length, int high, int low)
+{
+    std::vector<uint8_t> bytes;
+    for (int i = 0; i < length; ++i)
+        bytes.push_back(uint8_t((i / half) % 2 ? low : high));
+    return bytes;
+}
+
+// 0.5 s at 400 Hz (20-byte periods at 8 kHz), then 0.25 s at 800 Hz.
+inline Tune mix_tune(bool signed_bytes)
+{
+    Tune t;
+    t.id = "MIX1";
+    t.name = "Digi";
+    t.author = "Velmora";
+    t.drum_attributes = signed_bytes ? 2 : 0;
+    t.sample = signed_bytes ? square(10, 100, 100, 256 - 100) : square(10, 100, 128 + 100, 128 - 100);
+    t.blocks = {{0, 100, 40, 8000}, {0, 40, 100, 16000}};
+    return t;
+}
+
+// Two voices at 50 lines a second: a looping square on voice A at 8 kHz
+// (400 Hz), at 16 kHz from line 10 (800 Hz), silent from line 20; voice B
+// starts a short sample once at line 5, at volume 0.
+inline Tune tracker_tune(const char* id, bool interleaved)
+{
+    Tune t;
+    t.id = id;
+    t.voices = 2;
+    t.rate = 50;
+    t.interleaved = interleaved;
+    t.name = "Tracker";
+    t.samples = {{square(10, 200, 100, 256 - 100), 200, 1}, {square(5, 40, 50, 0), 0, 0}};
+    for (int line = 0; line < 25; ++line) {
+        TrackerCell a{0xFF, uint8_t(line < 20 ? 63 : 0), uint16_t(line < 10 ? 8000 : 16000)};
+        if (line == 0)
+            a.note = 0;
+        TrackerCell b{uint8_t(line == 5 ? 1 : 0xFF), 0, 8000};
+        t.cells.push_back(a);
+        t.cells.push_back(b);
     }
     return t;
 }
@@ -94,6 +140,8 @@ inline std::vector<NamedTune> fixture_tunes()
         loop.frames.push_back(tone_frame(2, 400 - 5 * i, 12));
     tunes.push_back({"loop.ym", loop});
     tunes.push_back({"melody.ym", melody()});
+    tunes.push_back({"digi.ym", mix_tune(false)});
+    tunes.push_back({"tracker.ym", tracker_tune("YMT2", true)});
     return tunes;
 }
 

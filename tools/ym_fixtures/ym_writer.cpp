@@ -30,10 +30,75 @@ void put_frames(std::vector<uint8_t>& out, const std::vector<Frame>& frames, int
     }
 }
 
+void put_texts(std::vector<uint8_t>& out, const Tune& tune)
+{
+    put_text(out, tune.name);
+    put_text(out, tune.author);
+    put_text(out, tune.comment);
+}
+
+const std::string kCheck = "LeOnArD!";
+
+std::vector<uint8_t> write_mix(const Tune& tune)
+{
+    std::vector<uint8_t> out(tune.id.begin(), tune.id.end());
+    out.insert(out.end(), kCheck.begin(), kCheck.end());
+    put(out, tune.drum_attributes, 4);
+    put(out, uint32_t(tune.sample.size()), 4);
+    put(out, uint32_t(tune.blocks.size()), 4);
+    for (const MixBlock& b : tune.blocks) {
+        put(out, b.start, 4);
+        put(out, b.length, 4);
+        put(out, b.repeats, 2);
+        put(out, b.rate, 2);
+    }
+    put_texts(out, tune);
+    out.insert(out.end(), tune.sample.begin(), tune.sample.end());
+    return out;
+}
+
+std::vector<uint8_t> write_tracker(const Tune& tune)
+{
+    std::vector<uint8_t> out(tune.id.begin(), tune.id.end());
+    out.insert(out.end(), kCheck.begin(), kCheck.end());
+    const uint32_t lines = tune.voices ? uint32_t(tune.cells.size() / tune.voices) : 0;
+    put(out, tune.voices, 2);
+    put(out, tune.rate, 2);
+    put(out, lines, 4);
+    put(out, tune.loop_frame, 4);
+    put(out, uint32_t(tune.samples.size()), 2);
+    put(out, tune.interleaved ? 1u : 0u, 4);
+    put_texts(out, tune);
+    for (const TrackerSample& s : tune.samples) {
+        put(out, uint32_t(s.data.size()), 2);
+        if (tune.id == "YMT2") {
+            put(out, s.loop_length, 4);
+            put(out, s.flags, 2);
+        }
+        out.insert(out.end(), s.data.begin(), s.data.end());
+    }
+    std::vector<uint8_t> table;
+    for (const TrackerCell& c : tune.cells)
+        table.insert(table.end(), {c.note, c.volume, uint8_t(c.rate >> 8), uint8_t(c.rate)});
+    const size_t columns = size_t(tune.voices) * 4;
+    if (!tune.interleaved) {
+        out.insert(out.end(), table.begin(), table.end());
+        return out;
+    }
+    for (size_t column = 0; column < columns; ++column)
+        for (uint32_t line = 0; line < lines; ++line)
+            out.push_back(table[line * columns + column]);
+    return out;
+}
+
 }  // namespace
 
 std::vector<uint8_t> write(const Tune& tune)
 {
+    if (tune.id == "MIX1")
+        return write_mix(tune);
+    if (tune.id == "YMT1" || tune.id == "YMT2")
+        return write_tracker(tune);
     std::vector<uint8_t> out(tune.id.begin(), tune.id.end());
     if (tune.id == "YM2!" || tune.id == "YM3!" || tune.id == "YM3b") {
         put_frames(out, tune.frames, 14, true);
@@ -42,8 +107,7 @@ std::vector<uint8_t> write(const Tune& tune)
                 out.push_back(uint8_t(tune.loop_frame >> (8 * i)));  // little-endian
         return out;
     }
-    const std::string check = "LeOnArD!";
-    out.insert(out.end(), check.begin(), check.end());
+    out.insert(out.end(), kCheck.begin(), kCheck.end());
     put(out, uint32_t(tune.frames.size()), 4);
     put(out, (tune.interleaved ? 1u : 0u) | tune.drum_attributes, 4);
     if (tune.id == "YM4!") {
@@ -61,9 +125,7 @@ std::vector<uint8_t> write(const Tune& tune)
         put(out, uint32_t(drum.size()), 4);
         out.insert(out.end(), drum.begin(), drum.end());
     }
-    put_text(out, tune.name);
-    put_text(out, tune.author);
-    put_text(out, tune.comment);
+    put_texts(out, tune);
     put_frames(out, tune.frames, 16, tune.interleaved);
     const std::string end = "End!";
     out.insert(out.end(), end.begin(), end.end());

@@ -71,8 +71,8 @@ TEST(SteDma, OutputsStereoAtTheOutputRate)
     for (int i = 0; i < 500; i++) {
         int left = 0, right = 0;
         dma.next_output(left, right);
-        ASSERT_EQ(left, 64 * 128) << i;
-        ASSERT_EQ(right, -32 * 128) << i;
+        ASSERT_EQ(left, 64 * SteDma::kLevelScale) << i;
+        ASSERT_EQ(right, -32 * SteDma::kLevelScale) << i;
     }
     // The microwire registers read back what was written.
     dma.write(0x24, 0x07);

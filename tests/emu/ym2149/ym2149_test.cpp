@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -62,22 +63,57 @@ TEST(Ym2149, TonesAboveHalfTheRateDoNotFoldBack)
     }
 }
 
-TEST(Ym2149, FixedVolumeStepsAreLogarithmic)
+// The DAC levels measured on a YM2149, in dB below level 31, for the fixed
+// volumes 1 to 15 (5-bit levels 3, 5, ... 31).
+TEST(Ym2149, FixedVolumesHaveTheMeasuredLevels)
 {
+    const double measured_db[16] = {0,      -42.25, -37.10, -33.97, -30.55, -27.87, -24.68, -22.18,
+                                    -19.09, -16.57, -13.49, -11.02, -7.95,  -5.44,  -2.41,  0.0};
     auto loudness = [](int volume) {
         Chip chip;
         play_tone(chip, 0, 100);
         chip.write_register(8, uint8_t(volume));
         return signal_measure::rms(render(chip, kRate / 4), 4000);
     };
-    double full = loudness(15);
-    // Each 4-bit step is two 5-bit steps of about 1.5 dB.
-    EXPECT_NEAR(full / loudness(13), 2.0, 0.1);
-    EXPECT_NEAR(full / loudness(9), 8.0, 0.5);
-    EXPECT_LT(loudness(1), full / 100);
+    const double full = loudness(15);
+    for (int volume = 1; volume < 15; ++volume)
+        EXPECT_NEAR(20 * std::log10(loudness(volume) / full), measured_db[volume], 0.1) << volume;
     EXPECT_EQ(loudness(0), 0.0);
-    for (int level = 1; level < 32; ++level)
+    // The envelope's 32 steps take the same DAC: levels 0 and 1 are silent.
+    EXPECT_EQ(Chip::amplitude(0), 0);
+    EXPECT_EQ(Chip::amplitude(1), 0);
+    for (int level = 2; level < 32; ++level) {
         EXPECT_LT(Chip::amplitude(level - 1), Chip::amplitude(level)) << level;
+        EXPECT_NEAR(double(Chip::amplitude(level)) / Chip::amplitude(31), ym2149::kDacLevels[level] / 100000.0,
+                    0.001)
+            << level;
+    }
+}
+
+// Tied together, the channels load one another: two at full give 1.6 times
+// one, three twice one; quiet channels still add almost linearly.
+TEST(Ym2149, TiedChannelsMixBelowTheirSum)
+{
+    const double one = Chip::mixed_amplitude(31, 0, 0);
+    EXPECT_NEAR(Chip::mixed_amplitude(31, 31, 0) / one, 1.6, 0.002);
+    EXPECT_NEAR(Chip::mixed_amplitude(31, 31, 31) / one, 2.0, 0.002);
+    EXPECT_NEAR(Chip::mixed_amplitude(31, 31, 31), 19300, 1);
+    EXPECT_EQ(Chip::mixed_amplitude(0, 31, 0), Chip::amplitude(31));
+    const double quiet = Chip::amplitude(11);
+    EXPECT_NEAR(Chip::mixed_amplitude(11, 11, 0) / quiet, 2.0, 0.05);
+
+    // Three tones in step sound as loud as the mix says.
+    auto loudness = [](int channels) {
+        Chip chip;
+        for (int ch = 0; ch < 3; ++ch)
+            play_tone(chip, ch, 100);
+        chip.write_register(7, 0x38);
+        for (int ch = channels; ch < 3; ++ch)
+            chip.write_register(8 + ch, 0);
+        return signal_measure::rms(render(chip, kRate / 4), 4000);
+    };
+    EXPECT_NEAR(loudness(2) / loudness(1), 1.6, 0.02);
+    EXPECT_NEAR(loudness(3) / loudness(1), 2.0, 0.02);
 }
 
 // The first three cycles of each shape, one letter per cycle: D falls from

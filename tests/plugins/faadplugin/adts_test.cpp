@@ -20,6 +20,34 @@ TEST(AdtsHeader, ReadsSyncRateAndFrameLength)
     EXPECT_EQ(adts::find_sync(bytes, 4), -1);
 }
 
+TEST(AdtsHeader, FrameHeadersAndTheirStream)
+{
+    const unsigned char stereo[] = {0xFF, 0xF1, 0x50, 0x80, 0x2E, 0x9F};
+    EXPECT_TRUE(adts::is_frame_header(stereo));
+    struct Case {
+        unsigned char bytes[6];
+        bool header, same;
+    };
+    const Case cases[] = {
+        {{0xFF, 0xF1, 0x50, 0x80, 0x00, 0xDF}, false, true},  // length 6: less than a header
+        {{0xFF, 0xF1, 0x50, 0x80, 0xC1, 0x5F}, false, true},  // 1546 = 2 x 768 + 10: too long
+        {{0xFF, 0xF1, 0x50, 0x80, 0xC1, 0x3F}, true, true},   // 1545: the longest stereo frame
+        {{0xFF, 0xF1, 0x50, 0x40, 0x2E, 0x9F}, true, false},  // mono
+        {{0xFF, 0xF1, 0x4C, 0x80, 0x2E, 0x9F}, true, false},  // 48000 Hz
+        {{0xFF, 0xF1, 0x7C, 0x80, 0x2E, 0x9F}, false, false}, // reserved rate
+        {{0xFF, 0xF1, 0x52, 0xBC, 0x2E, 0x9F}, true, true},   // private and copyright bits
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(adts::is_frame_header(c.bytes), c.header) << &c - cases;
+        EXPECT_EQ(adts::same_stream(c.bytes, stereo), c.same) << &c - cases;
+    }
+    // A header is found only with its six bytes inside the count.
+    const unsigned char bytes[] = {0xFF, 0xF1, 0x50, 0x40, 0x2E, 0x9F, 0x00, 0xFF, 0xF1, 0x50, 0x80, 0x2E, 0x9F};
+    EXPECT_EQ(adts::find_frame(bytes, 13, nullptr), 0);
+    EXPECT_EQ(adts::find_frame(bytes, 13, stereo), 7);
+    EXPECT_EQ(adts::find_frame(bytes, 12, stereo), -1);
+}
+
 TEST(AdtsHeader, SummaryOfAScan)
 {
     adts::Summary s = adts::summarize(430, 159960, 44100);

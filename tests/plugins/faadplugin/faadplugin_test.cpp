@@ -177,6 +177,14 @@ TEST(AacSong, AdtsScanGivesLengthAndSeekStep)
     EXPECT_EQ(faad()->length, 9984);
     faad()->close_song();
 
+    // A damaged header in the middle: the scan goes on at the next frame.
+    std::vector<uint8_t> damaged = adts_headers(430, 372);
+    damaged[215 * 372] = 0;
+    write_bytes("headers_damaged.aac", damaged);
+    ASSERT_EQ(faad()->init_file("headers_damaged.aac"), 0);
+    EXPECT_EQ(faad()->length, static_cast<int>(429 / (44100.0f / 1024) * 1000));
+    faad()->close_song();
+
     // 128 kbit/s: the file moves on by 163840 bytes from where it was read
     // to, a window (1536 bytes) ahead of the decoder, then to the next frame.
     write_bytes("headers_long.aac", adts_headers(1300, 372));
@@ -265,6 +273,66 @@ TEST(AacSong, FailedStartsLeaveNothingOpen)
     EXPECT_EQ(faad()->fill_buffer(buf.data(), 8192), 8192);
     faad()->close_song();
 }
+
+// Values before the engine's silence after the song.
+size_t sounding_values(const std::vector<int16_t>& values)
+{
+    size_t n = values.size();
+    while (n > 0 && values[n - 1] == 0)
+        --n;
+    return n;
+}
+
+struct Damage {
+    const char* name;
+    int offset;  // from the middle frame's header
+    int count;   // bytes inverted
+    bool decoder_notices;
+};
+
+void PrintTo(const Damage& d, std::ostream* out)
+{
+    *out << d.name;
+}
+
+class AacDamaged : public ::testing::TestWithParam<Damage> {};
+
+// The stereo fixture (22 frames) with bytes inverted at its middle frame.
+// A damaged length field only misleads the length scan; other damage the
+// decoder reports, and the faad tool stops there: then the reference is the
+// whole file less the frame lost.
+TEST_P(AacDamaged, PlaysToWithinAFrameOfFaad)
+{
+    if (!have_faad())
+        GTEST_SKIP() << "the faad tool (Debian package faad) is needed";
+    const Damage& d = GetParam();
+    std::vector<uint8_t> bytes = read_bytes(aac_fixture("stereo.aac"));
+    size_t header = bytes.size() / 2;
+    while (!(bytes[header] == 0xFF && (bytes[header + 1] & 0xF6) == 0xF0))
+        ++header;
+    for (int i = 0; i < d.count; ++i)
+        bytes[header + d.offset + i] ^= 0xFF;
+    const std::string path = std::string("damaged_") + d.name + "_" + std::to_string(getpid()) + ".aac";
+    write_bytes(path, bytes);
+
+    player_playback::Playback playback = player_playback::play(faadplugin::get_plugin, path, 44100, 2);
+    ASSERT_TRUE(playback.started);
+    std::vector<int16_t> faad_damaged = faad_reference(path);
+    std::vector<int16_t> whole = faad_reference(aac_fixture("stereo.aac"));
+    const size_t frame_values = 1024 * 2;
+    const size_t expected = d.decoder_notices ? whole.size() - frame_values : faad_damaged.size();
+    EXPECT_NEAR(static_cast<double>(sounding_values(playback.values)), static_cast<double>(expected),
+                static_cast<double>(frame_values));
+    ASSERT_GE(playback.values.size(), faad_damaged.size());
+    std::vector<int16_t> head(playback.values.begin(), playback.values.begin() + faad_damaged.size());
+    EXPECT_LE(max_step(head, faad_damaged), 1);
+    std::remove(path.c_str());
+}
+
+INSTANTIATE_TEST_SUITE_P(Middle, AacDamaged,
+                         ::testing::Values(Damage{"length_field", 4, 1, false}, Damage{"header", 0, 8, true},
+                                           Damage{"payload", 20, 20, true}),
+                         [](const ::testing::TestParamInfo<Damage>& info) { return std::string(info.param.name); });
 
 TEST(AacPlayer, RawAndMp4PlayThroughTheEngine)
 {

@@ -242,4 +242,36 @@ TEST(FlacFrames, FrameLargerThanAnnouncedEndsTheSong)
     flac()->close_song();
 }
 
+// The stereo fixture's first frame (4096 samples), then a frame of 4608 that
+// the stream's announced maximum does not allow: the call that meets it still
+// hands out the first frame.
+TEST(FlacFrames, FailedDecodeStepKeepsWhatTheCallCopied)
+{
+    if (!codec_test::run_command("command -v flac > /dev/null"))
+        GTEST_SKIP() << "the flac tool is needed";
+    const std::string own = std::string(VELMORA_BUILD_DIR) + "/flac_grows_" + std::to_string(getpid());
+    ASSERT_TRUE(codec_test::run_command(
+        "flac -s -f -b 4608 --force-raw-format --endian=little --sign=signed --channels=2 --bps=16 "
+        "--sample-rate=44100 -o " + own + "_big.flac " + pcm_source("stereo16_44k.s16")));
+    std::vector<uint8_t> stereo = codec_test::read_bytes(flac_fixture("stereo16.flac"));
+    std::vector<uint8_t> big = codec_test::read_bytes(own + "_big.flac");
+    FrameBounds s = frame_bounds(flac_fixture("stereo16.flac"));
+    FrameBounds b = frame_bounds(own + "_big.flac");
+    std::vector<uint8_t> spliced(stereo.begin(), stereo.begin() + s.first_frame_end);
+    spliced.insert(spliced.end(), big.begin() + b.metadata_end, big.begin() + b.first_frame_end);
+    codec_test::write_bytes(own + ".flac", spliced);
+
+    ASSERT_EQ(flac()->init_file((own + ".flac").c_str()), 0);
+    std::vector<uint8_t> buf(32768);
+    ASSERT_EQ(flac()->fill_buffer(buf.data(), 32768), 4096 * 4);
+    std::vector<int32_t> source = codec_test::read_pcm(pcm_source("stereo16_44k.s16"), 2);
+    std::vector<int16_t> played = codec_test::to_int16(buf);
+    for (size_t i = 0; i < 4096 * 2; ++i)
+        ASSERT_EQ(played[i], source[i]) << "value " << i;
+    EXPECT_EQ(flac()->fill_buffer(buf.data(), 32768), 0);
+    flac()->close_song();
+    std::remove((own + ".flac").c_str());
+    std::remove((own + "_big.flac").c_str());
+}
+
 }  // namespace

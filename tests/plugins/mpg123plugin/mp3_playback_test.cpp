@@ -133,7 +133,7 @@ TEST_F(Mp3Playback, TagAndLengthReachTheStatus)
     EXPECT_EQ(s.info_values[1], "Album A (2020)");
     EXPECT_EQ(s.info_values[2], "Artist B");
     EXPECT_EQ(s.info_keys[3], "Format");
-    EXPECT_EQ(s.length, static_cast<int>(ReferencePcm(mp3).size() / 4 / 44));
+    EXPECT_EQ(s.length, static_cast<int>(ReferencePcm(mp3).size() / 4 * 1000 / 44100));
 }
 
 TEST_F(Mp3Playback, BadFilesFailTheirStart)

@@ -60,8 +60,6 @@ TEST(Mpg123Plugin, DecodesLikeTheReferenceDecoder)
         EXPECT_EQ(p->info_values[i], values[i]);
     }
     const std::vector<uint8_t> reference = mp3_fixtures::ReferencePcm(mp3);
-    // Samples per millisecond truncated: 44 per ms at 44100 Hz.
-    EXPECT_EQ(p->length, static_cast<int>(reference.size() / 4 / 44));
     // Odd request sizes end in the middle of a frame at every step.
     EXPECT_EQ(DecodeAll(p, 8192 + 12), reference);
     EXPECT_EQ(p->fill_buffer(std::vector<uint8_t>(8192).data(), 8192), 0);
@@ -70,6 +68,27 @@ TEST(Mpg123Plugin, DecodesLikeTheReferenceDecoder)
     EXPECT_EQ(p->info_count, 0);
     EXPECT_EQ(p->fill_buffer(std::vector<uint8_t>(8192).data(), 8192), 0);
     EXPECT_EQ(p->set_position(1000, 0), 0);
+}
+
+// At rates that are no whole number of kHz the length once came out 0.23%
+// long: more than a frame (26 ms) from 12 s on.
+TEST(Mpg123Plugin, LengthWithinOneFrameOfTheReference)
+{
+    struct Case {
+        int rate, channels;
+        double seconds;
+    };
+    const Case cases[] = {{44100, 2, 20.0}, {22050, 1, 20.0}, {48000, 2, 2.5}};
+    Plugin* p = Record();
+    for (const Case& c : cases) {
+        const std::string name = "plugin_length_" + std::to_string(c.rate);
+        const std::string mp3 = mp3_fixtures::MakeMp3(name, c.seconds, c.rate, c.channels);
+        const size_t frames = mp3_fixtures::ReferencePcm(mp3).size() / (2 * c.channels);
+        ASSERT_EQ(p->init_file(mp3.c_str()), 0) << name;
+        const int frame_samples = c.rate < 32000 ? 576 : 1152;  // layer 3, MPEG-2 / MPEG-1
+        EXPECT_NEAR(p->length, frames * 1000.0 / c.rate, frame_samples * 1000.0 / c.rate) << name;
+        p->close_song();
+    }
 }
 
 TEST(Mpg123Plugin, MonoLayer2AndNoTag)

@@ -7,6 +7,8 @@
 #include <array>
 #include <chrono>
 #include <cmath>
+#include <cstddef>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -202,6 +204,68 @@ TEST(Sc68Plugin, SteDmaSoundPlaysInStereo)
     EXPECT_LT(rms(&plain[0][kRate / 4], kRate / 4), 100);
     EXPECT_LT(rms(&plain[1][kRate / 4], kRate / 4), 100);
     sc68()->close_song();
+}
+
+// Each track checks what TOS or the STE gives it and plays its tone only when
+// all is right; the Microwire track also turns the master volume 12 dB down.
+TEST(Sc68Plugin, ReplaysFindTosMemoryCookiesMicrowireAndHighMemory)
+{
+    ASSERT_EQ(sc68()->init_file(fixture("system.sc68").c_str()), 0);
+    const std::vector<int16_t> memory = render(1.0);
+    ASSERT_FALSE(memory.empty());
+    const double full = rms(&memory[kRate / 4], kRate / 4);
+    EXPECT_GT(full, 3000);
+    // Period 284 of the PAL ST's YM clock (8021247 / 4 Hz): 441.3 Hz.
+    EXPECT_NEAR(frequency(std::vector<int16_t>(memory.begin() + kRate / 4, memory.end())), 441.3, 2);
+    const struct {
+        int subtune;
+        const char* name;
+        double gain;
+    } cases[] = {{1, "STE cookies", 1.0}, {2, "ST cookies", 1.0}, {3, "Microwire", 0.2512}, {4, "High memory", 1.0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(sc68()->set_position(0, c.subtune), 0);
+        const std::vector<int16_t> pcm = render(0.5);
+        ASSERT_FALSE(pcm.empty());
+        EXPECT_NEAR(rms(&pcm[kRate / 4], kRate / 4) / full, c.gain, 0.03);
+    }
+    sc68()->close_song();
+}
+
+// The machine's RAM is taken from the allocator when a track starts and all
+// of it is given back at the close.
+TEST(Sc68Engine, MachineMemoryLivesWhileADiskIsOpen)
+{
+    // Each block carries its size in front of it.
+    static size_t in_use = 0;
+    sc68plugin::api68_init_t init{0,
+                                  [](unsigned size) -> void* {
+                                      void* block = std::malloc(size + sizeof(std::max_align_t));
+                                      if (!block)
+                                          return nullptr;
+                                      std::memcpy(block, &size, sizeof size);
+                                      in_use += size;
+                                      return static_cast<unsigned char*>(block) + sizeof(std::max_align_t);
+                                  },
+                                  [](void* block) {
+                                      unsigned char* start = static_cast<unsigned char*>(block) - sizeof(std::max_align_t);
+                                      unsigned size;
+                                      std::memcpy(&size, start, sizeof size);
+                                      in_use -= size;
+                                      std::free(start);
+                                  },
+                                  "./", nullptr, 0, nullptr};
+    sc68plugin::api68_t* api = sc68plugin::api68_init(&init);
+    ASSERT_NE(api, nullptr);
+    EXPECT_EQ(in_use, 0u);
+    ASSERT_EQ(sc68plugin::api68_load_file(api, fixture("system.sc68").c_str()), 0);
+    ASSERT_EQ(sc68plugin::api68_play(api, 1), 0);
+    EXPECT_EQ(in_use, 1u << 20);  // a 1040 ST's megabyte
+    ASSERT_EQ(sc68plugin::api68_play(api, 2), 0);
+    EXPECT_EQ(in_use, 1u << 20);
+    sc68plugin::api68_close(api);
+    EXPECT_EQ(in_use, 0u);
+    sc68plugin::api68_shutdown(api);
 }
 
 // gzip, ICE on the whole file, ICE on the music data alone.

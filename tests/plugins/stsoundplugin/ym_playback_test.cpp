@@ -66,6 +66,29 @@ TEST_F(YmPlayback, SongWithoutLengthGetsEightySeconds)
     EXPECT_EQ(player_->Status().length, 5000);
 }
 
+TEST_F(YmPlayback, SampleSongsPlayToTheirLength)
+{
+    ymwriter::Tune mix;
+    mix.id = "MIX1";
+    mix.name = "Digi";
+    mix.sample.assign(200, 0x80);
+    mix.blocks = {{0, 200, 60, 10000}};  // 1.2 s
+    ymwriter::Tune tracker;
+    tracker.id = "YMT2";
+    tracker.voices = 3;
+    tracker.rate = 50;
+    tracker.author = "Velmora";
+    tracker.cells.assign(3 * 150, ymwriter::TrackerCell{});  // 3 s
+    for (const auto& [tune, length] : {std::pair{mix, 1200}, std::pair{tracker, 3000}}) {
+        std::string path = files.save("sample_song.ym", ymwriter::write(tune));
+        ASSERT_TRUE(player_->PlaySong(path.c_str(), nullptr, 0, 0, -1)) << tune.id;
+        SongStatus s = player_->Status();
+        EXPECT_EQ(s.length, length) << tune.id;
+        ASSERT_EQ(s.info_count, 1) << tune.id;
+        EXPECT_EQ(s.info_values[0], tune.id == "MIX1" ? "Digi" : "Velmora");
+    }
+}
+
 TEST_F(YmPlayback, BrokenFileFailsItsStart)
 {
     std::vector<uint8_t> bytes = ymwriter::write(ymwriter::fixture_tunes().front().tune);

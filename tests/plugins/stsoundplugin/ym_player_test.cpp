@@ -101,9 +101,10 @@ TEST(YmPlayer, DigidrumPlaysItsSample)
         t.frames[0][15] = 77;
         std::vector<int16_t> out = play(t, 20 * int(kFrame));
         EXPECT_NEAR(frequency(slice(out, 100, 4000), kRate, 0, 1000), timer / 16, 1.0) << id;
-        // 800 samples last 0.1 s; then the channel is quiet.
+        // 800 samples last 0.1 s; then the channel is quiet but for the
+        // slow fade of the DC filter.
         EXPECT_GT(roughness(out, 100, 4000), 300.0) << id;
-        EXPECT_LT(roughness(out, 4600, 8000), 1.0) << id;
+        EXPECT_LT(roughness(out, 4600, 8000), 3.0) << id;
     }
 
     // The committed YM6 file: an 8-bit ramp of 32 steps on channel B from frame 10.
@@ -129,7 +130,8 @@ TEST(YmPlayer, TimerEffectsSetTheirPitch)
                           Case{"SID voice", "YM5!", 0x10, 1, 154, 15, 2457600.0 / (4 * 154) / 2},
                           Case{"SID voice", "YM6!", 0x10, 2, 60, 12, 2457600.0 / (10 * 60) / 2},
                           Case{"Sinus-SID", "YM6!", 0x90, 1, 40, 15, 2457600.0 / (4 * 40) / 8},
-                          Case{"Sync-Buzzer", "YM6!", 0xD0, 3, 200, 0x10, 2457600.0 / (16 * 200)}}) {
+                          Case{"Sync-Buzzer", "YM6!", 0xD0, 3, 200, 0x10, 2457600.0 / (16 * 200)},
+                          Case{"count 0 as 256", "YM6!", 0x10, 1, 0, 15, 2457600.0 / (4 * 256) / 2}}) {
         // The buzzer restarts a falling saw, written in the first frame only.
         std::vector<Frame> frames(50, silent_frame());
         for (Frame& f : frames) {

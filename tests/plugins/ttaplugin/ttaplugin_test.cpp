@@ -56,8 +56,7 @@ TEST_P(TtaExact, PlaysTheSourceExactly)
     EXPECT_EQ(tta()->clockfreq, 360);
     EXPECT_EQ(tta()->subtunes, 1);
     std::vector<int16_t> expected = expected_values(c);
-    // Whole seconds: all fixtures are shorter than one.
-    EXPECT_EQ(tta()->length, 0);
+    EXPECT_EQ(tta()->length, static_cast<int>(expected.size() / c.channels * 1000 / c.rate));
     EXPECT_EQ(codec_test::play_all(tta()), expected);
     std::vector<uint8_t> buf(8192);
     EXPECT_EQ(tta()->fill_buffer(buf.data(), 8192), 0);
@@ -138,25 +137,26 @@ TEST(TtaSong, BadFilesFailAndLeaveNothingOpen)
     }
 }
 
-// A 61.9 s file of two sines made here by ffmpeg, and its PCM.
+// Two sines of `seconds` made by ffmpeg as <name>.s16 and <name>.tta in the
+// test's folder. Made once for all test processes: each writes its own copy
+// and the first to finish renames it into place. False without ffmpeg.
+bool make_tta(const std::string& name, int rate, int channels, double seconds)
+{
+    if (read_bytes(name + ".tta").size() > 0)
+        return true;
+    const std::string own = name + "_" + std::to_string(getpid());
+    const std::string sines = channels == 2 ? "sin(440*2*PI*t)*0.5|sin(660*2*PI*t)*0.4" : "sin(440*2*PI*t)*0.5";
+    const std::string format = " -f s16le -ar " + std::to_string(rate) + " -ac " + std::to_string(channels);
+    return run_command("ffmpeg -v error -y -f lavfi -i 'aevalsrc=" + sines + ":s=" + std::to_string(rate) +
+                       ":d=" + std::to_string(seconds) + "' -c:a pcm_s16le" + format + " " + own +
+                       ".s16 && ffmpeg -v error -y" + format + " -i " + own + ".s16 -c:a tta " + own +
+                       ".tta && mv " + own + ".s16 " + name + ".s16 && mv " + own + ".tta " + name + ".tta");
+}
+
+// A 61.9 s file of two sines, and its PCM.
 class TtaLongSong : public ::testing::Test {
   protected:
-    // Made once for all test processes: each writes its own copy and the
-    // first to finish renames it into place.
-    static void SetUpTestSuite()
-    {
-        if (codec_test::read_bytes("long.tta").size() > 0) {
-            made_ = true;
-            return;
-        }
-        const std::string own = "long_" + std::to_string(getpid());
-        const std::string make =
-            "ffmpeg -v error -y -f lavfi -i 'aevalsrc=sin(440*2*PI*t)*0.5|sin(660*2*PI*t)*0.4:s=44100:d=61.9' "
-            "-c:a pcm_s16le -f s16le " + own + ".s16 && ffmpeg -v error -y -f s16le -ar 44100 -ac 2 -i " +
-            own + ".s16 -c:a tta " + own + ".tta && mv " + own + ".s16 long.s16 && mv " + own +
-            ".tta long.tta";
-        made_ = run_command(make);
-    }
+    static void SetUpTestSuite() { made_ = make_tta("long", 44100, 2, 61.9); }
     void SetUp() override
     {
         if (!made_)
@@ -182,9 +182,9 @@ class TtaLongSong : public ::testing::Test {
 };
 bool TtaLongSong::made_ = false;
 
-TEST_F(TtaLongSong, LengthIsInWholeSeconds)
+TEST_F(TtaLongSong, LengthIsExact)
 {
-    EXPECT_EQ(tta()->length, 61000);
+    EXPECT_EQ(tta()->length, 61900);
 }
 
 TEST_F(TtaLongSong, SeeksInWholeFramesOf1044Ms)
@@ -217,6 +217,51 @@ TEST_F(TtaLongSong, SeekPastTheLastFrameEndsWithThePlayersCount)
     // Frame 0 + 95 is past the 60 frames; the decoder stays, the count moves.
     EXPECT_EQ(tta()->set_position(100000, 0), static_cast<int>((44100.0 * 95 * 1044 / 1000 - 44100) * 1000 / 44100));
     EXPECT_EQ(play_frames(100).size(), 200u);
+}
+
+// The engine ends a song at its length: once taken in whole seconds, every
+// file ended up to a second early.
+TEST(TtaPlayer, SongsOfBrokenSecondsPlayToTheirLastSample)
+{
+    struct Case {
+        const char* name;
+        int rate, channels;
+        double seconds;
+    };
+    const Case cases[] = {{"broken_mono", 22050, 1, 1.3}, {"broken_stereo", 44100, 2, 1.7}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!make_tta(c.name, c.rate, c.channels, c.seconds))
+            GTEST_SKIP() << "ffmpeg is needed to make the files";
+        std::vector<int16_t> source = codec_test::to_int16(read_bytes(std::string(c.name) + ".s16"));
+        player_playback::Playback playback =
+            player_playback::play(ttaplugin::get_plugin, std::string(c.name) + ".tta", c.rate, c.channels);
+        ASSERT_TRUE(playback.started);
+        EXPECT_EQ(playback.status.length, static_cast<int>(source.size() / c.channels * 1000 / c.rate));
+        ASSERT_GE(playback.values.size(), source.size());
+        EXPECT_TRUE(std::equal(source.begin(), source.end(), playback.values.begin()));
+    }
+}
+
+// Cut in its second TTA frame: the first plays, then the song ends with a line.
+TEST(TtaSong, DecodeErrorEndsTheSongWithALogLine)
+{
+    if (!make_tta("broken_stereo", 44100, 2, 1.7))
+        GTEST_SKIP() << "ffmpeg is needed to make the file";
+    std::vector<uint8_t> audio = read_bytes("broken_stereo.tta");
+    audio.resize(audio.size() * 3 / 4);
+    const std::string path = "cut_" + std::to_string(getpid()) + ".tta";
+    codec_test::write_bytes(path, audio);
+    testing::internal::CaptureStderr();
+    ASSERT_EQ(tta()->init_file(path.c_str()), 0);
+    std::vector<int16_t> played = codec_test::play_all(tta());
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("ttaplugin:fill_buffer - Couldn't decode the file, ending the song\n"), std::string::npos) << log;
+    // FFmpeg's warning of the corrupt packet stays out of the log.
+    EXPECT_EQ(log.find("[tta @"), std::string::npos) << log;
+    EXPECT_EQ(played.size(), 46080u * 2);
+    tta()->close_song();
+    std::remove(path.c_str());
 }
 
 TEST(TtaPlayer, PlaysTheSourceThroughTheEngine)

@@ -1,130 +1,28 @@
-// Songs played through the registered plug-in on the Amiga machine, with the
-// score and players the build assembles.
-//
-// The reader here is not paced like an audio device: while the machine starts
-// or changes subsong the hand-off answers at once with silent blocks. The
-// fixtures sound without a pause, so silent blocks are left out.
-#include <gtest/gtest.h>
+// Songs played through the registered plug-in on the Amiga machine: custom
+// modules and the ProTracker player.
 #include <libmodplug/modplug.h>
-#include <unistd.h>
 
-#include <cmath>
-#include <filesystem>
+#include <algorithm>
 #include <fstream>
 #include <iterator>
-#include <string>
-#include <vector>
 
-#include "plugins/uadeplugin/sound_handoff.h"
-#include "plugins/uadeplugin/uadeplugin.h"
+#include "amiga_render.h"
 
 namespace {
 
+using namespace amiga_test;
 namespace fs = std::filesystem;
-
-constexpr int kRate = 44100;
-
-bool silent(const std::vector<uint8_t>& block)
-{
-    for (uint8_t byte : block)
-        if (byte != 0)
-            return false;
-    return true;
-}
-
-struct Render {
-    std::vector<int16_t> left, right;
-    int subtunes = 0;
-    std::vector<int> subtune_at;  // subtune playing at each half second
-};
-
-class AmigaPlay : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        const fs::path run = fs::path(VELMORA_BUILD_DIR) / "run";
-        if (!fs::exists(run / "score"))
-            GTEST_SKIP() << "no assembled score in " << run;
-        ASSERT_EQ(chdir(run.c_str()), 0);
-        plugin = uadeplugin::get_plugin();
-        ASSERT_NE(plugin, nullptr);
-    }
-    void TearDown() override
-    {
-        if (plugin)
-            plugin->close_song();
-    }
-
-    Render render(const std::string& path, double limit_seconds)
-    {
-        Render r;
-        EXPECT_EQ(plugin->init_file(path.c_str()), 0);
-        std::vector<uint8_t> buffer(uadeplugin::kSoundBlockBytes);
-        while (r.left.size() < size_t(limit_seconds * kRate)) {
-            const int got = plugin->fill_buffer(buffer.data(), int(buffer.size()));
-            if (got <= 0)
-                break;
-            if (silent(buffer))
-                continue;
-            for (int i = 0; i + 3 < got; i += 4) {
-                r.left.push_back(int16_t(buffer[size_t(i)] | buffer[size_t(i) + 1] << 8));
-                r.right.push_back(int16_t(buffer[size_t(i) + 2] | buffer[size_t(i) + 3] << 8));
-                if (r.left.size() % (kRate / 2) == 0)
-                    r.subtune_at.push_back(plugin->subtune);
-            }
-        }
-        r.subtunes = plugin->subtunes;
-        plugin->close_song();
-        return r;
-    }
-
-    Plugin* plugin = nullptr;
-};
-
-// Rises through zero a second, counted once the wave has been below -level:
-// the machine's output ripples about zero.
-template <typename T>
-double frequency(const std::vector<T>& s, double from, double to)
-{
-    constexpr int kLevel = 500;
-    int rises = 0;
-    bool below = false;
-    size_t first = 0, last = 0;
-    for (size_t i = size_t(from * kRate) + 1; i < size_t(to * kRate) && i < s.size(); i++) {
-        if (s[i] < -kLevel)
-            below = true;
-        else if (below && s[i - 1] < 0 && s[i] >= 0) {
-            below = false;
-            if (rises++ == 0)
-                first = i;
-            last = i;
-        }
-    }
-    return rises < 2 ? 0 : (rises - 1) * double(kRate) / double(last - first);
-}
-
-// Seconds from the start to the first and past the last sample above a level.
-std::pair<double, double> sound_span(const std::vector<int16_t>& s)
-{
-    size_t first = s.size(), last = 0;
-    for (size_t i = 0; i < s.size(); i++)
-        if (std::abs(s[i]) > 1000) {
-            first = std::min(first, i);
-            last = i;
-        }
-    return {double(first) / kRate, double(last + 1) / kRate};
-}
 
 TEST_F(AmigaPlay, CustomModulePlaysEachSubsongToItsEnd)
 {
     const Render r = render(std::string(VELMORA_TEST_DIR) + "/fixtures/CUST.tones", 20.0);
     EXPECT_EQ(r.subtunes, 3);
-    // Subsongs of 1, 1.5 and 2 seconds at 1108, 1478 and 2217 Hz, one after the other, then the end
-    // (a subsong change drops what the hand-off held: up to two blocks).
+    // Subsongs of 1, 1.5 and 2 seconds at 1108, 1478 and 2217 Hz, one after the other, each to its
+    // end, then the end.
     const auto [begin, end] = sound_span(r.left);
     EXPECT_LT(begin, 0.05);
-    EXPECT_NEAR(end - begin, 4.4, 0.15);
-    EXPECT_NEAR(double(r.left.size()) / kRate, 4.4, 0.2);
+    EXPECT_NEAR(end - begin, 4.5, 0.08);
+    EXPECT_NEAR(double(r.left.size()) / kRate, 4.5, 0.1);
     EXPECT_NEAR(frequency(r.left, begin + 0.1, begin + 0.9), 1108.4, 5);
     EXPECT_NEAR(frequency(r.left, begin + 1.2, begin + 2.1), 1477.9, 5);
     EXPECT_NEAR(frequency(r.right, begin + 2.7, begin + 4.0), 2216.8, 5);
@@ -145,20 +43,36 @@ TEST_F(AmigaPlay, ChosenSubsongStartsThere)
         const int got = plugin->fill_buffer(buffer.data(), int(buffer.size()));
         if (got <= 0)
             break;
-        if (silent(buffer))
-            continue;
         for (int i = 0; i + 3 < got; i += 4)
             left.push_back(int16_t(buffer[size_t(i)] | buffer[size_t(i) + 1] << 8));
     }
-    // Only the last subsong (2 s at 2217 Hz) is left to play.
+    // Only the last subsong (2 s at 2217 Hz) is left to play, from the take
+    // after the change on.
     const auto [begin, end] = sound_span(left);
+    EXPECT_LT(begin, 0.05);
     EXPECT_NEAR(end - begin, 2.0, 0.2);
     EXPECT_NEAR(frequency(left, begin + 0.2, end - 0.2), 2216.8, 5);
 }
 
+// Every player the shipped configuration names is one the build makes.
+TEST_F(AmigaPlay, EveryConfiguredPlayerExists)
+{
+    std::ifstream conf("eagleplayer.conf");
+    std::string line;
+    int players = 0;
+    while (std::getline(conf, line)) {
+        const std::string name = line.substr(0, line.find(' '));
+        if (name.empty() || name[0] == '#' || name == "custom")
+            continue;
+        EXPECT_TRUE(fs::exists(fs::path("players") / name)) << name;
+        players++;
+    }
+    EXPECT_GE(players, 2);
+}
+
 // The module's player checks exec.library and dos.library (memory, signals,
-// an empty slot, files next to the module, LoadSeg, Delay); a failed check
-// k plays period 500 + 20 k. Then it plays the tone file's period for its
+// an empty slot, files next to the module and none beside its folder,
+// LoadSeg, Delay); a failed check k plays period 500 + 20 k. Then it plays the tone file's period for its
 // count of vertical blanks (a vertical blank server) and period 200 for 1.5 s
 // (a CIA A timer through ciaa.resource).
 TEST_F(AmigaPlay, CustomModuleUsesTheSystemLibraries)
@@ -170,9 +84,15 @@ TEST_F(AmigaPlay, CustomModuleUsesTheSystemLibraries)
                       fs::copy_options::overwrite_existing);
     const char tone[4] = {0x01, 0x2C, 0x00, 0x32};  // period 300, 50 vertical blanks
     std::ofstream(folder / "exec_tone.bin", std::ios::binary).write(tone, sizeof tone);
+    // "../exec_outside.bin" from the module's folder and from the working one.
+    const fs::path outside[] = {folder.parent_path() / "exec_outside.bin", fs::current_path().parent_path() / "exec_outside.bin"};
+    for (const fs::path& file : outside)
+        std::ofstream(file) << "private";
 
     const Render r = render((folder / "CUST.exec").string(), 10.0);
     fs::remove_all(folder);
+    for (const fs::path& file : outside)
+        fs::remove(file);
     EXPECT_EQ(r.subtunes, 2);
     const auto [begin, end] = sound_span(r.left);
     const double first = frequency(r.left, begin + 0.1, begin + 0.9);
@@ -377,8 +297,14 @@ TEST_F(AmigaPlay, OneShotAndEmptySamplesEndInSilence)
     // Two notes of 62 ms in a song of 7.7 s; Paula would loop a one-word
     // repeat, and read an empty sample as 65536 words.
     const Render r = render(effect_fixture("oneshot"), 30.0);
-    EXPECT_GT(r.left.size(), 0u);
-    EXPECT_LT(double(r.left.size()) / kRate, 0.5);
+    constexpr size_t kWindow = kRate / 100;
+    int sounding = 0;
+    for (size_t at = 0; at + kWindow <= r.left.size(); at += kWindow)
+        sounding += std::any_of(r.left.begin() + long(at), r.left.begin() + long(at + kWindow),
+                                [](int16_t v) { return std::abs(v) > 1000; });
+    EXPECT_GT(sounding, 8);
+    EXPECT_LT(sounding, 30);  // hundredths of a second
+    EXPECT_NEAR(double(r.left.size()) / kRate, 7.7, 0.2);
 }
 
 class AmigaEffect : public AmigaPlay, public ::testing::WithParamInterface<const char*> {};

@@ -144,6 +144,11 @@ TEST_F(UadeBridge, LoadFailures)
     exact.push_back(0);
     write_file("players/Exact", exact);
     EXPECT_FALSE(uade_load_song("", "score", "players/Exact"));
+    // Too little memory refuses the song; the process goes on.
+    scripted_core::set_memory_size(0x40000);
+    EXPECT_FALSE(uade_load_song("music/tst.song", "score", "players/TestPlayer"));
+    scripted_core::set_memory_size(0x200000);
+    EXPECT_TRUE(uade_load_song("music/tst.song", "score", "players/TestPlayer"));
 }
 
 TEST_F(UadeBridge, RelocationSize)
@@ -290,6 +295,22 @@ bool subsong_word_becomes(uint32_t expected)
     return true;
 }
 
+// Runs before any other song of the plug-in: the machine starts with the
+// first song.
+TEST_F(UadeBridge, MissingUaercRefusesTheSongAndTheNextPlays)
+{
+    Plugin* plugin = uadeplugin::get_plugin();
+    ScriptedSong song;
+    scripted_core::set_script(std::ref(song));
+    fs::remove("uaerc");
+    EXPECT_EQ(plugin->init_file((work_ / "music/tst.song").c_str()), -1);
+    plugin->close_song();
+    write_text("uaerc", "chipmem_size=4\n");
+    ASSERT_EQ(plugin->init_file((work_ / "music/tst.song").c_str()), 0);
+    EXPECT_TRUE(fill_until_sound(plugin));
+    plugin->close_song();
+}
+
 TEST_F(UadeBridge, PluginPlaysSubsongsToTheEnd)
 {
     Plugin* plugin = uadeplugin::get_plugin();
@@ -332,20 +353,63 @@ TEST_F(UadeBridge, PluginPlaysSubsongsToTheEnd)
     EXPECT_EQ(plugin->info_count, 0);
 }
 
+// Frames numbered from 1, one a step; the first subsong ends at frame 5000.
+struct CountingSong {
+    std::atomic<int> frames{0};
+    static int16_t left_of(int n) { return int16_t(2 * (n % 8000 + 1)); }
+    void operator()()
+    {
+        if (frames == 0) {
+            scripted_core::send_message(5, {1, 3, 1});
+            scripted_core::send_message(17);
+        }
+        const int n = ++frames;
+        scripted_core::emit_frames(1, left_of(n) / 2);
+        if (n == 5000)
+            scripted_core::send_message(2);
+    }
+};
+
+// A subsong that ends while the hand-off is full of its sound: that sound
+// still plays, and the next subsong follows it without a gap.
+TEST_F(UadeBridge, SubsongEndKeepsTheSoundBeforeIt)
+{
+    Plugin* plugin = uadeplugin::get_plugin();
+    CountingSong song;
+    scripted_core::set_script(std::ref(song));
+    ASSERT_EQ(plugin->init_file((work_ / "music/tst.song").c_str()), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the producer fills the hand-off
+    std::vector<uint8_t> take(32768);
+    int frame = 0;
+    while (frame < 12000) {
+        const int got = plugin->fill_buffer(take.data(), int(take.size()));
+        ASSERT_GT(got, 0);
+        for (int i = 0; i + 3 < got; i += 4, frame++)
+            ASSERT_EQ(int16_t(take[size_t(i)] | take[size_t(i) + 1] << 8), CountingSong::left_of(frame + 1))
+                << "frame " << frame + 1;
+    }
+    EXPECT_EQ(plugin->subtune, 1);
+    plugin->close_song();
+}
+
 TEST_F(UadeBridge, FaultEndsTheSongAndFailedStartsCloseCleanly)
 {
     Plugin* plugin = uadeplugin::get_plugin();
     ScriptedSong song;
     scripted_core::set_script(std::ref(song));
+    const scripted_core::Calls before = scripted_core::calls();
     ASSERT_EQ(plugin->init_file((work_ / "music/tst.song").c_str()), 0);
     ASSERT_TRUE(fill_until_sound(plugin));
     song.fault = true;
     EXPECT_TRUE(fill_until_end(plugin));
     plugin->close_song();
 
-    // No player for the name, no dot, no folder.
+    // No player for the name; a file of no folder plays from the working one.
     EXPECT_EQ(plugin->init_file((work_ / "music/unknown.xyz").c_str()), -1);
-    EXPECT_EQ(plugin->init_file("tst.song"), -1);
+    EXPECT_EQ(plugin->init_file("missing.song"), -1);
+    fs::copy_file("music/tst.song", "tst.song");
+    ASSERT_EQ(plugin->init_file("tst.song"), 0);
+    EXPECT_EQ(read_text(0x400), "./tst.song");
     plugin->close_song();
     std::vector<uint8_t> block(8192);
     EXPECT_EQ(plugin->fill_buffer(block.data(), 8192), 0);
@@ -355,7 +419,10 @@ TEST_F(UadeBridge, FaultEndsTheSongAndFailedStartsCloseCleanly)
     EXPECT_EQ(plugin->info_values[1], "Amiga Custom");
     EXPECT_EQ(plugin->info_values[2], "custom");
     plugin->close_song();
-    EXPECT_EQ(scripted_core::calls().memory_cleanups, scripted_core::calls().memory_inits + 1);
+    // Each song's memory (a core start's or a rebuild's) is released once.
+    const scripted_core::Calls& after = scripted_core::calls();
+    EXPECT_EQ(after.memory_cleanups - before.memory_cleanups,
+              after.memory_inits - before.memory_inits + after.starts - before.starts);
 }
 
 }  // namespace

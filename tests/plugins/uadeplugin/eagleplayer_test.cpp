@@ -75,6 +75,19 @@ TEST(Eagleplayer, LookupsByPrefixList)
     std::remove(conf.c_str());
 }
 
+// The shipped configuration: the names collections give Future Composer
+// files, and the formats the content detection names for them.
+TEST(Eagleplayer, ShippedConfigurationFindsFutureComposer)
+{
+    const std::string conf = VELMORA_SOURCE_DIR "/data/eagleplayer.conf";
+    for (const char* name : {"FC", "fc", "FC13", "FC14", "SMOD", "smod", "fc3", "fc4"}) {
+        int flags = 0;
+        EpOptions options;
+        EXPECT_EQ(uade_get_eagleplayer(name, conf.c_str(), &flags, &options).value_or("none"), "FutureComposer")
+            << name;
+    }
+}
+
 TEST(Eagleplayer, LongLinesAndOptionOverflow)
 {
     // The rest of a line beyond 1023 characters is read as a line of its own.

@@ -127,6 +127,10 @@ TEST(FileMagic, NamesEachFormatByItsPattern)
              return b;
          }, "DW"},
         {"BP3", [] { Bytes b(64); put(b, 26, "V.3"); return b; }, "BP3"},
+        {"BP", [] { Bytes b(64); put(b, 26, "V.2"); return b; }, "BP"},
+        {"Hippel TFMX: a NUL after the tag", [] { Bytes b(64); put(b, 0, "TFMX"); return b; }, "HIP"},
+        {"Hippel COSO", [] { Bytes b(64); put(b, 0, "COSO"); put(b, 32, "TFMX"); return b; }, "HIPC"},
+        {"COSO without its TFMX header", [] { Bytes b(64); put(b, 0, "COSO"); return b; }, ""},
         {"tag table at 36", [] { Bytes b(64); put(b, 36, "RIFFRAFF"); return b; }, "RIFF"},
         {"MMD0 with an offset from the file past the data",
          [] { Bytes b(64); put(b, 0, "MMD0"); put_long(b, 8, 0xFFFFFFF0); return b; }, "MED"},

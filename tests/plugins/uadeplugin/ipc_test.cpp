@@ -62,6 +62,10 @@ TEST(UadeIpc, AmigaFileLookup)
     touch("players/ENV/EaglePlayer/x", "env");
     touch("mods/song.smpl", "samples");
     touch("mods/smpl.tune", "samples of tune");
+    touch("outside", "private");
+    fs::create_directories("mods/deeper");
+    fs::create_symlink(work / "outside", "mods/link");
+    uade_set_amiga_folders({"players", "mods"});
 
     const auto read = [](FILE* file) {
         std::string text;
@@ -77,6 +81,11 @@ TEST(UadeIpc, AmigaFileLookup)
     EXPECT_EQ(read(uade_open_amiga_file("mods/smpl.song", "players")), "samples");
     EXPECT_EQ(read(uade_open_amiga_file("mods/tune.smpl", "players")), "samples of tune");
     EXPECT_EQ(read(uade_open_amiga_file("mods/song.x", "players")), "none");
+    // Nothing outside the song's and the player's folders, by any path.
+    for (const std::string& name : std::vector<std::string>{"outside", "mods/../outside", "mods/deeper/../../outside",
+                                                           (work / "outside").string(), "mods/link"})
+        EXPECT_EQ(read(uade_open_amiga_file(name, "players")), "none") << name;
+    EXPECT_EQ(read(uade_open_amiga_file("mods/deeper/../song.smpl", "players")), "samples");
     fs::current_path(home);
     fs::remove_all(work);
 }

@@ -37,36 +37,37 @@ TEST_F(VgmSong, RecordAndNames)
     EXPECT_FALSE(vgm()->can_handle("adx"));  // no '.': the empty extension
 }
 
-// 8192-byte requests are 2048 stereo frames; the request that would reach
-// the play length is not played.
-TEST_F(VgmSong, PlaysWholeRequestsUpToThePlayLength)
+// 8192-byte requests are 2048 stereo frames; the request that reaches the
+// play length is played up to it.
+TEST_F(VgmSong, PlaysUpToThePlayLength)
 {
     ASSERT_EQ(vgm()->init_file(stream_fixture("looped.genh").c_str()), 0);
     EXPECT_EQ(vgm()->frequency, 22050);
     EXPECT_EQ(vgm()->channels, 2);
     EXPECT_EQ(vgm()->subtunes, 1);
     EXPECT_EQ(vgm()->length, 6000 * 1000 / 22050);
-    // 6000 frames to play: two requests pass, the third would reach 6144.
+    // 6000 frames to play: two whole requests, then the last 1904 frames.
     std::vector<uint8_t> buf(8192);
     std::vector<int16_t> played;
-    int got = 0, fills = 0;
-    while ((got = vgm()->fill_buffer(buf.data(), 8192)) > 0) {
-        ASSERT_EQ(got, 8192);
-        std::vector<int16_t> values = codec_test::to_int16(buf);
+    std::vector<int> counts;
+    for (int got; (got = vgm()->fill_buffer(buf.data(), 8192)) > 0;) {
+        counts.push_back(got);
+        std::vector<int16_t> values = codec_test::to_int16(std::vector<uint8_t>(buf.begin(), buf.begin() + got));
         played.insert(played.end(), values.begin(), values.end());
-        ++fills;
     }
-    EXPECT_EQ(fills, 2);
+    EXPECT_EQ(counts, (std::vector<int>{8192, 8192, 1904 * 4}));
     std::vector<int16_t> source = source_values("stereo16_44k.s16");
+    ASSERT_EQ(played.size(), 6000u * 2);
     EXPECT_TRUE(std::equal(played.begin(), played.end(), source.begin()));
     EXPECT_EQ(vgm()->fill_buffer(buf.data(), 8192), 0);
 }
 
-TEST_F(VgmSong, ShortStreamEndsAtTheFirstFill)
+TEST_F(VgmSong, StreamShorterThanOneRequestPlaysInTheFirst)
 {
     ASSERT_EQ(vgm()->init_file(stream_fixture("stereo.genh").c_str()), 0);
     std::vector<uint8_t> buf(32768);
-    EXPECT_EQ(vgm()->fill_buffer(buf.data(), 32768), 0);  // 8192 frames >= 4000
+    EXPECT_EQ(vgm()->fill_buffer(buf.data(), 32768), 4000 * 4);  // 8192 frames asked for
+    EXPECT_EQ(vgm()->fill_buffer(buf.data(), 32768), 0);
 }
 
 TEST_F(VgmSong, SixChannelsAreFoldedToTwo)
@@ -115,19 +116,26 @@ TEST_F(VgmSong, UnplayableFilesFailTheStart)
     }
 }
 
-TEST(VgmPlayer, AdxPlaysThroughTheEngine)
+// plain.adx is 0.5 s; short.adx 0.1 s, less than the engine's first request
+// (four chunks, 186 ms at 44.1 kHz stereo).
+TEST(VgmPlayer, AdxPlaysThroughTheEngineToItsLastSample)
 {
     if (!stream_test::have_ffmpeg())
         GTEST_SKIP() << "ffmpeg is needed";
-    const std::string path = stream_fixture("plain.adx");
-    player_playback::Playback playback = player_playback::play(vgmstreamplugin::get_plugin, path, 44100, 2);
-    ASSERT_TRUE(playback.started);
-    EXPECT_EQ(playback.status.plugin_name, "vgmstream r6xx");
-    std::vector<int16_t> reference = stream_test::ffmpeg_decode(path);
-    // The fill that would reach the end is not played: all but its 2048 frames.
-    ASSERT_GE(playback.values.size() + 2 * 2048 * 2, reference.size());
-    size_t common = std::min(playback.values.size(), reference.size());
-    EXPECT_TRUE(std::equal(reference.begin(), reference.begin() + static_cast<long>(common), playback.values.begin()));
+    for (const char* name : {"plain.adx", "short.adx"}) {
+        SCOPED_TRACE(name);
+        const std::string path = stream_fixture(name);
+        player_playback::Playback playback = player_playback::play(vgmstreamplugin::get_plugin, path, 44100, 2);
+        ASSERT_TRUE(playback.started);
+        EXPECT_EQ(playback.status.plugin_name, "vgmstream r6xx");
+        std::vector<int16_t> reference = stream_test::ffmpeg_decode(path);
+        ASSERT_EQ(reference.size(), static_cast<size_t>(stream_test::ffprobe_frames(path)) * 2);
+        ASSERT_GE(playback.values.size(), reference.size());
+        EXPECT_TRUE(std::equal(reference.begin(), reference.end(), playback.values.begin()));
+        EXPECT_TRUE(codec_test::all_zero(std::vector<uint8_t>(
+            reinterpret_cast<const uint8_t*>(playback.values.data() + reference.size()),
+            reinterpret_cast<const uint8_t*>(playback.values.data() + playback.values.size()))));
+    }
 }
 
 }  // namespace

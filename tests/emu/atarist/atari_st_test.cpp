@@ -1,0 +1,174 @@
+// The whole machine on small replays written here in 68000 code: MFP timer
+// interrupts against the CPU's cycles, and what a fault says.
+#include "emu/atarist/atari_st.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+using atarist::Machine;
+constexpr uint32_t kReplay = 0x10000;
+constexpr int kTimerAVector = 0x4D;
+constexpr int kRate = 44100;
+
+// Records the machine's time at every timer A interrupt acknowledge.
+class TimedMachine : public Machine {
+  public:
+    using Machine::Machine;
+    int acknowledge_interrupt(int level) override
+    {
+        const int vector = Machine::acknowledge_interrupt(level);
+        if (vector == kTimerAVector)
+            timer_a.push_back(time());
+        return vector;
+    }
+    std::vector<uint64_t> timer_a;
+};
+
+std::vector<uint8_t> bytes(const std::vector<uint16_t>& words)
+{
+    std::vector<uint8_t> out;
+    for (uint16_t w : words) {
+        out.push_back(uint8_t(w >> 8));
+        out.push_back(uint8_t(w));
+    }
+    return out;
+}
+
+// Registers of timer A or B: vector, control and data; its bit in the MFP's A registers.
+struct TimerRegisters {
+    uint16_t vector, control, data, bit;
+};
+constexpr TimerRegisters kTimerA{0x134, 0xFA19, 0xFA1F, 5}, kTimerB{0x120, 0xFA1B, 0xFA21, 0};
+
+// Init starts the timer (control, data) with a handler at +0x100 that counts
+// at 0xF000, turns the system timer off and points the vertical blank at an
+// RTE, with interrupts masked until it returns; exit and play return at once. With bare_rte the timer's handler is
+// that RTE alone and the MFP ends interrupts by itself.
+std::vector<uint8_t> timer_replay(const TimerRegisters& timer, int control, int data, bool bare_rte = false)
+{
+    std::vector<uint8_t> replay =
+        bytes({0x6000, 0x000A,                                                    // bra.w init
+               0x4E75, 0x4E75, 0x4E75, 0x4E75,                                    // exit, play
+               0x46FC, 0x2700,                                                    // init: move.w #0x2700,sr
+               0x21FC, 0x0001, uint16_t(bare_rte ? 0x010E : 0x0100), timer.vector,  // move.l #handler,vector.w
+               0x21FC, 0x0001, 0x010E, 0x0070,                                    // move.l #rte,0x70.w
+               0x08B9, 0x0005, 0x00FF, 0xFA09,                                    // bclr #5,0xfffa09: timer C off
+               0x13FC, uint16_t(bare_rte ? 0x40 : 0x48), 0x00FF, 0xFA17,          // move.b #eoi,0xfffa17
+               0x4239, 0x00FF, timer.control,                                     // clr.b control
+               0x13FC, uint16_t(data), 0x00FF, timer.data,                        // move.b #data,data
+               0x08F9, timer.bit, 0x00FF, 0xFA07,                                 // bset #bit,0xfffa07
+               0x08F9, timer.bit, 0x00FF, 0xFA13,                                 // bset #bit,0xfffa13
+               0x13FC, uint16_t(control), 0x00FF, timer.control,                  // move.b #control,control
+               0x4E75});
+    replay.resize(0x100);
+    const std::vector<uint8_t> handler = bytes({0x52B9, 0x0000, 0xF000,             // addq.l #1,0xf000
+                                                0x08B9, timer.bit, 0x00FF, 0xFA0F,  // bclr #bit,0xfffa0f
+                                                0x4E73});                           // rte (also at +14)
+    replay.insert(replay.end(), handler.begin(), handler.end());
+    return replay;
+}
+
+uint32_t counted(const std::vector<uint8_t>& ram)
+{
+    return uint32_t(ram[0xF000]) << 24 | ram[0xF001] << 16 | ram[0xF002] << 8 | ram[0xF003];
+}
+
+TEST(AtariSt, TimerInterruptsComeAtTheHardwaresRateToTheCycle)
+{
+    const struct {
+        int mode, data, divisor;  // divisor: prescaler times data
+    } cases[] = {{1, 100, 400}, {5, 60, 3840}, {7, 246, 49200}, {3, 0, 4096}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.divisor);
+        std::vector<uint8_t> ram(1 << 20);
+        TimedMachine machine(ram.data(), uint32_t(ram.size()), kRate);
+        const std::vector<uint8_t> replay = timer_replay(kTimerA, c.mode, c.data);
+        ASSERT_TRUE(machine.load(kReplay, replay.data(), uint32_t(replay.size())));
+        ASSERT_TRUE(machine.start(kReplay, 1, 50));
+        std::vector<int16_t> out(2 * kRate);
+        ASSERT_TRUE(machine.render(out.data(), kRate));
+
+        // One period in CPU cycles, from the 2.4576 MHz timer clock.
+        const double period = double(c.divisor) * atarist::kCpuClock / atarist::Mfp68901::kClock;
+        const auto& times = machine.timer_a;
+        ASSERT_GT(times.size(), 10u);
+        EXPECT_NEAR(double(times.size()), double(machine.time()) / period, 1.5);
+        EXPECT_EQ(counted(ram), times.size());
+        // The timer counts on whatever the CPU does: an interrupt waits only
+        // for the instruction or interrupt under way, and never drifts. Times
+        // are whole cycles: the earliest stands for the exact phase.
+        double phase = double(times[0]);
+        for (size_t k = 0; k < times.size(); k++)
+            phase = std::min(phase, double(times[k]) - double(k) * period);
+        size_t exact = 0;
+        for (size_t k = 0; k < times.size(); k++) {
+            const double late = double(times[k]) - double(k) * period - phase;
+            EXPECT_LT(late, 120) << k;
+            exact += late < 1.5;
+        }
+        EXPECT_GE(double(exact), 0.95 * double(times.size()));
+    }
+}
+
+// A timer faster than its interrupt can be taken keeps the CPU in
+// back-to-back interrupts: each costs the 68000's 44 cycles, the 12 the ST
+// adds to the acknowledge, and the handler's RTE (20).
+TEST(AtariSt, AnInterruptCostsFiftySixCyclesBeforeItsHandler)
+{
+    std::vector<uint8_t> ram(1 << 20);
+    TimedMachine machine(ram.data(), uint32_t(ram.size()), kRate);
+    const std::vector<uint8_t> replay = timer_replay(kTimerA, 1, 1, true);  // every 4 timer ticks
+    ASSERT_TRUE(machine.load(kReplay, replay.data(), uint32_t(replay.size())));
+    ASSERT_TRUE(machine.start(kReplay, 1, 50));
+    std::vector<int16_t> out(2 * kRate / 10);
+    ASSERT_TRUE(machine.render(out.data(), kRate / 10)) << machine.fault();
+    const auto& times = machine.timer_a;
+    ASSERT_GT(times.size(), 1000u);
+    for (size_t k = 1; k < times.size(); k++)
+        ASSERT_EQ(times[k] - times[k - 1], 44u + 12 + 20) << k;
+}
+
+// In event mode timer B counts the ends of displayed lines: 200 in each PAL
+// frame of 313 lines of 512 cycles.
+TEST(AtariSt, TimerBCountsDisplayedLines)
+{
+    std::vector<uint8_t> ram(1 << 20);
+    Machine machine(ram.data(), uint32_t(ram.size()), kRate);
+    const std::vector<uint8_t> replay = timer_replay(kTimerB, 8, 1);
+    ASSERT_TRUE(machine.load(kReplay, replay.data(), uint32_t(replay.size())));
+    ASSERT_TRUE(machine.start(kReplay, 1, 50));
+    std::vector<int16_t> out(2 * kRate);
+    ASSERT_TRUE(machine.render(out.data(), kRate));
+    EXPECT_NEAR(double(counted(ram)), double(machine.time()) / (313 * 512) * 200, 200);
+}
+
+TEST(AtariSt, FaultsNameTheKindTheAddressAndThePc)
+{
+    const struct {
+        std::vector<uint16_t> init;
+        const char* fault;
+    } cases[] = {
+        {{0x3239, 0x0060, 0x0000}, "bus error reading 0x600000 (pc 0x"},  // move.w 0x600000,d1
+        {{0x33C1, 0x00D0, 0x0000}, "bus error writing 0xd00000 (pc 0x"},  // move.w d1,0xd00000
+        {{0x3239, 0x0001, 0x0001}, "address error at 0x010001 (pc 0x"},   // move.w 0x10001,d1
+        {{0x4AFC}, "illegal instruction at 0x01000c (pc 0x"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fault);
+        std::vector<uint16_t> words = {0x6000, 0x000A, 0x4E75, 0x4E75, 0x4E75, 0x4E75};
+        words.insert(words.end(), c.init.begin(), c.init.end());
+        words.push_back(0x4E75);
+        std::vector<uint8_t> ram(1 << 20);
+        Machine machine(ram.data(), uint32_t(ram.size()), kRate);
+        const std::vector<uint8_t> replay = bytes(words);
+        ASSERT_TRUE(machine.load(kReplay, replay.data(), uint32_t(replay.size())));
+        EXPECT_FALSE(machine.start(kReplay, 1, 50));
+        EXPECT_EQ(machine.fault().rfind(c.fault, 0), 0u) << machine.fault();
+    }
+}
+
+}  // namespace

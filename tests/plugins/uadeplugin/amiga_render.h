@@ -1,0 +1,108 @@
+// Songs played through the registered plug-in on the Amiga machine, with the
+// score and players the build assembles, and what the tests measure in them.
+//
+// The reader here is not paced like an audio device; the hand-off hands it
+// the song from its first sound on.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "plugins/uadeplugin/sound_handoff.h"
+#include "plugins/uadeplugin/uadeplugin.h"
+
+namespace amiga_test {
+
+namespace fs = std::filesystem;
+
+constexpr int kRate = 44100;
+
+struct Render {
+    std::vector<int16_t> left, right;
+    int subtunes = 0;
+    std::vector<int> subtune_at;  // subtune playing at each half second
+};
+
+class AmigaPlay : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const fs::path run = fs::path(VELMORA_BUILD_DIR) / "run";
+        if (!fs::exists(run / "score"))
+            GTEST_SKIP() << "no assembled score in " << run;
+        ASSERT_EQ(chdir(run.c_str()), 0);
+        plugin = uadeplugin::get_plugin();
+        ASSERT_NE(plugin, nullptr);
+    }
+    void TearDown() override
+    {
+        if (plugin)
+            plugin->close_song();
+    }
+
+    Render render(const std::string& path, double limit_seconds)
+    {
+        Render r;
+        EXPECT_EQ(plugin->init_file(path.c_str()), 0);
+        // As much as the player asks for when it fills its ring.
+        std::vector<uint8_t> buffer(uadeplugin::kReadyBlocks * uadeplugin::kSoundBlockBytes);
+        while (r.left.size() < size_t(limit_seconds * kRate)) {
+            const int got = plugin->fill_buffer(buffer.data(), int(buffer.size()));
+            if (got <= 0)
+                break;
+            for (int i = 0; i + 3 < got; i += 4) {
+                r.left.push_back(int16_t(buffer[size_t(i)] | buffer[size_t(i) + 1] << 8));
+                r.right.push_back(int16_t(buffer[size_t(i) + 2] | buffer[size_t(i) + 3] << 8));
+                if (r.left.size() % (kRate / 2) == 0)
+                    r.subtune_at.push_back(plugin->subtune);
+            }
+        }
+        r.subtunes = plugin->subtunes;
+        plugin->close_song();
+        return r;
+    }
+
+    Plugin* plugin = nullptr;
+};
+
+// Rises through zero a second, counted once the wave has been below -level:
+// the machine's output ripples about zero.
+template <typename T>
+double frequency(const std::vector<T>& s, double from, double to)
+{
+    constexpr int kLevel = 500;
+    int rises = 0;
+    bool below = false;
+    size_t first = 0, last = 0;
+    for (size_t i = size_t(from * kRate) + 1; i < size_t(to * kRate) && i < s.size(); i++) {
+        if (s[i] < -kLevel)
+            below = true;
+        else if (below && s[i - 1] < 0 && s[i] >= 0) {
+            below = false;
+            if (rises++ == 0)
+                first = i;
+            last = i;
+        }
+    }
+    return rises < 2 ? 0 : (rises - 1) * double(kRate) / double(last - first);
+}
+
+// Seconds from the start to the first and past the last sample above a level.
+inline std::pair<double, double> sound_span(const std::vector<int16_t>& s)
+{
+    size_t first = s.size(), last = 0;
+    for (size_t i = 0; i < s.size(); i++)
+        if (std::abs(s[i]) > 1000) {
+            first = std::min(first, i);
+            last = i;
+        }
+    return {double(first) / kRate, double(last + 1) / kRate};
+}
+
+}  // namespace amiga_test
