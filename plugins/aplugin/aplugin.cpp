@@ -31,8 +31,9 @@ Plugin plugin;
 std::string info_keys[kInfoRows];
 std::string info_values[kInfoRows];
 
-// One emulator for every song: 16-bit mono at its own rate.
-CEmuopl emulator(kEmulatorRate, true, false);
+// One emulator for every song: 16-bit mono at its own rate. Made with the
+// first song (its tables take a while to build), kept for the run.
+std::unique_ptr<CEmuopl> emulator;
 CAdPlugDatabase* database = nullptr;  // made on the first song, kept for the run
 std::unique_ptr<CPlayer> player;
 std::string file_name;
@@ -97,6 +98,8 @@ int init_file(const char* path)
 {
     close_song();
     load_database_once();
+    if (!emulator)
+        emulator = std::make_unique<CEmuopl>(kEmulatorRate, true, false);
     plugin.clockfreq = kClockMhz;
 
     if (has_extension(path, ".s3m") && !s3m_file_patterns_end_in_file(path)) {
@@ -104,7 +107,7 @@ int init_file(const char* path)
         return -1;
     }
     CProvider_Filesystem provider;
-    player.reset(create_player(path, &emulator, provider));
+    player.reset(create_player(path, emulator.get(), provider));
     if (!player) {
         fprintf(stderr, "aplugin::init_file - Couldn't load file!\n");
         return -1;
@@ -159,13 +162,13 @@ int fill_buffer(uint8_t* buffer, int bytes)
     int64_t due = bytes / 2;
     played += due;
     while (until_tick < due) {
-        emulator.update(out, static_cast<int>(until_tick));
+        emulator->update(out, static_cast<int>(until_tick));
         out += until_tick;
         due -= until_tick;
         player->update();
         until_tick = tick_span(player->getrefresh());
     }
-    emulator.update(out, static_cast<int>(due));
+    emulator->update(out, static_cast<int>(due));
     until_tick -= due;
     return bytes;
 }
