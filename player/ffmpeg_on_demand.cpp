@@ -64,8 +64,7 @@ Result forward(Stub*, const char* name, Result failure, Args... args)
     return real ? real(args...) : failure;
 }
 
-template <typename Stub, typename... Args>
-void forward_void(Stub*, const char* name, Args... args)
+template <typename Stub, typename... Args> void forward_void(Stub*, const char* name, Args... args)
 {
     if (const auto real = reinterpret_cast<Stub*>(find_symbol(name)))
         real(args...);
@@ -73,8 +72,7 @@ void forward_void(Stub*, const char* name, Args... args)
 
 // A free, close or clear: before FFmpeg is loaded nothing of it exists, so
 // there is nothing to release (static objects release at exit too).
-template <typename Stub, typename... Args>
-void release(Stub* stub, const char* name, Args... args)
+template <typename Stub, typename... Args> void release(Stub* stub, const char* name, Args... args)
 {
     if (Libraries::loaded)
         forward_void(stub, name, args...);
@@ -111,8 +109,7 @@ void avformat_close_input(AVFormatContext** context)
 
 int avformat_index_get_entries_count(const AVStream* stream)
 {
-    return forward(avformat_index_get_entries_count, "avformat_index_get_entries_count", 0,
-                   stream);
+    return forward(avformat_index_get_entries_count, "avformat_index_get_entries_count", 0, stream);
 }
 
 const AVIndexEntry* avformat_index_get_entry(AVStream* stream, int index)
@@ -256,8 +253,8 @@ void av_freep(void* pointer)
 AVDictionaryEntry* av_dict_get(const AVDictionary* dictionary, const char* key,
                                const AVDictionaryEntry* previous, int flags)
 {
-    return forward(av_dict_get, "av_dict_get", static_cast<AVDictionaryEntry*>(nullptr),
-                   dictionary, key, previous, flags);
+    return forward(av_dict_get, "av_dict_get", static_cast<AVDictionaryEntry*>(nullptr), dictionary,
+                   key, previous, flags);
 }
 
 int av_dict_set(AVDictionary** dictionary, const char* key, const char* value, int flags)
@@ -292,8 +289,8 @@ int av_channel_layout_copy(AVChannelLayout* to, const AVChannelLayout* from)
 
 int av_channel_layout_describe(const AVChannelLayout* layout, char* text, size_t size)
 {
-    return forward(av_channel_layout_describe, "av_channel_layout_describe", kMissing, layout,
-                   text, size);
+    return forward(av_channel_layout_describe, "av_channel_layout_describe", kMissing, layout, text,
+                   size);
 }
 
 void av_channel_layout_uninit(AVChannelLayout* layout)
@@ -303,8 +300,9 @@ void av_channel_layout_uninit(AVChannelLayout* layout)
 
 // libswresample
 int swr_alloc_set_opts2(SwrContext** context, AVChannelLayout* out_layout,
-                        enum AVSampleFormat out_format, int out_rate, AVChannelLayout* in_layout, enum AVSampleFormat in_format,
-                        int in_rate, int log_offset, void* log_context)
+                        enum AVSampleFormat out_format, int out_rate, AVChannelLayout* in_layout,
+                        enum AVSampleFormat in_format, int in_rate, int log_offset,
+                        void* log_context)
 {
     return forward(swr_alloc_set_opts2, "swr_alloc_set_opts2", kMissing, context, out_layout,
                    out_format, out_rate, in_layout, in_format, in_rate, log_offset, log_context);
@@ -315,8 +313,7 @@ int swr_init(SwrContext* context)
     return forward(swr_init, "swr_init", kMissing, context);
 }
 
-int swr_convert(SwrContext* context, uint8_t** out, int out_count, const uint8_t** in,
-                int in_count)
+int swr_convert(SwrContext* context, uint8_t** out, int out_count, const uint8_t** in, int in_count)
 {
     return forward(swr_convert, "swr_convert", kMissing, context, out, out_count, in, in_count);
 }
