@@ -32,6 +32,7 @@ test: setup
 	cmake -S . -B $(ASAN) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELMORA_SANITIZE=ON
 	cmake --build $(ASAN) -j $(JOBS)
 	ctest --test-dir $(ASAN) --output-on-failure -j $(JOBS)
+	@bash tests/list_skipped $(ASAN)
 
 bench: build
 	bash bench/run

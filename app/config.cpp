@@ -70,19 +70,14 @@ bool Config::Load()
 
 bool Config::Save() const
 {
-    fprintf(stderr, "Config::Save - Hashsize %d\n", kBucketCount);
     std::vector<const Entry*> valued;
     for (const auto& bucket : buckets_) {
-        for (const auto& entry : bucket) {
-            fprintf(stderr, "Config::Save - %s\n", entry.key.c_str());
+        for (const auto& entry : bucket)
             if (entry.value)
                 valued.push_back(&entry);
-        }
     }
-    fprintf(stderr, "Config::Save - Sorting %d entries\n", static_cast<int>(valued.size()));
     std::sort(valued.begin(), valued.end(),
               [](const Entry* a, const Entry* b) { return a->key < b->key; });
-    fprintf(stderr, "Config::Save - DONE\n");
 
     if (filename_.empty())
         return false;

@@ -97,11 +97,9 @@ void Input::SetDefaults()
 
 void Input::LoadKeyMappings(const char* path)
 {
-    fprintf(stderr, "Input::Input - Looking for keymappings...\n");
     FILE* file = fopen(path, "rb");
     if (!file)
         return;
-    fprintf(stderr, "Input::Input - Loading custom keymappings\n");
     char line[63];
     while (fgets(line, sizeof line, file)) {
         const char* equals = strrchr(line, '=');

@@ -4,10 +4,12 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "app/input.h"
 #include "app/main_loop.h"
 #include "app/player_app.h"
+#include "app/theme.h"
 #include "hw/busy.h"
 #include "hw/hardware.h"
 #include "player/music_player.h"
@@ -43,10 +45,33 @@ class AppHost : public LoopHost {
     Input& input_;
 };
 
+// Without a sound device nothing can play: keep what the user had and end.
+// 0 when sound worked, else 1.
+int report_missing_sound(const PlayerApp& app)
+{
+    const std::string& reason = app.player->audio_error();
+    if (reason.empty())
+        return 0;
+    const std::string saved = app.SavePlayList();
+    fprintf(stderr, "velmora: no sound device (%s). The settings are saved%s%s.\n", reason.c_str(),
+            saved.empty() ? "" : ", the play list as ", saved.c_str());
+    return 1;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    // Whole lines, in order, also when both streams go to one file.
+    setvbuf(stdout, nullptr, _IOLBF, 0);
+    setvbuf(stderr, nullptr, _IOLBF, 0);
+    if (argc >= 2) {
+        const std::string problem = theme_file_problem(argv[1]);
+        if (!problem.empty()) {
+            fprintf(stderr, "velmora: %s\n", problem.c_str());
+            return 2;
+        }
+    }
     struct tms ticks;
     fprintf(stderr, "main - Start %d\n", static_cast<int>(times(&ticks)));
     init_hardware();
@@ -54,10 +79,6 @@ int main(int argc, char** argv)
     the_app = new PlayerApp(argc < 2 ? nullptr : argv[1]);
     set_busy_handler(show_busy);
     the_app->Layout();
-    fflush(stdout);
-    if (system("free") != 0)
-        fprintf(stderr, "main - Could not run free\n");
-    fprintf(stderr, "main - First Layout\n");
     SDL_UpdateRect(the_screen.surface, 0, 0, 0, 0);
 
     Input* input = new Input();
@@ -69,25 +90,22 @@ int main(int argc, char** argv)
     loop.current->Enter();
     the_app->led_pane->Set(kLedBattery, 12);
     if (the_app->cpu_scaling) {
-        fprintf(stderr, "main - Clockfreq to 228\n");
         cpu_clock = 228;
         set_cpu_clock(228);
     }
-    fprintf(stderr, "main - Entering mainloop\n");
 
     AppHost host(*the_app, *input);
-    while (run_pass(loop, host)) {
+    while (run_pass(loop, host) && the_app->player->audio_error().empty()) {
     }
+    const int exit_code = report_missing_sound(*the_app);
 
-    fprintf(stderr, "main - Quit signal, closing audio\n");
     if (the_app->player->audio_open())
         SDL_CloseAudio();
     SDL_Quit();
-    fprintf(stderr, "main - Main loop done, cleaning up and leaving\n");
     if (!loop.screen_on)
         set_backlight(true);
     set_busy_handler(nullptr);
     delete the_app;
     the_app = nullptr;
-    return 0;
+    return exit_code;
 }

@@ -65,12 +65,10 @@ PlayerApp::PlayerApp(const char* theme_path, const std::vector<PluginRegistratio
     save_list = new SaveList(directory_.c_str(), is_saved_playlist, player);
     playlist = new PlayList(browser_filter, player);
     playlist->shuffle = shuffle;
-    fprintf(stderr, "PlayerApp::PlayerApp - Constructed\n");
 }
 
 void PlayerApp::InitSettings(const char* theme_path)
 {
-    fprintf(stderr, "PlayerApp::InitSettings\n");
     user_settings.SetFilename(".settings");
     user_settings.Get("REPEAT") = "0";
     user_settings.Get("SHUFFLE") = "0";
@@ -83,12 +81,9 @@ void PlayerApp::InitSettings(const char* theme_path)
         fprintf(stderr, "PlayerApp::InitSettings - Could not write .settings\n");
 
     theme.SetFilename(theme_path ? theme_path : "default.cfg");
-    fprintf(stderr, "PlayerApp::InitSettings - Setting defaults\n");
     store_theme_defaults(theme);
-    fprintf(stderr, "PlayerApp::InitSettings - Loading\n");
     theme.Load();
     const Theme values = read_theme(theme);
-    fprintf(stderr, "PlayerApp::InitSettings - Loading\n");
     settings = values.screen;
     led_bitmap_path_ = values.led_bitmap_path;
     directory_ = absolute_directory(values.directory);
@@ -97,9 +92,7 @@ void PlayerApp::InitSettings(const char* theme_path)
     spacing = values.spacing;
     cpu_scaling = values.cpu_scaling;
     default_length_ = values.default_length;
-    fprintf(stderr, "PlayerApp::InitSettings - Applying settings\n");
     the_screen.Init(settings);
-    fprintf(stderr, "PlayerApp::InitSettings - OK\n");
 }
 
 namespace {
@@ -166,6 +159,18 @@ void show_busy(int busy)
         return;
     the_app->led_pane->Set(kLedBusy, busy);
     the_app->led_pane->Redraw();
+}
+
+std::string PlayerApp::SavePlayList() const
+{
+    if (playlist->GetCount() == 0)
+        return "";
+    // The first of the new-file offers in the music folder: playlist<n>.vpl.
+    const SaveList targets(directory_.c_str(), is_saved_playlist, player);
+    for (const FileEntry& row : targets.entries)
+        if (row.size == 0 && row.name.rfind("NEW: playlist", 0) == 0)
+            return playlist->Save(row.path) ? row.path : "";
+    return "";
 }
 
 PlayerApp::~PlayerApp()

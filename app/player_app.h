@@ -51,6 +51,9 @@ class PlayerApp {
     // Reads the song information again while refreshes are pending, and
     // scrolls values longer than 16 characters.
     void UpdateInfo();
+    // Saves a play list that has entries as the first free "playlist<n>.vpl"
+    // of the music folder; its path, or "" when nothing was written.
+    std::string SavePlayList() const;
     // The global actions: volume, repeat, shuffle, seek and subtune, pause,
     // next and previous, screenshot and stereo blend.
     void HandleKey(int action);
@@ -77,6 +80,12 @@ class PlayerApp {
   private:
     void InitSettings(const char* theme_path);
     void ShowSubtune();
+    // The subtune counter unlit: no song is current.
+    void ClearSubtune();
+    // What a song that ended leaves: play icon, counter, information, meters.
+    void ShowSongEnded();
+    // The two level meters.
+    void SetMeters(int left, int right);
     void ReportFailedStart();
     bool PlayArchiveMember(const std::string& name, const std::string& path, int archive_index,
                            int length, int subtune);

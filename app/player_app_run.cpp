@@ -11,6 +11,7 @@
 #include "lists/play_list.h"
 #include "player/music_player.h"
 #include "player/plugin_helpers.h"
+#include "ui/draw.h"
 #include "ui/equalizer.h"
 #include "ui/led_control.h"
 #include "ui/list_pane.h"
@@ -112,7 +113,7 @@ bool PlayerApp::PlaySong(IFileList* list, int i)
 
     bool ok;
     if (archive_index < 0) {
-        fprintf(stderr, "PlayerApp::PlaySong - Loading (through init_file) %s\n", path.c_str());
+        fprintf(stderr, "PlayerApp::PlaySong - Loading %s\n", path.c_str());
         ok = player->PlaySong(path.c_str(), nullptr, -1, length, subtune);
     } else {
         ok = PlayArchiveMember(name, path, archive_index, length, subtune);
@@ -125,15 +126,13 @@ bool PlayerApp::PlaySong(IFileList* list, int i)
         ReportFailedStart();
     }
     info_refresh_ = kInfoRefreshes;
-    fprintf(stderr, "PlayerApp::PlaySong - Done loading file\n");
     return ok;
 }
 
 void PlayerApp::ReportFailedStart()
 {
     fprintf(stderr, "PlayerApp::PlaySong - Could not play file\n");
-    led_pane->Set(kLedSubtunes, 0);
-    led_pane->Set(kLedSubtune, 0);
+    ClearSubtune();
     info_pane->SetLabel("Error", 0);
     info_pane->SetValue("Unplayable file", 0);
     info_pane->SetLength(0);
@@ -143,8 +142,35 @@ void PlayerApp::ReportFailedStart()
 void PlayerApp::ShowSubtune()
 {
     const SongStatus status = player->Status();
-    led_pane->Set(kLedSubtunes, status.has_plugin ? status.subtunes : -1);
+    if (!status.has_plugin) {
+        ClearSubtune();
+        return;
+    }
+    led_pane->Set(kLedSubtunes, std::max(status.subtunes, 1));
     led_pane->Set(kLedSubtune, shown_subtune(status) + 1);
+}
+
+void PlayerApp::ClearSubtune()
+{
+    led_pane->Set(kLedSubtunes, -1);
+    led_pane->Set(kLedSubtune, -1);
+}
+
+void PlayerApp::ShowSongEnded()
+{
+    song_loaded = false;
+    ClearSubtune();
+    info_count_shown_ = 0;
+    info_pane->SetCount(0);
+    info_pane->SetLength(-1);
+    SetMeters(0, 0);
+    equalizer->Clear();
+}
+
+void PlayerApp::SetMeters(int left, int right)
+{
+    led_pane->Set(kLedLeftLevel, left);
+    led_pane->Set(kLedRightLevel, right);
 }
 
 void PlayerApp::UpdateInfo()
@@ -185,6 +211,8 @@ void PlayerApp::Update()
             --update_counter_;
         }
     }
+    if (!player->playing && song_loaded)
+        ShowSongEnded();
     if (!player->playing && playlist->GetCount() > 0) {
         playlist->Next(repeat);
         if (playlist->GetCurrent() != -1)
@@ -210,6 +238,7 @@ void PlayerApp::Draw()
         seconds_shown_ = seconds;
         led_pane->Set(kLedTime, seconds);
     }
+    begin_screen_updates();
     list_pane->Redraw();
     info_pane->Redraw();
     led_pane->Redraw();
@@ -217,22 +246,24 @@ void PlayerApp::Draw()
         equalizer->Redraw();
         UpdateMeters();
     }
+    end_screen_updates();
 }
 
 void PlayerApp::UpdateMeters()
 {
     const int n =
         player->PeekSamples(reinterpret_cast<uint8_t*>(peek_samples_), sizeof peek_samples_) / 2;
-    if (n <= 0)
+    if (n <= 0) {
+        SetMeters(0, 0);
         return;
+    }
     int64_t first_sum = 0, second_sum = 0;
     for (int k = 0; k + 1 < n; k += 2) {
         first_sum += std::abs(peek_samples_[k]);
         second_sum += std::abs(peek_samples_[k + 1]);
     }
     const int64_t d = static_cast<int64_t>(n) * 256;
-    led_pane->Set(kLedLeftLevel, static_cast<int>(first_sum / d));
-    led_pane->Set(kLedRightLevel, static_cast<int>(second_sum / d));
+    SetMeters(static_cast<int>(first_sum / d), static_cast<int>(second_sum / d));
     const int m = std::min(n / 4, static_cast<int>(sizeof mono_samples_ / sizeof mono_samples_[0]));
     for (int k = 0; k < m; ++k)
         mono_samples_[k] =
@@ -272,6 +303,9 @@ void PlayerApp::HandleKey(int action)
     case kPause:
         player->paused = !player->paused;
         pause_blink_ = player->paused ? 1 : 0;
+        // The blink may have left the icon off.
+        if (!player->paused)
+            led_pane->Set(kLedPlaying, song_loaded);
         break;
     case kNext:
     case kPrev:

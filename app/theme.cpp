@@ -1,8 +1,13 @@
 #include "app/theme.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 
 const char* const kColorKeys[kColorCount] = {
     "COL0",       "COL1",        "COL2",        "BGCOL",       "MARKCOL",    "DIRCOL",
@@ -80,4 +85,17 @@ Theme read_theme(Config& theme)
     const char* scaling = theme.GetText("CPUSCALING");
     t.cpu_scaling = scaling && parse_clamped(scaling, 10, INT_MIN, INT_MAX) != 0;
     return t;
+}
+
+std::string theme_file_problem(const char* path)
+{
+    struct stat st;
+    const std::string name = path;
+    if (stat(path, &st) == 0 && S_ISDIR(st.st_mode))
+        return name + " is a folder, not a theme file. The music folder is set by DIR= in the "
+                      "theme file: copy default.cfg, set DIR=" + name + " in the copy and start "
+                      "velmora with the copy's name.";
+    if (access(path, R_OK) != 0)
+        return "cannot read the theme file " + name + ": " + strerror(errno);
+    return "";
 }

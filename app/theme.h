@@ -45,3 +45,8 @@ Theme read_theme(Config& theme);
 
 // Parses a hexadecimal colour text into 0xRRGGBB.
 int parse_color(const char* text);
+
+// Why the theme file named on the command line cannot be used ("" when it
+// can): a folder (the music folder is set by DIR= inside the theme file) or
+// a file that cannot be read.
+std::string theme_file_problem(const char* path);

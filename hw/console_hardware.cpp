@@ -152,3 +152,8 @@ void mixer_set_volume(int fd, int level)
     int value = level | level << 8;
     ioctl(fd, SOUND_MIXER_WRITE_VOLUME, &value);
 }
+
+int mixer_gain()
+{
+    return kUnityMixerGain;
+}

@@ -30,7 +30,15 @@ void set_cpu_clock(int mhz);
 // The register writes of set_cpu_clock for `hz`, on already mapped blocks.
 void write_clock_registers(uint32_t hz);
 
-// Opens the OSS mixer; -1 when there is none (always on a PC).
+// Opens the OSS mixer; -1 when there is none. A PC has a mixer of its own
+// that the engine applies in software (see mixer_gain).
 int mixer_open();
 // Sets the master volume of both sides to `level` (0..100); no-op for fd < 0.
 void mixer_set_volume(int fd, int level);
+
+// What the engine multiplies every sample by for the mixer, in 1/65536:
+// 65536 on the console (its mixer is the hardware's). On a PC level 100 is
+// full scale, each level below it a quarter decibel less, level 0 silence.
+// Any thread may call it.
+constexpr int kUnityMixerGain = 65536;
+int mixer_gain();

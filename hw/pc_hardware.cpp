@@ -2,6 +2,9 @@
 // clock, backlight and key logic can be tested without the device.
 #include "hw/pc_hardware.h"
 
+#include <algorithm>
+#include <atomic>
+#include <cmath>
 #include <cstdlib>
 
 #include "hw/hardware.h"
@@ -18,6 +21,10 @@ std::vector<pc_hardware::RegisterWrite> writes;
 std::vector<int> backlight_levels;
 uint32_t gpio_pins = 0xFFFFFFFF;
 constexpr int kBacklightLevel = 80;
+constexpr int kPcMixer = 0;
+constexpr int kFullMixerLevel = 100;
+constexpr double kLevelsPerTwentyDecibels = 80.0; // a quarter decibel per level
+std::atomic<int> pc_mixer_gain{kUnityMixerGain};
 
 void write_cpm(uint32_t offset, uint32_t value)
 {
@@ -116,7 +123,19 @@ void write_clock_registers(uint32_t hz)
 
 int mixer_open()
 {
-    return -1;
+    return kPcMixer;
 }
 
-void mixer_set_volume(int, int) {}
+void mixer_set_volume(int fd, int level)
+{
+    if (fd < 0)
+        return;
+    level = std::clamp(level, 0, kFullMixerLevel);
+    const double gain = std::pow(10.0, (level - kFullMixerLevel) / kLevelsPerTwentyDecibels);
+    pc_mixer_gain = level == 0 ? 0 : static_cast<int>(std::lround(kUnityMixerGain * gain));
+}
+
+int mixer_gain()
+{
+    return pc_mixer_gain;
+}

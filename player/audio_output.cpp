@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "hw/hardware.h"
 #include "player/music_player.h"
@@ -45,7 +46,36 @@ void apply_blend(int16_t* samples, int count, int b)
     }
 }
 
+std::string sdl_error()
+{
+    const char* text = SDL_GetError();
+    return text && *text ? text : "SDL gave no reason";
+}
+
+// SDL marks its audio part as started even when no driver opened, and its
+// opens then fail without a reason: starting it again tells why.
+bool audio_driver_ready(std::string* reason)
+{
+    char driver[32];
+    if (SDL_AudioDriverName(driver, sizeof driver))
+        return true;
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    SDL_ClearError();
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0 && SDL_AudioDriverName(driver, sizeof driver))
+        return true;
+    *reason = sdl_error();
+    fprintf(stderr, "MusicPlayer::InitSound - Couldn't open SDL audio: %s\n", reason->c_str());
+    return false;
+}
+
 } // namespace
+
+bool MusicPlayer::fail_sound(const std::string& reason)
+{
+    audio_error_ = reason;
+    audio_rate_ = audio_channels_ = 0;
+    return false;
+}
 
 void apply_soft_volume(int16_t* samples, int count, int volume)
 {
@@ -57,6 +87,12 @@ void apply_soft_volume(int16_t* samples, int count, int volume)
         scale_block(samples + i, reciprocal, static_cast<uint16_t>(factor));
     for (; i < count; ++i)
         samples[i] = static_cast<int16_t>(factor * samples[i] / kSoftVolumeSteps);
+}
+
+void apply_mixer_gain(int16_t* samples, int count, int gain)
+{
+    for (int i = 0; i < count; ++i)
+        samples[i] = static_cast<int16_t>(samples[i] * gain >> 16);
 }
 
 int hardware_volume_level(int v)
@@ -81,23 +117,23 @@ bool MusicPlayer::InitSound(int rate, int channels)
     wanted.samples = static_cast<Uint16>(kChunkSize / (2 * channels));
     wanted.callback = audio_cb;
     wanted.userdata = this;
-    fprintf(stderr, "MusicPlayer::InitSound - Open Audio\n");
-    if (audio_open_) {
-        fprintf(stderr, "MusicPlayer::InitSound - Closing old first\n");
+    if (audio_open_)
         SDL_CloseAudio();
-        fprintf(stderr, "MusicPlayer::InitSound - Audio closed\n");
-    }
     reset_ring();
-    audio_open_ = true;
-
+    audio_open_ = false;
+    std::string reason;
+    if (!audio_driver_ready(&reason))
+        return fail_sound(reason);
     for (int attempt = 1; SDL_OpenAudio(&wanted, &obtained) < 0; ++attempt) {
-        fprintf(stderr, "MusicPlayer::InitSound - Couldn't open SDL audio: %s\n", SDL_GetError());
-        SDL_Delay(kOpenRetryMs);
+        reason = sdl_error();
+        fprintf(stderr, "MusicPlayer::InitSound - Couldn't open SDL audio: %s\n", reason.c_str());
         if (attempt == kOpenAttempts)
-            exit(-1);
+            return fail_sound(reason);
+        SDL_Delay(kOpenRetryMs);
     }
+    audio_open_ = true;
+    audio_error_.clear();
     SDL_PauseAudio(0);
-    fprintf(stderr, "MusicPlayer::InitSound - Audio Opened\n");
     audio_rate_ = obtained.freq;
     audio_channels_ = obtained.channels;
     if (mixer_fd_ < 0)
@@ -111,15 +147,12 @@ void MusicPlayer::SetVolume(int v)
 {
     v = std::max(0, std::min(v, kMaxVolume));
     volume = v;
-    const int level = hardware_volume_level(v);
-    printf("MusicPlayer::SetVolume() - Hardware volume %d => %d\n", v, level);
-    mixer_set_volume(mixer_fd_, level);
+    mixer_set_volume(mixer_fd_, hardware_volume_level(v));
 }
 
 void MusicPlayer::SetBlend(int factor)
 {
     factor = std::max(0, std::min(factor, kMaxBlend));
-    fprintf(stderr, "MusicPlayer::SetBlend - Changing blend factor => %d\n", factor);
     blend = factor;
 }
 
@@ -199,14 +232,10 @@ void MusicPlayer::count_played(int bytes)
         end_position_ = end_position_for(plugin->length, plugin->frequency, plugin->channels);
     if (end_position_ >= 0 && played_ <= end_position_)
         return;
-    if (plugin->subtune + 1 < plugin->subtunes && plugin->set_position) {
-        fprintf(stderr, "MusicPlayer::audio_cb - Going to next subtune %d to %d!\n",
-                plugin->subtune, plugin->subtune + 1);
+    if (plugin->subtune + 1 < plugin->subtunes && plugin->set_position)
         start_subtune_locked(plugin->subtune + 1);
-    } else {
-        fprintf(stderr, "MusicPlayer::audio_cb: Closing song\n");
+    else
         close_current();
-    }
 }
 
 void MusicPlayer::fill_audio(int max_chunks)
@@ -240,6 +269,8 @@ void MusicPlayer::fill_audio(int max_chunks)
         apply_blend(decode_buffer_.data(), values, b);
     if (const int v = volume; v < kSoftVolumeSteps)
         apply_soft_volume(decode_buffer_.data(), values, v);
+    if (const int gain = mixer_gain(); gain < kUnityMixerGain)
+        apply_mixer_gain(decode_buffer_.data(), values, gain);
     const int whole = got / kChunkSize;
     ring_.Write(buffer, whole);
     // A short tail is kept in case the song ends here; more data drops it.
@@ -269,5 +300,4 @@ void MusicPlayer::finish_song()
     draining_ = false;
     current_plugin_ = nullptr;
     reset_ring();
-    fprintf(stderr, "MusicPlayer::fill_audio - Done, closing song\n");
 }

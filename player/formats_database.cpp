@@ -43,8 +43,6 @@ bool FormatsDatabase::Load(const char* identifier, const char* path)
             ++p;
     }
     std::sort(entries_.begin(), entries_.end());
-    fprintf(stderr, "FormatsDatabase: %s: %d formats found.\n", identifier,
-            static_cast<int>(entries_.size()));
     return true;
 }
 

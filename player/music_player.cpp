@@ -97,8 +97,6 @@ bool MusicPlayer::try_start(size_t index, const char* name, const uint8_t* data,
 {
     Plugin* plugin = plugins_[index];
     playing = false;
-    fprintf(stderr, "MusicPlayer::PlaySong - plugin %d, %s\n", static_cast<int>(index),
-            plugin->name);
     refill_allowed_ = false;
     SDL_LockAudio();
 
@@ -107,8 +105,6 @@ bool MusicPlayer::try_start(size_t index, const char* name, const uint8_t* data,
     current_plugin_ = plugin;
 
     int rc = start_plugin(plugin, name, data, size);
-    fprintf(stderr, "MusicPlayer::PlaySong - rc = %d, %d msec, %d chn, %d Hz @ %d MHz\n", rc,
-            plugin->length, plugin->channels, plugin->frequency, plugin->clockfreq);
     if (rc >= 0 && !usable_format(plugin)) {
         fprintf(stderr, "MusicPlayer::PlaySong - Unusable format %d chn, %d Hz\n", plugin->channels,
                 plugin->frequency);
@@ -116,17 +112,13 @@ bool MusicPlayer::try_start(size_t index, const char* name, const uint8_t* data,
     }
 
     if (rc >= 0) {
-        fprintf(stderr, "MusicPlayer::PlaySong - %d:%d\n", wanted_subtune, plugin->subtunes);
         if (wanted_subtune >= 0 && wanted_subtune < plugin->subtunes && plugin->set_position) {
-            fprintf(stderr, "MusicPlayer::PlaySong - Enforcing subtune %d\n", wanted_subtune);
             plugin->set_position(0, wanted_subtune);
             plugin->subtunes = 1;
             plugin->subtune = 0;
         }
-        if (length_ms > 0) {
-            fprintf(stderr, "MusicPlayer::PlaySong - Enforcing length %d ms\n", length_ms);
+        if (length_ms > 0)
             plugin->length = length_ms;
-        }
         set_played(0);
         update_end_position();
         subtune = plugin->subtune;
@@ -134,19 +126,17 @@ bool MusicPlayer::try_start(size_t index, const char* name, const uint8_t* data,
 
         if (plugin->frequency != audio_rate_ || plugin->channels != audio_channels_ ||
             plugin->clockfreq != cpu_clock) {
-            fprintf(stderr, "MusicPlayer::PlaySong - Changing, unlocking audio\n");
             SDL_UnlockAudio();
             if (plugin->clockfreq != 0 && cpu_scaling_ && plugin->clockfreq != cpu_clock) {
                 cpu_clock = plugin->clockfreq;
-                fprintf(stderr, "MusicPlayer::PlaySong - clockfreq to %d\n", plugin->clockfreq);
                 set_cpu_clock(plugin->clockfreq);
             }
             if (plugin->frequency != audio_rate_ || plugin->channels != audio_channels_) {
-                const bool ok = InitSound(plugin->frequency, plugin->channels);
-                fprintf(stderr,
-                        "MusicPlayer::PlaySong - Plugin wanted %d Hz %d chn, gets %d Hz %d chn\n",
-                        plugin->frequency, plugin->channels, audio_rate_, audio_channels_);
-                if (!ok) {
+                if (!InitSound(plugin->frequency, plugin->channels) && audio_open_) {
+                    fprintf(stderr,
+                            "MusicPlayer::PlaySong - %s wanted %d Hz %d chn, gets %d Hz %d chn\n",
+                            plugin->name, plugin->frequency, plugin->channels, audio_rate_,
+                            audio_channels_);
                     plugin->channels = audio_channels_;
                     plugin->frequency = audio_rate_;
                 }
@@ -155,8 +145,9 @@ bool MusicPlayer::try_start(size_t index, const char* name, const uint8_t* data,
         }
 
         SetVolume(volume);
-        fill_audio(0);
-        if (!current_plugin_) {
+        if (audio_open_)
+            fill_audio(0);
+        if (!audio_open_ || !current_plugin_) {
             rc = -1;
         } else {
             playing = true;
@@ -169,9 +160,12 @@ bool MusicPlayer::try_start(size_t index, const char* name, const uint8_t* data,
         close_current();
     }
 
+    if (rc >= 0)
+        fprintf(stderr, "MusicPlayer::PlaySong - %s: %d Hz, %d chn, %d ms\n", plugin->name,
+                plugin->frequency, plugin->channels, plugin->length);
+    else
+        fprintf(stderr, "MusicPlayer::PlaySong - %s could not start it (%d)\n", plugin->name, rc);
     refill_allowed_ = true;
-    fprintf(stderr, rc >= 0 ? "MusicPlayer::PlaySong - Ready to play, unlocking audio\n"
-                            : "MusicPlayer::PlaySong - Unlocking audio\n");
     SDL_UnlockAudio();
     return rc >= 0;
 }
@@ -299,7 +293,6 @@ void MusicPlayer::SetTune(int tune)
 void MusicPlayer::start_subtune_locked(int tune)
 {
     Plugin* plugin = current_plugin_;
-    fprintf(stderr, "MusicPlayer::SetTune - Changing subtune %d\n", tune);
     tune = std::max(0, std::min(tune, plugin->subtunes - 1));
     if (tune == subtune)
         return;

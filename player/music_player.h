@@ -61,8 +61,11 @@ class MusicPlayer {
     // audio lock for the copy.
     int PeekSamples(uint8_t* buf, int bytes);
     // (Re)opens the audio device; true when it took rate and channels as asked.
-    // Ends the process (exit code -1) after six failed attempts.
+    // Tries six times 500 ms apart, once when SDL has no audio driver at all;
+    // then the device stays closed and audio_error() says why.
     bool InitSound(int rate, int channels);
+    // Why the audio device could not be opened; empty while it could.
+    const std::string& audio_error() const { return audio_error_; }
     // Takes the audio lock: the audio thread may rewrite the record meanwhile.
     SongStatus Status() const;
     bool audio_open() const { return audio_open_; }
@@ -97,6 +100,7 @@ class MusicPlayer {
     void finish_song();
     void play_into(uint8_t* stream, int len);
     void count_played(int bytes);
+    bool fail_sound(const std::string& reason);
 
     ChunkRing ring_;
     std::vector<Plugin*> plugins_;
@@ -118,11 +122,14 @@ class MusicPlayer {
     int audio_rate_ = 0;
     int audio_channels_ = 0;
     int mixer_fd_ = -1;
+    std::string audio_error_;
 };
 
 // Software part of the volume for steps below 21: each value becomes
 // max(volume, 1) * value / 21, truncated toward zero.
 void apply_soft_volume(int16_t* samples, int count, int volume);
+// Each value becomes value * gain / 65536, rounded down (gain 0..65536).
+void apply_mixer_gain(int16_t* samples, int count, int gain);
 // Hardware mixer level 0..100 for a volume step 0..50.
 int hardware_volume_level(int volume);
 // Position (16-bit values) at which a song of length_ms > 0 ends;

@@ -91,20 +91,15 @@ void BrowserState::Show(IFileList* list)
 
 void BrowserState::Enter()
 {
-    printf("Enter 1! zip_list = %p\n", static_cast<void*>(zip_list_.get()));
-    printf("Enter 2! %p, %s\n", static_cast<const void*>(&browser_title_), browser_title_.c_str());
     show_list(shown_list());
-    printf("Enter 3!\n");
     ListPane* pane = the_app->list_pane;
     pane->SetTitle(browser_title_.c_str(), the_app->settings.colors[kBTitleCol0],
                    the_app->settings.colors[kBTitleCol1]);
-    printf("Enter 4!\n");
 }
 
 void BrowserState::UpdateTitle()
 {
     std::string text = the_app->file_list->GetDirectory();
-    printf("zip_list = %p\n", static_cast<void*>(zip_list_.get()));
     if (zip_list_ && zip_list_->GetDirectory()) {
         FileList* folder = the_app->file_list;
         text += "/";
@@ -179,7 +174,6 @@ void BrowserState::EnterRow(IFileList* list, int i)
         saved_list_ = the_app->file_list;
         saved_cursor_ = i;
         zip_list_ = std::move(archive);
-        printf("new zip list!\n");
         UpdateTitle();
         Show(zip_list_.get());
     } else if (is_playlist(name.c_str())) {
@@ -201,7 +195,6 @@ void BrowserState::ReplacePlayList(const std::string& path)
                 path.c_str());
         return;
     }
-    fprintf(stderr, "BrowserState::HandleKey - Clearing playlist and creating new\n");
     the_app->playlist->Clear();
     append_rows(rows);
 }
@@ -230,7 +223,6 @@ void BrowserState::AddRow(IFileList* list, int i)
         the_app->playlist->Add(name, list->GetSize(i), path, list->GetArchiveIndex(i),
                                list->GetLength(i), list->GetSubtune(i));
     } else if (is_playlist(name.c_str())) {
-        fprintf(stderr, "BrowserState::HandleKey - Appending %s\n", name.c_str());
         LoadPlayList(path);
     }
     the_app->list_pane->MoveCursor(kCursorDown);

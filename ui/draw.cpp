@@ -53,9 +53,48 @@ int surface_stride(const SDL_Surface* surface) {
     return surface->pitch / 2;
 }
 
+namespace {
+
+constexpr int kMaxPendingRects = 16;
+bool collecting = false;
+SDL_Surface* pending_surface = nullptr;
+SDL_Rect pending[kMaxPendingRects];
+int pending_count = 0;
+bool pending_whole = false;
+
+}  // namespace
+
 void update_rect(SDL_Surface* surface, int x, int y, int w, int h) {
     if (!surface || surface != SDL_GetVideoSurface() || !clip(surface, x, y, w, h)) return;
-    SDL_UpdateRect(surface, x, y, w, h);
+    if (!collecting) {
+        SDL_UpdateRect(surface, x, y, w, h);
+        return;
+    }
+    pending_surface = surface;
+    if (pending_count == kMaxPendingRects) {
+        pending_whole = true;
+        return;
+    }
+    pending[pending_count++] = {static_cast<Sint16>(x), static_cast<Sint16>(y), static_cast<Uint16>(w),
+                                static_cast<Uint16>(h)};
+}
+
+void begin_screen_updates() {
+    collecting = true;
+}
+
+void end_screen_updates() {
+    collecting = false;
+    // The surface may have been replaced (a new video mode) meanwhile.
+    if (pending_surface && pending_surface == SDL_GetVideoSurface()) {
+        if (pending_whole)
+            SDL_UpdateRect(pending_surface, 0, 0, 0, 0);
+        else if (pending_count > 0)
+            SDL_UpdateRects(pending_surface, pending_count, pending);
+    }
+    pending_surface = nullptr;
+    pending_count = 0;
+    pending_whole = false;
 }
 
 void shade_horizontal(uint16_t* pixels, int count, int rows, int stride, int delta) {

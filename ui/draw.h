@@ -17,6 +17,11 @@ int surface_stride(const SDL_Surface* surface);
 
 // SDL_UpdateRect of the part inside the surface, when it is the video surface.
 void update_rect(SDL_Surface* surface, int x, int y, int w, int h);
+// Between these two, update_rect only collects its rectangles (up to 16; a
+// further one updates the whole surface); the end hands them to SDL in one
+// call, so the screen is updated once per redraw.
+void begin_screen_updates();
+void end_screen_updates();
 
 // Brighten (delta > 0) or darken a block in place: rows rows of count pixels,
 // or columns columns of count pixels; stride in pixels. Green moves by delta,

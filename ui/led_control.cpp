@@ -92,7 +92,11 @@ int LedControl::Render() {
 }
 
 void LedControl::SetCell(int cell, bool lit) {
-    if (cell >= 1 && cell <= 255) cell_colors[cell] = lit ? lit_color : unlit_color;
+    if (cell < 1 || cell > 255) return;
+    const uint16_t color = lit ? lit_color : unlit_color;
+    // Only a change is drawn again.
+    if (cell_colors[cell] != color) dirty |= kDirtyContent;
+    cell_colors[cell] = color;
 }
 
 void LedControl::SetBar(int first, int cells, int value) {
@@ -111,7 +115,6 @@ void LedControl::SetDigits(int first, int value, int digits) {
 }
 
 void LedControl::Set(int id, int value) {
-    dirty = kDirtyContent;
     for (const BarLed& bar : kBars) {
         if (bar.id == id) {
             SetBar(id, bar.cells, value);

@@ -34,7 +34,8 @@ public:
     LedControl& operator=(const LedControl&) = delete;
 
     int Render() override;
-    // Lights or darkens the cells of id; marks the content dirty.
+    // Lights or darkens the cells of id; marks the content dirty when a cell
+    // changed.
     void Set(int id, int value);
     // value in decimal on digits groups of 15 cells from cell first (a 3 x 5
     // dot matrix each); a negative value leaves the digits unlit.

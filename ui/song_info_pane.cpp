@@ -7,26 +7,35 @@
 
 SongInfoPane::SongInfoPane(int x, int y, int w, int h, Screen* screen) : Pane(x, y, w, h, screen) {}
 
+// Only a change is drawn again.
 void SongInfoPane::SetCount(int n) {
-    count = n < 0 ? 0 : (n > kMaxPairs ? kMaxPairs : n);
-    dirty |= kDirtyContent;
+    n = n < 0 ? 0 : (n > kMaxPairs ? kMaxPairs : n);
+    if (n != count) dirty |= kDirtyContent;
+    count = n;
 }
 
 void SongInfoPane::SetLength(int seconds) {
+    if (seconds != length) dirty |= kDirtyContent;
     length = seconds;
+}
+
+namespace {
+
+void set_text(std::string& shown, const char* text, int& dirty) {
+    const char* value = text ? text : "";
+    if (shown == value) return;
+    shown = value;
     dirty |= kDirtyContent;
 }
 
+}  // namespace
+
 void SongInfoPane::SetLabel(const char* text, int i) {
-    if (i < 0 || i >= kMaxPairs) return;
-    labels[i] = text ? text : "";
-    dirty |= kDirtyContent;
+    if (i >= 0 && i < kMaxPairs) set_text(labels[i], text, dirty);
 }
 
 void SongInfoPane::SetValue(const char* text, int i) {
-    if (i < 0 || i >= kMaxPairs) return;
-    values[i] = text ? text : "";
-    dirty |= kDirtyContent;
+    if (i >= 0 && i < kMaxPairs) set_text(values[i], text, dirty);
 }
 
 int SongInfoPane::Render() {

@@ -1,9 +1,12 @@
 // The player's own loop for a fixed time: it browses to one song, starts it
 // with ENTER and keeps drawing the screen while the song plays. Run it with
-// SDL's dummy video and disk audio; the caller measures CPU time and memory.
-//   player_bench <working directory> <song name in DIR> <seconds>
+// disk audio; the caller measures CPU time and memory of the whole run. With
+// a window (from, to: seconds after start) it prints the process's CPU
+// seconds within it on stdout, from getrusage.
+//   player_bench <working directory> <song name in DIR> <seconds> [<from> <to>]
 #include <SDL/SDL.h>
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -46,15 +49,25 @@ class ScriptedHost : public LoopHost {
     int polls_ = 0;
 };
 
+double cpu_seconds()
+{
+    struct rusage usage;
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
+           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc != 4 || chdir(argv[1]) != 0) {
-        fprintf(stderr, "usage: player_bench <working directory> <song> <seconds>\n");
+    if ((argc != 4 && argc != 6) || chdir(argv[1]) != 0) {
+        fprintf(stderr, "usage: player_bench <working directory> <song> <seconds> [<from> <to>]\n");
         return 2;
     }
     const auto duration = std::chrono::seconds(atoi(argv[3]));
+    const auto window_from = std::chrono::seconds(argc == 6 ? atoi(argv[4]) : 0);
+    const auto window_to = std::chrono::seconds(argc == 6 ? atoi(argv[5]) : 0);
     init_hardware();
     the_app = new PlayerApp(nullptr);
     the_app->Layout();
@@ -67,8 +80,16 @@ int main(int argc, char** argv)
     loop.current->Enter();
     ScriptedHost host(*the_app);
     const auto start = std::chrono::steady_clock::now();
+    double cpu_at_from = -1, cpu_at_to = -1;
     while (std::chrono::steady_clock::now() - start < duration && run_pass(loop, host)) {
+        const auto elapsed = std::chrono::steady_clock::now() - start;
+        if (cpu_at_from < 0 && elapsed >= window_from)
+            cpu_at_from = cpu_seconds();
+        if (cpu_at_to < 0 && elapsed >= window_to)
+            cpu_at_to = cpu_seconds();
     }
+    if (argc == 6 && cpu_at_to >= 0)
+        printf("%.6f\n", cpu_at_to - cpu_at_from);
     const bool played = the_app->song_loaded;
     if (the_app->player->audio_open())
         SDL_CloseAudio();

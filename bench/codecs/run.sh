@@ -7,8 +7,8 @@
 # Like for like: the FLAC file carries no MD5 signature, so neither flac -d
 # nor the plug-in (which never checks it) verifies one; wvunpack checks no
 # MD5 without -m. oggdec is libvorbis (floating point), the plug-in Tremor.
-# The reference times are whole processes (their start-up is a millisecond
-# or two); the plug-in's are its start and decode inside codec_decode.
+# Both sides are whole processes measured alike (cpu_ms): codec_decode's
+# includes the registration of every plug-in, a millisecond or two.
 set -euo pipefail
 source "$(dirname "$0")/../timing.sh"
 root="$(cd "$(dirname "$0")/../.." && pwd)"
@@ -35,11 +35,13 @@ run() {  # <format> <file> <reference command...>
     shift 2
     local ours="" reference=""
     for _ in 1 2 3 4 5; do
-        ours=$(lower "$ours" "$("$decode" "$file" 1 2>/dev/null | tail -n 1 | cut -d" " -f1)")
+        ours=$(lower "$ours" "$(cpu_ms "$decode" "$file" 1)")
         reference=$(lower "$reference" "$(cpu_ms "$@")")
     done
     printf "%-8s %14s %16s %8s\n" "$format" "$ours" "$reference" \
         "$(awk -v a="$ours" -v b="$reference" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }')"
+    summary_row "$format decode of 30 s, CPU ms" "$ours" "$reference" \
+        "whole processes, best of 5 interleaved, getrusage; reference: $1"
 }
 run vorbis song.ogg oggdec -Q -o /dev/null song.ogg
 run flac song-nomd5.flac flac -s -d -f -o /dev/null song-nomd5.flac

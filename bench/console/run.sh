@@ -31,6 +31,7 @@ samples=(
   "stsound  $work/music/Chip/Arpeggios.ym"
 )
 printf "%-10s %10s %10s %10s\n" plug-in "audio s" "render s" fraction
+died=0
 for entry in "${samples[@]}"; do
     name=${entry%% *}
     file=$(echo "${entry#* }" | sed 's/^ *//')
@@ -45,6 +46,7 @@ for entry in "${samples[@]}"; do
     if [ "$status" -gt 128 ]; then
         printf "%-10s %s\n" "$name" "stopped by signal $((status - 128))"
         rm -f "$work/out.wav"
+        died=1
         continue
     fi
     bytes=$(( $(stat -c %s "$work/out.wav" 2>/dev/null || echo 44) - 44 ))
@@ -53,3 +55,5 @@ for entry in "${samples[@]}"; do
         printf "%-10s %10.1f %10.2f %10.3f\n", n, audio, took, (audio > 0 ? took / audio : 0) }'
     rm -f "$work/out.wav"
 done
+# A plug-in that died by a signal is a failure of the run, not a figure.
+exit "$died"

@@ -4,6 +4,7 @@
 # same file to /dev/null, with the same freepats configuration.
 #   bench/midi/run.sh <release build dir>
 set -euo pipefail
+source "$(dirname "$0")/../timing.sh"
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 build="$(cd "${1:?usage: run.sh <release build dir>}" && pwd)"
 decode="$build/bench/codecs/codec_decode"
@@ -18,15 +19,16 @@ cp -r "$root/data/." "$work"
 cd "$work"  # plug-ins read formats.db and timidity/timidity.cfg from here
 "$song_tool" busy.mid 60
 
-ours=$("$decode" busy.mid 3 2>/dev/null | tail -n 1 | cut -d" " -f1)
-printf "plug-in: %s ms for 60 s of music, %s of real time\n" "$ours" \
-    "$(awk -v a="$ours" 'BEGIN { printf "%.3f", a / 60000 }')"
+# Both sides in CPU time of the whole process, best of five.
+ours=$(best_cpu_ms "$decode" busy.mid 1)
+printf "plug-in: %s ms CPU for 60 s of music, %s%% of real time\n" "$ours" \
+    "$(awk -v a="$ours" 'BEGIN { printf "%.2f", 100 * a / 60000 }')"
 if command -v timidity > /dev/null; then
-    begin=$(date +%s%N)
-    timidity -s 44100 -c timidity/timidity.cfg -Ow -o /dev/null busy.mid > /dev/null 2>&1
-    reference=$(( ($(date +%s%N) - begin) / 1000000 ))
-    printf "timidity -Ow: %s ms, ratio %s (plug-in / timidity; below 1: the plug-in is faster)\n" \
+    reference=$(best_cpu_ms timidity -s 44100 -c timidity/timidity.cfg -Ow -o /dev/null busy.mid)
+    printf "timidity -Ow: %s ms CPU, ratio %s (plug-in / timidity; below 1: the plug-in is faster)\n" \
         "$reference" "$(awk -v a="$ours" -v b="$reference" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }')"
+    summary_row "MIDI render of 60 s, CPU ms" "$ours" "$reference" \
+        "whole processes, best of 5, getrusage; reference: timidity -Ow, same freepats"
 else
     echo "timidity is not installed: no ratio"
 fi

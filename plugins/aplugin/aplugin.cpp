@@ -33,8 +33,9 @@ Plugin plugin;
 std::string info_keys[kInfoRows];
 std::string info_values[kInfoRows];
 
-// One emulator for every song: 16-bit mono at its own rate.
-CEmuopl emulator(kEmulatorRate, true, false);
+// One emulator for every song: 16-bit mono at its own rate. Made with the
+// first song (its tables take a while to build), kept for the run.
+std::unique_ptr<CEmuopl> emulator;
 CAdPlugDatabase* database = nullptr;  // made on the first song, kept for the run
 std::unique_ptr<CPlayer> player;
 std::string song_path;
@@ -107,6 +108,8 @@ int init_file(const char* path)
 {
     close_song();
     load_database_once();
+    if (!emulator)
+        emulator = std::make_unique<CEmuopl>(kEmulatorRate, true, false);
     plugin.clockfreq = kClockMhz;
 
     if (has_extension(path, ".s3m") && !s3m_file_patterns_end_in_file(path)) {
@@ -116,7 +119,7 @@ int init_file(const char* path)
     const SongTrial trial = try_song(path, -1);
     CProvider_Filesystem provider;
     if (trial.loaded)
-        player.reset(create_player(path, &emulator, provider));
+        player.reset(create_player(path, emulator.get(), provider));
     if (!player) {
         fprintf(stderr, "aplugin::init_file - %s\n", trial.loaded ? "Couldn't load file!" : trial.failure);
         return -1;
@@ -189,7 +192,7 @@ int fill_buffer(uint8_t* buffer, int bytes)
     int64_t due = bytes / 2;
     while (until_tick < due) {
         if (until_tick > 0)
-            emulator.update(out, static_cast<int>(until_tick));
+            emulator->update(out, static_cast<int>(until_tick));
         out += until_tick;
         due -= until_tick;
         if (!player->update()) {
@@ -200,7 +203,7 @@ int fill_buffer(uint8_t* buffer, int bytes)
         until_tick = ticks.next(player->getrefresh());
     }
     if (due > 0)
-        emulator.update(out, static_cast<int>(due));
+        emulator->update(out, static_cast<int>(due));
     until_tick -= due;
     played += bytes / 2;
     return bytes;

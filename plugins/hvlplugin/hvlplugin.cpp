@@ -58,8 +58,19 @@ void close_song()
     loaded = false;
 }
 
+// The wave tables (410 KB, filtered in floating point) are built for the
+// first song, not at start.
+void prepare_replayer()
+{
+    static bool ready = false;
+    if (!ready)
+        hvl_InitReplayer();
+    ready = true;
+}
+
 int init_file(const char* path)
 {
+    prepare_replayer();
     loaded = false;
     plugin.subtunes = 1;
     plugin.subtune = 0;
@@ -141,7 +152,6 @@ int can_handle(const char* name)
 
 Plugin* get_plugin()
 {
-    hvl_InitReplayer();
     plugin = Plugin{};
     plugin.name = "Hively Tracker v1.6";
     plugin.init_file = init_file;

@@ -23,6 +23,7 @@
 namespace {
 
 using app_test::fake_log;
+using app_test::work_path;
 using app_test::write_file;
 
 class PlayerAppKeys : public ::testing::Test {
@@ -122,7 +123,7 @@ TEST_F(PlayerAppKeys, MetersShowLevelsAndFeedTheMonoSpectrum)
         {3000, -6000, 5, 11, true}, {5000, -5000, 9, 9, false}, {7000, 7000, 12, 12, true},
         {511, 1024, 0, 2, true},    {0, 0, 0, 0, false},
     };
-    the_app->player->SetVolume(30); // no software scaling
+    the_app->player->SetVolume(MusicPlayer::kMaxVolume); // full scale
     AddSongs(1);
     for (const Case& c : cases) {
         fake_log().left = c.left;
@@ -140,7 +141,7 @@ TEST_F(PlayerAppKeys, MetersShowLevelsAndFeedTheMonoSpectrum)
 // With the clock above 384 MHz Draw leaves meters and spectrum alone.
 TEST_F(PlayerAppKeys, NoMetersWithAFastClock)
 {
-    the_app->player->SetVolume(30);
+    the_app->player->SetVolume(MusicPlayer::kMaxVolume);
     AddSongs(1);
     fake_log().left = fake_log().right = 4000;
     the_app->HandleKey(kNext);
@@ -303,6 +304,23 @@ TEST_F(PlayerAppKeys, FailedStartIsShown)
     EXPECT_EQ(the_app->info_pane->count, 1);
 }
 
+// Before ending without a sound device the play list is saved as the first
+// free playlist<n>.vpl of the music folder; an empty one writes nothing.
+TEST_F(PlayerAppKeys, ThePlayListIsSavedAsTheFirstFreePlaylistFile)
+{
+    EXPECT_EQ(the_app->SavePlayList(), "");
+    AddSongs(2);
+    write_file("music/playlist1.vpl", "");
+    const std::string saved = the_app->SavePlayList();
+    EXPECT_EQ(saved, work_path() + "/music/playlist2.vpl");
+    std::ifstream file(saved);
+    const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("a.fake"), std::string::npos);
+    EXPECT_NE(text.find("b.fake"), std::string::npos);
+    remove(saved.c_str());
+    remove("music/playlist1.vpl");
+}
+
 TEST_F(PlayerAppKeys, UpdateAdvancesOnlyWhileEntriesRemain)
 {
     fake_log().song_length_ms = 100;
@@ -359,10 +377,50 @@ TEST_F(PlayerAppKeys, PauseBlinksThePlayIcon)
         the_app->Draw();
         EXPECT_EQ(the_app->led_pane->IsLit(kLedPlaying), draw > 15 && draw <= 30) << draw;
     }
-    // Going on while the icon is off leaves it off.
+    // Going on while the blink has the icon off lights it again.
     the_app->HandleKey(kPause);
     the_app->Draw();
+    EXPECT_TRUE(the_app->led_pane->IsLit(kLedPlaying));
+}
+
+// A song that ends with nothing after it leaves no trace: play icon, subtune
+// counter, information, level meters and spectrum go dark.
+TEST_F(PlayerAppKeys, AnEndedSongLeavesNothingOnScreen)
+{
+    fake_log().song_length_ms = 100;
+    fake_log().left = fake_log().right = 4000;
+    the_app->player->SetVolume(MusicPlayer::kMaxVolume);
+    AddSongs(1);
+    the_app->HandleKey(kNext);
+    ASSERT_TRUE(the_app->song_loaded);
+    the_app->Update();
+    the_app->Draw();
+    ASSERT_TRUE(the_app->led_pane->IsLit(kLedPlaying));
+    ASSERT_GT(lit_cells(kLedLeftLevel, 12), 0);
+    ASSERT_GT(lit_cells(kLedSubtune, 30), 0);
+    for (int pass = 0; pass < 300 && the_app->player->playing; ++pass)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_FALSE(the_app->player->playing);
+    the_app->Update();
+    the_app->Draw();
+    EXPECT_FALSE(the_app->song_loaded);
     EXPECT_FALSE(the_app->led_pane->IsLit(kLedPlaying));
+    EXPECT_EQ(lit_cells(kLedSubtune, 30), 0);
+    EXPECT_EQ(lit_cells(kLedSubtunes, 30), 0);
+    EXPECT_EQ(lit_cells(kLedLeftLevel, 12), 0);
+    EXPECT_EQ(lit_cells(kLedRightLevel, 12), 0);
+    EXPECT_EQ(the_app->info_pane->count, 0);
+    EXPECT_TRUE(spectrum_is_empty());
+}
+
+// A failed start leaves the counter dark instead of showing 00/00.
+TEST_F(PlayerAppKeys, AFailedStartLeavesTheCounterDark)
+{
+    write_file("music/bad.fake", "x");
+    the_app->playlist->Add("bad.fake", 1, "music/bad.fake", -1, -1, -1);
+    the_app->HandleKey(kNext);
+    EXPECT_EQ(lit_cells(kLedSubtune, 30), 0);
+    EXPECT_EQ(lit_cells(kLedSubtunes, 30), 0);
 }
 
 TEST(Companion, NamesFollowTheMembersBaseName)

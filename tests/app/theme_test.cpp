@@ -104,4 +104,25 @@ TEST(Theme, PathsAndDirectory)
     EXPECT_EQ(t.led_bitmap_path, "my/leds.bmp");
 }
 
+// A folder where the theme file belongs is refused with a hint at DIR=; an
+// unreadable file is refused with the reason; a readable file is taken.
+TEST(Theme, CommandLineThemeFileIsChecked)
+{
+    char folder[] = "/tmp/theme_testXXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string file = std::string(folder) + "/my.cfg";
+    FILE* out = fopen(file.c_str(), "w");
+    ASSERT_NE(out, nullptr);
+    fclose(out);
+
+    const std::string refused = theme_file_problem(folder);
+    EXPECT_NE(refused.find("is a folder, not a theme file"), std::string::npos);
+    EXPECT_NE(refused.find(std::string("DIR=") + folder), std::string::npos);
+    EXPECT_NE(theme_file_problem((file + ".missing").c_str()).find("No such file"),
+              std::string::npos);
+    EXPECT_EQ(theme_file_problem(file.c_str()), "");
+    remove(file.c_str());
+    rmdir(folder);
+}
+
 } // namespace

@@ -123,8 +123,9 @@ class PlayerSession : public ::testing::Test {
                       kRunDir + "/formats.db " + kRunDir + "/theme " + kRunDir + "/uaerc " + kRunDir +
                       "/eagleplayer.conf " + kRunDir + "/score " + work_dir + "/"),
                   0);
-        // Two songs; the second one is played. The volume starts above the
-        // software-scaled steps so the sound stays bit-exact.
+        // Two songs; the second one is played. The volume starts one step
+        // below full scale and goes up before the song, so the sound stays
+        // bit-exact.
         ASSERT_EQ(run("sox -R -D -n -r 44100 -c 1 -b 16 " + work_dir +
                       "/a.wav synth 2 sine 300 vol 0.5 && lame --quiet " + work_dir + "/a.wav " +
                       work_dir + "/music/Alpha.mp3"),
@@ -133,7 +134,7 @@ class PlayerSession : public ::testing::Test {
                       "/b.wav synth 12 sine 440 sine 660-1200 vol 0.5 && lame --quiet --tt Beta " +
                       work_dir + "/b.wav " + work_dir + "/music/Beta.mp3"),
                   0);
-        std::ofstream(work_dir + "/.settings") << "VOLUME=30\n";
+        std::ofstream(work_dir + "/.settings") << "VOLUME=49\n";
         ASSERT_EQ(
             run("mpg123 -q -s " + work_dir + "/music/Beta.mp3 > " + work_dir + "/reference.raw"),
             0);
@@ -218,8 +219,8 @@ TEST_F(PlayerSession, PlayPauseListSaveScreenshotQuit)
 {
     StartPlayer();
     Press("Down");                    // Beta.mp3
+    Press("Tab+Up");                  // L+UP: volume 50, full scale
     Press("Alt_L", 800);              // B: play it
-    Press("Tab+Up");                  // L+UP: volume 31
     Press("Return", 1000);            // START: pause
     Press("Return", 800);             // and go on
     Press("Shift_L");                 // Y: add the row to the play list
@@ -244,7 +245,7 @@ TEST_F(PlayerSession, PlayPauseListSaveScreenshotQuit)
 
     // What was done is kept.
     const std::string settings = read_file(work_dir + "/.settings");
-    EXPECT_EQ(settings, "CPUSCALE=200\nREPEAT=0\nSHUFFLE=0\nVOLUME=31\n");
+    EXPECT_EQ(settings, "CPUSCALE=200\nREPEAT=0\nSHUFFLE=0\nVOLUME=50\n");
     M3uPlayList saved(work_dir + "/music/playlist1.vpl");
     ASSERT_EQ(saved.GetCount(), 1);
     char cwd[4096];
@@ -314,7 +315,7 @@ TEST_F(PlayerSession, EndsOnSigtermAlsoInHoldMode)
     Press("Down");
     ASSERT_EQ(kill(player_, SIGTERM), 0);
     EXPECT_EQ(wait_exit(player_, 10000), 0);
-    EXPECT_EQ(read_file(work_dir + "/.settings"), "CPUSCALE=200\nREPEAT=0\nSHUFFLE=0\nVOLUME=30\n");
+    EXPECT_EQ(read_file(work_dir + "/.settings"), "CPUSCALE=200\nREPEAT=0\nSHUFFLE=0\nVOLUME=49\n");
 }
 
 // One step of a random session: a key or chord pressed, or held for hold_ms.

@@ -129,10 +129,27 @@ TEST(Backlight, RecordsLevelsFromTheLowByte)
     EXPECT_EQ(pc_hardware::backlight_changes(), (std::vector<int>{80, 0, 0, 80, 80}));
 }
 
-TEST(Mixer, AbsentOnAPc)
+// The PC's own mixer: full scale at 100, a quarter decibel per level below,
+// silence at 0; every level changes the gain.
+TEST(Mixer, EveryPcLevelHasItsGain)
 {
-    EXPECT_EQ(mixer_open(), -1);
-    mixer_set_volume(-1, 50);
+    const int fd = mixer_open();
+    ASSERT_GE(fd, 0);
+    const struct {
+        int level, gain;
+    } cases[] = {{100, 65536}, {120, 65536}, {80, 36854}, {20, 6554}, {1, 3793}, {0, 0}, {-4, 0}};
+    for (const auto& c : cases) {
+        mixer_set_volume(fd, c.level);
+        EXPECT_EQ(mixer_gain(), c.gain) << c.level;
+    }
+    int previous = 0;
+    for (int level = 1; level <= 100; ++level) {
+        mixer_set_volume(fd, level);
+        EXPECT_GT(mixer_gain(), previous) << level;
+        previous = mixer_gain();
+    }
+    mixer_set_volume(-1, 0);
+    EXPECT_EQ(mixer_gain(), kUnityMixerGain);
 }
 
 namespace {

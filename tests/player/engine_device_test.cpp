@@ -61,7 +61,7 @@ class DeviceTest : public ::testing::Test {
     void Build(const std::vector<PluginRegistration>& registrations)
     {
         player_ = std::make_unique<MusicPlayer>(false, registrations);
-        player_->SetVolume(30);
+        player_->SetVolume(MusicPlayer::kMaxVolume);
     }
     std::unique_ptr<MusicPlayer> player_;
 };
@@ -110,17 +110,46 @@ TEST_F(DeviceTest, FiveFailedOpensAreRetried)
     EXPECT_EQ(failures, 5u);
 }
 
-// The sixth failure ends the process with exit code -1.
-TEST_F(DeviceTest, SixFailedOpensEndTheProcess)
+// After the sixth failure the device stays closed, the reason is kept and a
+// song does not start.
+TEST_F(DeviceTest, SixFailedOpensLeaveTheDeviceClosedWithTheReason)
 {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(
-        {
-            device.failures = 6;
-            MusicPlayer player(false, {});
-            player.InitSound(44100, 2);
-        },
-        testing::ExitedWithCode(255), "Couldn't open SDL audio: scripted failure");
+    device.failures = 6;
+    Build({make_fake<0>(mono_config())});
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(player_->PlaySong("a.fake", nullptr, 0, 0, -1));
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(device.opens, 6);
+    EXPECT_FALSE(player_->audio_open());
+    EXPECT_FALSE(player_->playing);
+    EXPECT_EQ(player_->audio_error(), "scripted failure");
+    EXPECT_TRUE(player_->InitSound(44100, 2));
+    EXPECT_EQ(player_->audio_error(), "");
+}
+
+// SDL marks its audio part started even when no driver opened; its opens then
+// fail without a reason. The engine tells why at once, without retrying.
+TEST_F(DeviceTest, WithoutAnAudioDriverTheReasonIsToldAtOnce)
+{
+    const std::string driver = getenv("SDL_AUDIODRIVER") ? getenv("SDL_AUDIODRIVER") : "";
+    setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    SDL_InitSubSystem(SDL_INIT_AUDIO);
+    SDL_ClearError();
+    Build({});
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(player_->InitSound(44100, 2));
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(device.opens, 0);
+    EXPECT_NE(player_->audio_error(), "");
+    EXPECT_NE(player_->audio_error(), "SDL gave no reason");
+    EXPECT_NE(log.find("Couldn't open SDL audio: " + player_->audio_error()), std::string::npos);
+    if (driver.empty())
+        unsetenv("SDL_AUDIODRIVER");
+    else
+        setenv("SDL_AUDIODRIVER", driver.c_str(), 1);
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    EXPECT_TRUE(player_->InitSound(44100, 2));
 }
 
 // While a song start has released the audio lock to reopen the device, a

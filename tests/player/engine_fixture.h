@@ -26,7 +26,7 @@ class EngineTest : public ::testing::Test {
         Stop();
         setenv("SDL_DISKAUDIOFILE", "/dev/null", 0); // unless a test names a capture file
         player_ = std::make_unique<MusicPlayer>(false, registrations);
-        player_->SetVolume(30); // no software scaling unless a test asks
+        player_->SetVolume(MusicPlayer::kMaxVolume); // full scale unless a test asks
         ASSERT_TRUE(player_->InitSound(rate, channels));
         SDL_LockAudio();
         locked_ = true;

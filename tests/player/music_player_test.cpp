@@ -1,3 +1,4 @@
+#include "hw/hardware.h"
 #include "player/music_player.h"
 
 #include <gtest/gtest.h>
@@ -220,6 +221,8 @@ TEST_F(EngineTest, SoftwareVolumeAndBlend)
                 l = std::max(c.volume, 1) * l / 21;
                 r = std::max(c.volume, 1) * r / 21;
             }
+            l = l * mixer_gain() >> 16;
+            r = r * mixer_gain() >> 16;
             ASSERT_EQ(out[i], l) << "volume " << c.volume << " blend " << c.blend << " at " << i;
             ASSERT_EQ(out[i + 1], r)
                 << "volume " << c.volume << " blend " << c.blend << " at " << i;
@@ -233,6 +236,25 @@ TEST_F(EngineTest, SoftwareVolumeAndBlend)
     EXPECT_EQ(player_->blend, 0);
     player_->SetBlend(500);
     EXPECT_EQ(player_->blend, 128);
+}
+
+// Where the mixer is the engine's own (a PC), every step from 21 to 50 plays
+// louder than the one below it.
+TEST_F(EngineTest, EveryVolumeStepAbove20IsLouderWithASoftwareMixer)
+{
+    if (mixer_open() < 0)
+        GTEST_SKIP() << "the mixer here is the hardware's";
+    Start({make_fake<0>()});
+    int previous = 0;
+    for (int volume = 21; volume <= MusicPlayer::kMaxVolume; ++volume) {
+        player_->SetVolume(volume);
+        ASSERT_TRUE(player_->PlaySong("a.fake", nullptr, 0, 0, -1));
+        int peak = 0;
+        for (int16_t v : Callback())
+            peak = std::max(peak, std::abs(static_cast<int>(v)));
+        EXPECT_GT(peak, previous) << "volume " << volume;
+        previous = peak;
+    }
 }
 
 TEST_F(EngineTest, BlendLeavesMonoAlone)
@@ -528,7 +550,7 @@ TEST_F(EngineTest, StatusCopiesTheSongInformation)
     EXPECT_EQ(s.channels, 2);
     EXPECT_EQ(s.length, 5000);
     EXPECT_EQ(s.subtunes, 3);
-    EXPECT_EQ(s.volume, 30);
+    EXPECT_EQ(s.volume, MusicPlayer::kMaxVolume);
     ASSERT_EQ(s.info_count, 1);
     EXPECT_EQ(s.info_keys[0], "Title");
     EXPECT_EQ(s.info_values[0], "dir/a.fake");

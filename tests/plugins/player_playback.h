@@ -26,7 +26,7 @@ inline Playback play(PluginRegistration registration, const std::string& path, i
 {
     setenv("SDL_DISKAUDIOFILE", "/dev/null", 0);
     MusicPlayer player(false, {registration});
-    player.SetVolume(30);  // no software scaling
+    player.SetVolume(MusicPlayer::kMaxVolume);  // full scale
     Playback result;
     if (!player.InitSound(rate, channels))
         return result;

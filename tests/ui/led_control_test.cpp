@@ -108,7 +108,11 @@ TEST_F(Leds, EachIdLightsItsCells) {
         ASSERT_EQ(leds.GetHeight(), 16);
         leds.dirty = 0;
         leds.Set(c.id, c.value);
-        EXPECT_EQ(leds.dirty, kDirtyContent);
+        // Only a change is drawn again.
+        EXPECT_EQ(leds.dirty, c.cells.empty() ? 0 : kDirtyContent) << "id " << c.id;
+        leds.dirty = 0;
+        leds.Set(c.id, c.value);
+        EXPECT_EQ(leds.dirty, 0) << "id " << c.id;
         EXPECT_EQ(Lit(leds), join({always, c.cells})) << "id " << c.id << " value " << c.value;
     }
 }

@@ -180,6 +180,38 @@ TEST_F(Panes, SongInformationHoldsLongTextsAndShowsTheLength) {
     EXPECT_EQ(Pixel(200, 50 + 10 * row), rgb565(screen.settings.colors[kBgCol]));
 }
 
+// Setting what the pane already shows leaves it clean: a redraw every pass
+// draws nothing unless a text, the count or the length changed.
+TEST_F(Panes, SongInformationIsDirtyOnlyWhenSomethingChanged) {
+    SongInfoPane info(200, 50, 104, 110, &screen);
+    info.SetCount(2);
+    info.SetLabel("Title", 0);
+    info.SetValue("Song", 0);
+    info.SetLength(61);
+    info.Redraw();
+    EXPECT_EQ(info.dirty, 0);
+    info.SetCount(2);
+    info.SetLabel("Title", 0);
+    info.SetValue("Song", 0);
+    info.SetValue(nullptr, 3);
+    info.SetLength(61);
+    EXPECT_EQ(info.dirty, 0);
+    const struct {
+        const char* what;
+        void (*change)(SongInfoPane&);
+    } changes[] = {
+        {"count", [](SongInfoPane& p) { p.SetCount(3); }},
+        {"label", [](SongInfoPane& p) { p.SetLabel("Artist", 0); }},
+        {"value", [](SongInfoPane& p) { p.SetValue("Other", 0); }},
+        {"length", [](SongInfoPane& p) { p.SetLength(62); }},
+    };
+    for (const auto& c : changes) {
+        info.dirty = 0;
+        c.change(info);
+        EXPECT_EQ(info.dirty, kDirtyContent) << c.what;
+    }
+}
+
 TEST_F(Panes, ListRowTexts) {
     Rows rows;
     struct Case {

@@ -18,6 +18,9 @@ protected:
     {
         plugin = hvlplugin::get_plugin();
         ASSERT_NE(plugin, nullptr);
+        // The reference decodes below run the replayer without the plug-in,
+        // whose first song builds the tables.
+        hvl_InitReplayer();
     }
     void TearDown() override
     {

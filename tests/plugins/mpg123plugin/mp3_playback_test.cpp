@@ -37,7 +37,7 @@ class Mp3Playback : public EngineTest {
     {
         auto player = std::make_unique<MusicPlayer>(
             false, std::vector<PluginRegistration>{mpg123plugin::get_plugin});
-        player->SetVolume(30); // no software scaling
+        player->SetVolume(MusicPlayer::kMaxVolume); // full scale
         return player;
     }
 
