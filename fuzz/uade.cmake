@@ -1,3 +1,4 @@
-velmora_fuzz_target(uade_detection_fuzz SOURCES uade_detection_fuzz.cpp LIBS uadeplugin)
+velmora_fuzz_target(uade_detection_fuzz SOURCES uade_detection_fuzz.cpp LIBS uadeplugin
+  SEEDS ${CMAKE_SOURCE_DIR}/tests/plugins/uadeplugin/fixtures/detection_seeds)
 velmora_fuzz_target(eagleplayer_fuzz SOURCES eagleplayer_fuzz.cpp LIBS uadeplugin
   SEEDS ${CMAKE_SOURCE_DIR}/data)

@@ -2,10 +2,13 @@
 """Writes the TFMX test songs, each an mdat file with its smpl file:
 mdat.notes (known notes on one voice, the default table offsets),
 mdat.effects (segments of eight rows, each checking pattern, track-step and
-macro commands), songs.tfx/songs.sam (three subsongs and two left out);
-damaged copies for the player's check and an mdat without its smpl.
+macro commands) and TFHD.effects (the same in one file), songs.tfx/songs.sam (three subsongs and two left out);
+damaged copies for the player's check and an mdat without its smpl;
+seeds for the detection's fuzz target (detection_seeds/: a claimed size,
+then the head of an mdat in each form the detection tells apart).
 
 usage: tfmx.py <output folder>"""
+import os
 import struct
 import sys
 
@@ -210,14 +213,30 @@ def damaged(song):
     return {"mdat.cut": cut, "mdat.badoffset": bytes(bad_offset), "mdat.nosongs": bytes(no_songs)}
 
 
+def detection_seeds(song):
+    """The fuzz target's input: 4 bytes of claimed extra size, then the file."""
+    head = bytearray(song[:1024])
+    # A 7-voice tempo step first in the (default) track table.
+    seven_voices = bytearray(song[:0x820])
+    struct.pack_into(">H", seven_voices, 0x140, 1)
+    seven_voices[0x800:0x808] = struct.pack(">HIH", 0xEFFE, 0x0003FF00, 0)
+    forms = {"pro": head, "underscore": b"TFMX_SONG " + head[10:], "lower": b"tfmxsong" + head[8:],
+             "v1": b"TFMX " + head[5:], "7v": seven_voices,
+             "tfhd7v": b"TFHD" + struct.pack(">IBBII", 18, 3, 0, len(song), 2116) + song[:600],
+             "hippel": b"TFMX\0" + head[5:]}
+    return {"detection_seeds/tfmx_" + name: bytes(4) + bytes(data) for name, data in forms.items()}
+
+
 if __name__ == "__main__":
     folder = sys.argv[1] if len(sys.argv) > 1 else "."
     effects = mdat(effects_steps(), effects_patterns(), macros(), [(0, len(effects_steps()) - 1, 5)], False)
     notes = notes_song()
-    files = {"mdat.notes": notes, "mdat.effects": effects, "songs.tfx": subsongs(), "mdat.nosmpl": notes,
-             **damaged(notes)}
+    single = b"TFHD" + struct.pack(">IBBII", 18, 2, 0, len(effects), len(samples())) + effects + samples()
+    files = {"mdat.notes": notes, "mdat.effects": effects, "TFHD.effects": single, "songs.tfx": subsongs(), "mdat.nosmpl": notes,
+             **damaged(notes), **detection_seeds(notes)}
     for name in ("smpl.notes", "smpl.effects", "songs.sam"):
         files[name] = samples()
+    os.makedirs(os.path.join(folder, "detection_seeds"), exist_ok=True)
     for name, data in files.items():
         with open("%s/%s" % (folder, name), "wb") as f:
             f.write(data)

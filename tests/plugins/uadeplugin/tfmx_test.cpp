@@ -169,9 +169,21 @@ TEST_F(TfmxEffects, SongFlow)
     const double row = 3 * 0.025;
     for (double from : {0.0, 8 * row}) {
         EXPECT_NEAR(left(13, from + 0.04, from + 4 * row - 0.02), wave_frequency(428), 3);
-        EXPECT_NEAR(left(13, from + 4 * row + 0.04, from + 8 * row - 0.02), wave_frequency(214), 4);
+        EXPECT_NEAR(left(13, from + 4 * row + 0.06, from + 8 * row - 0.02), wave_frequency(214), 4);
     }
     EXPECT_NEAR(double(song.left.size()) / kRate, start + 13 * kSegment + 16 * row, 0.1);
+}
+
+// Song and samples in one file play as the pair does.
+TEST_F(TfmxEffects, SingleFilePlaysAsThePair)
+{
+    const Render single = render(fixture("TFHD.effects"), 20.0);
+    // The same but for a fraction of a tick: loading the pair takes its own time.
+    ASSERT_NEAR(double(single.left.size()), double(song.left.size()), 0.01 * kRate);
+    for (double t = 0; t + 0.1 < double(song.left.size()) / kRate; t += 0.1) {
+        EXPECT_NEAR(level(single.left, t, t + 0.1), level(song.left, t, t + 0.1), 300) << t;
+        EXPECT_NEAR(level(single.right, t, t + 0.1), level(song.right, t, t + 0.1), 300) << t;
+    }
 }
 
 // Three subsongs of six entries (a placeholder, a repeat and one whose

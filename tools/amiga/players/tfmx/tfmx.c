@@ -1,5 +1,6 @@
 /* A TFMX player for Pro and 7V songs: an "mdat" file (song, patterns and
-   macros) with its "smpl" file of sample data beside it. Written from the
+   macros) with its "smpl" file of sample data beside it, or both in one
+   "TFHD" file. Written from the
    format description. Eight tracks play patterns; a pattern note starts a
    macro, the voice's program, on one of the voices. Every offset read from
    the files is checked: outside them a pattern reads as its end and a macro
@@ -120,7 +121,30 @@ static int is_tag(const u8 *data, const char *tag)
     return 1;
 }
 
-static int playable(const u8 *data, u32 size)
+/* A single file ("TFHD"): its header, then the mdat and smpl parts. */
+struct parts {
+    const u8 *song;
+    u32 song_size;
+    const s8 *samples;
+    u32 samples_size;
+};
+
+static int single_file(const u8 *data, u32 size, struct parts *p)
+{
+    if (size < 18 || !is_tag(data, "TFHD"))
+        return 0;
+    u32 header = read_long(data + 4), song_size = read_long(data + 10), samples_size = read_long(data + 14);
+    if (header < 18 || header > size || song_size > size - header || samples_size > size - header - song_size ||
+        ((header + song_size) & 1))
+        return -1;
+    p->song = data + header;
+    p->song_size = song_size;
+    p->samples = (const s8 *)p->song + song_size;
+    p->samples_size = samples_size;
+    return 1;
+}
+
+static int playable_song(const u8 *data, u32 size)
 {
     if (size < HEADER)
         return -1;
@@ -133,6 +157,19 @@ static int playable(const u8 *data, u32 size)
     if (tracks_at + STEP_BYTES > size || patterns_at + 512 > size || macros_at + 512 > size)
         return -1;
     return 0;
+}
+
+static int playable(const u8 *data, u32 size)
+{
+    struct parts p;
+    switch (single_file(data, size, &p)) {
+    case 0:
+        return playable_song(data, size);
+    case 1:
+        return playable_song(p.song, p.song_size);
+    default:
+        return -1;
+    }
 }
 
 static u32 pattern_address(unsigned number)
@@ -230,8 +267,8 @@ static int load_samples(void)
         return -1;
     u32 size;
     mdat.samples = (const s8 *)list_data(1, &size);
-    mdat.samples_size = size;
-    return mdat.samples && size >= 2 ? 0 : -1;
+    mdat.samples_size = mdat.samples ? size : 0;
+    return 0;
 }
 
 static s32 init_player(void)
@@ -240,14 +277,19 @@ static s32 init_player(void)
     const u8 *data = list_data(0, &size);
     if (playable(data, size))
         return -1;
+    struct parts p = {data, size, 0, 0};
+    const int single = single_file(data, size, &p);
+    data = p.song;
     mdat.data = data;
-    mdat.size = size;
+    mdat.size = p.song_size;
+    mdat.samples = p.samples;
+    mdat.samples_size = p.samples_size;
     mdat.tracks = table_offset(data, 0, 0x800);
     mdat.patterns = table_offset(data, 1, 0x400);
     mdat.macros = table_offset(data, 2, 0x600);
     mdat.step_count = count_steps();
     find_songs();
-    if (mdat.song_count == 0 || load_samples())
+    if (mdat.song_count == 0 || (!single && load_samples()) || mdat.samples_size < 2)
         return -1;
     return call_service(globals->audio_alloc);
 }
