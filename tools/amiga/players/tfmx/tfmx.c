@@ -22,6 +22,7 @@ enum {
     UNLOCKED = -1,
     COMMAND_STEP = 0xEFFE,
     CIA_CLOCK = 709379,      /* CIA ticks a second (PAL) */
+    MIN_PERIOD = 113,
 };
 
 /* Paula raises a channel's request when it (re)starts its sample. */
@@ -49,6 +50,7 @@ static struct {
     u32 step_count;
     u8 songs[SONGS]; /* header index of each playable subsong */
     unsigned song_count;
+    int seven_voices;
 } mdat;
 
 struct track {
@@ -96,6 +98,7 @@ struct voice {
 
 static struct track tracks[TRACKS];
 static struct voice voices[VOICES];
+static struct voice unplayed; /* where a 7-voice song's mixed voices go */
 static u16 first_step, last_step, step;
 static s16 speed, speed_count, step_loop;
 static u8 master, fade_target, fade_speed, fade_count;
@@ -193,6 +196,16 @@ static u32 count_steps(void)
     return count > 0x200 ? 0x200 : count;
 }
 
+static int has_seven_voice_step(void)
+{
+    for (u32 n = 0; n < mdat.step_count; n++) {
+        const u8 *s = mdat.data + mdat.tracks + STEP_BYTES * n;
+        if (read_word(s) == COMMAND_STEP && read_word(s + 2) == 3)
+            return 1;
+    }
+    return 0;
+}
+
 static void find_songs(void)
 {
     mdat.song_count = 0;
@@ -279,6 +292,7 @@ static s32 init_player(void)
         return -1;
     struct parts p = {data, size, 0, 0};
     const int single = single_file(data, size, &p);
+    const int tfhd_seven_voices = single && (data[8] & 0x7F) == 3;
     data = p.song;
     mdat.data = data;
     mdat.size = p.song_size;
@@ -288,6 +302,7 @@ static s32 init_player(void)
     mdat.patterns = table_offset(data, 1, 0x400);
     mdat.macros = table_offset(data, 2, 0x600);
     mdat.step_count = count_steps();
+    mdat.seven_voices = tfhd_seven_voices || has_seven_voice_step();
     find_songs();
     if (mdat.song_count == 0 || (!single && load_samples()) || mdat.samples_size < 2)
         return -1;
@@ -365,11 +380,21 @@ static void reset_effects(struct voice *v)
     v->begin_count = 0;
 }
 
-static void stop_voice(unsigned channel)
+/* A pattern's or macro's voice number: the first four of a 7-voice song
+   play; a 4-voice player takes the number's low bits. */
+static struct voice *voice_of(unsigned number)
 {
-    voices[channel].running = 0;
-    voices[channel].restart = 0;
-    dma_off(channel);
+    number &= mdat.seven_voices ? 0x0F : 3;
+    return number < VOICES ? &voices[number] : &unplayed;
+}
+
+static void stop_voice(unsigned number)
+{
+    struct voice *v = voice_of(number);
+    v->running = 0;
+    v->restart = 0;
+    if (v != &unplayed)
+        dma_off((unsigned)(v - voices));
 }
 
 static s16 clamp_volume(s32 volume)
@@ -378,9 +403,9 @@ static s16 clamp_volume(s32 volume)
 }
 
 /* A note command: the voice's macro starts on its next macro call. */
-static void start_macro(unsigned channel, unsigned macro, u8 note, u8 volume, s8 detune)
+static void start_macro(unsigned number, unsigned macro, u8 note, u8 volume, s8 detune)
 {
-    struct voice *v = &voices[channel % VOICES];
+    struct voice *v = voice_of(number);
     v->detune = detune;
     v->note_volume = volume;
     v->previous_note = v->note;
@@ -430,7 +455,7 @@ static int loop_jumps(s16 *counter, unsigned count)
 static void pattern_command(struct track *t, const u8 *e, int *consumed)
 {
     unsigned voice = e[2] & 0x0F;
-    struct voice *v = &voices[voice % VOICES];
+    struct voice *v = voice_of(voice);
     u16 entry = (u16)(e[2] << 8 | e[3]);
     switch (e[0]) {
     case 0xF0:
@@ -492,7 +517,7 @@ static int play_track(struct track *t)
 {
     for (unsigned n = 0; n < MAX_ENTRIES && t->active; n++) {
         u32 at = t->pattern + 4 * (u32)t->position;
-        if (at + 4 > mdat.size || at < t->pattern)
+        if (at > mdat.size - 4 || at < t->pattern)
             return 1;
         const u8 *e = mdat.data + at;
         u8 kind = e[0];
@@ -506,7 +531,7 @@ static int play_track(struct track *t)
                 return 0;
             }
         } else if (kind < 0xF0) {
-            start_portamento(&voices[(e[2] & 0x0F) % VOICES], (u8)((kind + t->transpose) & 0x3F), e[1], e[3]);
+            start_portamento(voice_of(e[2]), (u8)((kind + t->transpose) & 0x3F), e[1], e[3]);
             t->position++;
         } else if (kind == 0xF0) {
             return 1;
@@ -544,7 +569,7 @@ static void enter_pattern_step(const u8 *s)
             t->transpose = transpose;
         } else {
             if (pattern == 0xFE)
-                stop_voice((u8)transpose % VOICES);
+                stop_voice((u8)transpose);
             t->active = 0;
         }
     }
@@ -789,7 +814,7 @@ static int run_instruction(unsigned channel, struct voice *v, const u8 *i)
             v->step = yz;
         return 0;
     case 0x31:
-        voices[(y & 0x0F) % VOICES].key_down = 0;
+        voice_of(y)->key_down = 0;
         return 0;
     default:
         return 0; /* random play, SID and the rest: not played */
@@ -851,7 +876,7 @@ static void run_macro(unsigned channel, struct voice *v)
     }
     for (unsigned n = 0; n < MAX_INSTRUCTIONS && v->running; n++) {
         u32 at = v->macro + 4 * (u32)v->step;
-        if (at + 4 > mdat.size || at < v->macro) {
+        if (at > mdat.size - 4 || at < v->macro) {
             v->running = 0;
             return;
         }
@@ -891,7 +916,9 @@ static void slide_portamento(struct voice *v)
             current = target;
     }
     v->porta_period = (u16)(current & 0x7FF);
-    if (current == target)
+    if (current == target || !v->porta_period)
+        v->porta_period = (u16)target;
+    if (v->porta_period == target)
         v->porta_speed = 0;
 }
 
@@ -925,7 +952,8 @@ static u16 vibrato_period(struct voice *v, u16 period)
         v->vibrato_count = v->vibrato_time;
         v->vibrato_intensity = (s8)-v->vibrato_intensity;
     }
-    return (u16)(multiply_signed((s16)period, (s16)(2048 + v->vibrato_delta)) >> 11);
+    s32 swung = ((s32)period * (2048 + v->vibrato_delta)) >> 11;
+    return (u16)(swung < 0 ? 0 : swung > 0x7FFF ? 0x7FFF : swung);
 }
 
 static void run_effects(unsigned channel, struct voice *v)
@@ -939,7 +967,7 @@ static void run_effects(unsigned channel, struct voice *v)
     if (v->effects)
         period = vibrato_period(v, period);
     if (period)
-        AUDIO[channel].period = period;
+        AUDIO[channel].period = period < MIN_PERIOD ? MIN_PERIOD : period;
     AUDIO[channel].volume = (u16)((v->volume * master) >> 6);
 }
 
