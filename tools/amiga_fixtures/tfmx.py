@@ -2,7 +2,8 @@
 """Writes the TFMX test songs, each an mdat file with its smpl file:
 mdat.notes (known notes on one voice, the default table offsets),
 mdat.effects (segments of eight rows, each checking pattern, track-step and
-macro commands) and TFHD.effects (the same in one file), songs.tfx/songs.sam (three subsongs and two left out);
+macro commands) and TFHD.effects (the same in one file), mdat.sevenvoices
+(voices 3-6 mixed into Paula's fourth channel), songs.tfx/songs.sam (three subsongs and two left out);
 damaged copies for the player's check and an mdat without its smpl;
 seeds for the detection's fuzz target (detection_seeds/: a claimed size,
 then the head of an mdat in each form the detection tells apart).
@@ -203,6 +204,19 @@ def subsongs():
     return mdat(steps, patterns, macros(), songs, False)
 
 
+def seven_voices():
+    """Segment 0: voice 3 (mixed) note 24, voice 1 (Paula) note 36;
+    1: voice 3 off, voice 4 note 36; 2: voice 6 waits for the third start
+    of the long sample."""
+    patterns = [
+        note(24, PLAIN, 3) + note_wait(36, PLAIN, 7, voice=1) + END,
+        note(0, OFF, 3) + note(0, OFF, 1) + note_wait(36, PLAIN, 7, voice=4) + END,
+        note(0, OFF, 4) + note_wait(24, DMA_WAIT, 7, voice=6) + END,
+    ]
+    steps = [step_command(3, 0, 0)] + [step((n, 0)) for n in range(3)]
+    return mdat(steps, patterns, macros(), [(0, 3, 5)], False)
+
+
 def damaged(song):
     cut = song[:0x1FF]
     bad_offset = bytearray(song)
@@ -232,9 +246,9 @@ if __name__ == "__main__":
     effects = mdat(effects_steps(), effects_patterns(), macros(), [(0, len(effects_steps()) - 1, 5)], False)
     notes = notes_song()
     single = b"TFHD" + struct.pack(">IBBII", 18, 2, 0, len(effects), len(samples())) + effects + samples()
-    files = {"mdat.notes": notes, "mdat.effects": effects, "TFHD.effects": single, "songs.tfx": subsongs(), "mdat.nosmpl": notes,
+    files = {"mdat.notes": notes, "mdat.effects": effects, "TFHD.effects": single, "mdat.sevenvoices": seven_voices(), "songs.tfx": subsongs(), "mdat.nosmpl": notes,
              **damaged(notes), **detection_seeds(notes)}
-    for name in ("smpl.notes", "smpl.effects", "songs.sam"):
+    for name in ("smpl.notes", "smpl.effects", "smpl.sevenvoices", "songs.sam"):
         files[name] = samples()
     os.makedirs(os.path.join(folder, "detection_seeds"), exist_ok=True)
     for name, data in files.items():

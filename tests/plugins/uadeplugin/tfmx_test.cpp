@@ -168,7 +168,7 @@ TEST_F(TfmxEffects, SongFlow)
     // Three ticks of 25 ms a row, the segment twice, then the end.
     const double row = 3 * 0.025;
     for (double from : {0.0, 8 * row}) {
-        EXPECT_NEAR(left(13, from + 0.04, from + 4 * row - 0.02), wave_frequency(428), 3);
+        EXPECT_NEAR(left(13, from + 0.06, from + 4 * row - 0.02), wave_frequency(428), 3);
         EXPECT_NEAR(left(13, from + 4 * row + 0.06, from + 8 * row - 0.02), wave_frequency(214), 4);
     }
     EXPECT_NEAR(double(song.left.size()) / kRate, start + 13 * kSegment + 16 * row, 0.1);
@@ -186,6 +186,26 @@ TEST_F(TfmxEffects, SingleFilePlaysAsThePair)
     }
 }
 
+// Voices 3-6 of a 7-voice song mixed into Paula's fourth channel (left), a
+// quarter of a channel's loudness each, half its ring (93 ms) late; voice 1
+// on Paula's second (right). The mixed voices follow Paula's loop: the wait
+// for the third start of the long sample, then the one-shot's silence.
+TEST_F(AmigaPlay, TfmxMixesSevenVoices)
+{
+    const Render r = render(fixture("mdat.sevenvoices"), 10.0);
+    const double start = sound_span(r.right).first - 2 * kTick;
+    const double mixed = start + 1024 / (3546895.0 / 322);
+    EXPECT_NEAR(frequency(r.right, start + 0.1, start + kSegment - 0.05), wave_frequency(214), 3);
+    EXPECT_NEAR(frequency(r.left, mixed + 0.1, mixed + kSegment - 0.05), wave_frequency(428), 3);
+    EXPECT_NEAR(level(r.left, mixed + 0.1, mixed + kSegment - 0.05) /
+                    level(r.right, start + 0.1, start + kSegment - 0.05), 0.25, 0.03);
+    EXPECT_LT(level(r.right, start + kSegment + 0.1, start + 3 * kSegment), 50);
+    EXPECT_NEAR(frequency(r.left, mixed + kSegment + 0.1, mixed + 2 * kSegment - 0.05), wave_frequency(214), 3);
+    const double third = mixed + 2 * kSegment;
+    EXPECT_NEAR(level(r.left, third + 0.56, third + 0.76) / level(r.left, third + 0.06, third + 0.52), 0.25, 0.04);
+    EXPECT_LT(level(r.left, third + 0.8, third + 0.94), 50);
+}
+
 // Three subsongs of six entries (a placeholder, a repeat and one whose
 // last step lies before its first are left out), each to its end.
 TEST_F(AmigaPlay, TfmxSubsongsPlayInTurn)
@@ -195,7 +215,7 @@ TEST_F(AmigaPlay, TfmxSubsongsPlayInTurn)
     const double start = sound_span(r.left).first;
     EXPECT_NEAR(frequency(r.left, start + 0.05, start + 0.85), wave_frequency(428), 2);
     EXPECT_NEAR(frequency(r.left, start + 1.05, start + 1.8), wave_frequency(856), 2);
-    EXPECT_NEAR(frequency(r.left, start + 2.0, start + 2.3), wave_frequency(214), 3);
+    EXPECT_NEAR(frequency(r.left, start + 2.05, start + 2.35), wave_frequency(214), 3);
     ASSERT_GE(r.subtune_at.size(), 4u);
     EXPECT_EQ(r.subtune_at[0], 0);
     EXPECT_EQ(r.subtune_at[2], 1);

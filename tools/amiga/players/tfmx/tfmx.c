@@ -4,7 +4,9 @@
    format description. Eight tracks play patterns; a pattern note starts a
    macro, the voice's program, on one of the voices. Every offset read from
    the files is checked: outside them a pattern reads as its end and a macro
-   as its stop. 7V songs play their first four voices. */
+   as its stop. Of a 7-voice song's voices the first three have Paula's
+   channels and the other four are mixed into the fourth. */
+#include "mixer.h"
 #include "player.h"
 
 static const char name[] = "TFMX (Velmora)";
@@ -13,7 +15,8 @@ static const char creator[] = "Velmora, from the TFMX format description";
 enum {
     HEADER = 0x200,
     TRACKS = 8,
-    VOICES = 4,
+    PAULA_VOICES = 4,
+    VOICES = 7,
     SONGS = 32,
     STEP_BYTES = 16,
     MAX_STEPS_A_TICK = 64,   /* command steps and pattern ends, against endless jumps */
@@ -29,7 +32,6 @@ enum {
 #define INTREQR (*(volatile u16 *)0xDFF01E)
 #define INTREQ (*(volatile u16 *)0xDFF09C)
 #define AUDIO_REQUEST(channel) (u16)(0x80u << (channel))
-#define INTREQ_CLEAR(channel) (INTREQ = AUDIO_REQUEST(channel))
 
 static const u16 periods[77] = {
     3420, 3228, 3048, 2876, 2714, 2562, 2562, 2418, 2282, 2154, 2034, 1920, 1816,
@@ -98,7 +100,8 @@ struct voice {
 
 static struct track tracks[TRACKS];
 static struct voice voices[VOICES];
-static struct voice unplayed; /* where a 7-voice song's mixed voices go */
+static struct voice unplayed; /* where numbers beyond the voices go */
+static unsigned voice_count;
 static u16 first_step, last_step, step;
 static s16 speed, speed_count, step_loop;
 static u8 master, fade_target, fade_speed, fade_count;
@@ -303,6 +306,9 @@ static s32 init_player(void)
     mdat.macros = table_offset(data, 2, 0x600);
     mdat.step_count = count_steps();
     mdat.seven_voices = tfhd_seven_voices || has_seven_voice_step();
+    voice_count = mdat.seven_voices ? VOICES : PAULA_VOICES;
+    if (mdat.seven_voices)
+        mixer_init();
     find_songs();
     if (mdat.song_count == 0 || (!single && load_samples()) || mdat.samples_size < 2)
         return -1;
@@ -354,6 +360,13 @@ static u16 note_period(int note, int f)
     return (u16)(period & 0xFFFF);
 }
 
+/* A voice's channel: Paula's, or in a 7-voice song from the fourth voice on
+   one of the mix. */
+static struct mixed_voice *mixed_channel(unsigned channel)
+{
+    return mdat.seven_voices && channel >= MIXED_CHANNEL ? &mixed[channel - MIXED_CHANNEL] : 0;
+}
+
 /* Sample start and length as Paula gets them, kept inside smpl. */
 static void write_sample(unsigned channel, struct voice *v)
 {
@@ -361,14 +374,72 @@ static void write_sample(unsigned channel, struct voice *v)
     u32 words = v->length ? v->length : 1;
     if (start + 2 * words > mdat.samples_size)
         words = (mdat.samples_size - start) / 2;
-    AUDIO[channel].location = mdat.samples + start;
-    AUDIO[channel].length = (u16)(words ? words : 1);
+    const s8 *location = mdat.samples + start;
+    if (!words)
+        words = 1;
+    struct mixed_voice *m = mixed_channel(channel);
+    if (m) {
+        m->location = location;
+        m->length = (u16)words;
+    } else {
+        AUDIO[channel].location = location;
+        AUDIO[channel].length = (u16)words;
+    }
+}
+
+static void write_period_volume(unsigned channel, u16 period, u16 volume)
+{
+    struct mixed_voice *m = mixed_channel(channel);
+    if (m) {
+        if (period)
+            m->period = period;
+        m->volume = volume;
+        return;
+    }
+    if (period)
+        AUDIO[channel].period = period;
+    AUDIO[channel].volume = volume;
 }
 
 static void dma_off(unsigned channel)
 {
-    DMACON = (u16)(1u << channel);
+    struct mixed_voice *m = mixed_channel(channel);
+    if (m)
+        mixer_switch(channel - MIXED_CHANNEL, 0);
+    else
+        DMACON = (u16)(1u << channel);
     start_mask &= (u16)~(1u << channel);
+}
+
+/* Whether the channel's sample started again since the last look. */
+static int sample_restarted(unsigned channel)
+{
+    struct mixed_voice *m = mixed_channel(channel);
+    if (m) {
+        int restarted = m->restarts != 0;
+        m->restarts = 0;
+        return restarted;
+    }
+    int restarted = (INTREQR & AUDIO_REQUEST(channel)) != 0;
+    INTREQ = AUDIO_REQUEST(channel);
+    return restarted;
+}
+
+static void start_dma(void)
+{
+    u16 paula = 0;
+    for (unsigned channel = 0; channel < voice_count; channel++) {
+        if (!(start_mask & (1u << channel)))
+            continue;
+        sample_restarted(channel);
+        if (mixed_channel(channel))
+            mixer_switch(channel - MIXED_CHANNEL, 1);
+        else
+            paula |= (u16)(1u << channel);
+    }
+    if (paula)
+        DMACON = (u16)(DMA_SET | DMA_MASTER | paula);
+    start_mask = 0;
 }
 
 static void reset_effects(struct voice *v)
@@ -380,12 +451,11 @@ static void reset_effects(struct voice *v)
     v->begin_count = 0;
 }
 
-/* A pattern's or macro's voice number: the first four of a 7-voice song
-   play; a 4-voice player takes the number's low bits. */
+/* A pattern's or macro's voice number; four voices take its low bits. */
 static struct voice *voice_of(unsigned number)
 {
-    number &= mdat.seven_voices ? 0x0F : 3;
-    return number < VOICES ? &voices[number] : &unplayed;
+    number &= mdat.seven_voices ? 0x0F : PAULA_VOICES - 1;
+    return number < voice_count ? &voices[number] : &unplayed;
 }
 
 static void stop_voice(unsigned number)
@@ -793,7 +863,7 @@ static int run_instruction(unsigned channel, struct voice *v, const u8 *i)
         return 0;
     case 0x1A:
         v->dma_loops = (u16)(yz + 1);
-        INTREQ_CLEAR(channel);
+        sample_restarted(channel);
         break;
     case 0x1C:
         if (v->note > x)
@@ -851,10 +921,8 @@ static int held(unsigned channel, struct voice *v)
         v->key_wait = 0;
     }
     if (v->dma_loops) {
-        if (INTREQR & AUDIO_REQUEST(channel)) {
-            INTREQ_CLEAR(channel);
+        if (sample_restarted(channel))
             v->dma_loops--;
-        }
         if (v->dma_loops)
             return 1;
     }
@@ -966,9 +1034,9 @@ static void run_effects(unsigned channel, struct voice *v)
     u16 period = v->porta_speed ? v->porta_period : v->period;
     if (v->effects)
         period = vibrato_period(v, period);
-    if (period)
-        AUDIO[channel].period = period < MIN_PERIOD ? MIN_PERIOD : period;
-    AUDIO[channel].volume = (u16)((v->volume * master) >> 6);
+    if (period && period < MIN_PERIOD)
+        period = MIN_PERIOD;
+    write_period_volume(channel, period, (u16)((v->volume * master) >> 6));
 }
 
 static void run_fade(void)
@@ -985,8 +1053,10 @@ static s32 init_sound(void)
     memset(tracks, 0, sizeof tracks);
     memset(voices, 0, sizeof voices);
     memset(played, 0, sizeof played);
-    for (unsigned channel = 0; channel < VOICES; channel++)
+    for (unsigned channel = 0; channel < PAULA_VOICES; channel++)
         AUDIO[channel].volume = 0;
+    if (mdat.seven_voices)
+        mixer_start();
     first_step = read_word(mdat.data + 0x100 + 2 * song);
     last_step = read_word(mdat.data + 0x140 + 2 * song);
     u16 tempo = read_word(mdat.data + 0x180 + 2 * song);
@@ -1005,21 +1075,21 @@ static s32 init_sound(void)
 /* The score stops the DMA after this. */
 static s32 end_sound(void)
 {
-    for (unsigned channel = 0; channel < VOICES; channel++)
+    for (unsigned channel = 0; channel < PAULA_VOICES; channel++)
         AUDIO[channel].volume = 0;
     return 0;
 }
 
 static s32 interrupt(void)
 {
-    for (unsigned channel = 0; channel < VOICES; channel++) {
+    for (unsigned channel = 0; channel < voice_count; channel++) {
         struct voice *v = &voices[channel];
         if (v->dma_off_next_tick) {
             v->dma_off_next_tick = 0;
             dma_off(channel);
         }
     }
-    for (unsigned channel = 0; channel < VOICES; channel++) {
+    for (unsigned channel = 0; channel < voice_count; channel++) {
         run_macro(channel, &voices[channel]);
         run_effects(channel, &voices[channel]);
     }
@@ -1028,13 +1098,9 @@ static s32 interrupt(void)
         speed_count = speed;
         run_sequencer();
     }
-    if (start_mask) {
-        for (unsigned channel = 0; channel < VOICES; channel++)
-            if (start_mask & (1u << channel))
-                INTREQ_CLEAR(channel);
-        DMACON = (u16)(DMA_SET | DMA_MASTER | start_mask);
-    }
-    start_mask = 0;
+    start_dma();
+    if (mdat.seven_voices)
+        mixer_tick(globals->timer);
     return 0;
 }
 
