@@ -93,8 +93,9 @@ void future_composer_module(benchmark::State& state)
 }
 BENCHMARK(future_composer_module)->Unit(benchmark::kMillisecond);
 
-// TFMX macros, patterns and track steps on three voices through our TFMX
-// player: the song and its samples in one file (looping).
+// TFMX macros, patterns and track steps on three Paula voices, with the
+// player's mix of a 7-voice song running, through our TFMX player: the song
+// and its samples in one file (looping).
 void tfmx_module(benchmark::State& state)
 {
     play(state, VELMORA_BUILD_DIR "/run/players/TFMX", VELMORA_SOURCE_DIR "/tests/plugins/uadeplugin/fixtures/TFHD.effects");

@@ -1,11 +1,11 @@
 /* A TFMX player for Pro and 7V songs: an "mdat" file (song, patterns and
    macros) with its "smpl" file of sample data beside it, or both in one
-   "TFHD" file. Written from the
-   format description. Eight tracks play patterns; a pattern note starts a
-   macro, the voice's program, on one of the voices. Every offset read from
-   the files is checked: outside them a pattern reads as its end and a macro
-   as its stop. Of a 7-voice song's voices the first three have Paula's
-   channels and the other four are mixed into the fourth. */
+   "TFHD" file. Written from the format description. Eight tracks play
+   patterns; a pattern note starts a macro, the voice's program, on one of
+   the voices. Every offset read from the files is checked: outside them a
+   pattern reads as its end and a macro as its stop. Of a 7-voice song's
+   voices the first three have Paula's channels and the other four are mixed
+   into the fourth. */
 #include "mixer.h"
 #include "player.h"
 
@@ -231,7 +231,7 @@ static s32 check(void)
     return playable(globals->check_data, globals->check_size);
 }
 
-/* A's own case for the letters of b. */
+/* `with` written over `at`, in the case of at's first letter. */
 static void replace_keeping_case(char *at, const char *with)
 {
     int upper = at[0] >= 'A' && at[0] <= 'Z';
@@ -617,11 +617,6 @@ static int play_track(struct track *t)
 
 /* Track steps */
 
-static void song_ends(void)
-{
-    song_end();
-}
-
 static void enter_pattern_step(const u8 *s)
 {
     for (unsigned n = 0; n < TRACKS; n++) {
@@ -651,13 +646,13 @@ static void step_command(const u8 *s, u16 *next)
     u16 a = read_word(s + 4), b = read_word(s + 6);
     switch (command) {
     case 0:
-        song_ends();
+        song_end();
         *next = first_step;
         return;
     case 1:
         if (loop_jumps(&step_loop, b)) {
             if (b == 0 && (played[a / 8 & 0x3F] & (1u << (a & 7))))
-                song_ends();
+                song_end();
             *next = a;
             return;
         }
@@ -688,7 +683,7 @@ static void enter_step(u16 target)
 {
     for (unsigned n = 0; n < MAX_STEPS_A_TICK; n++) {
         if (target > last_step || target >= mdat.step_count) {
-            song_ends();
+            song_end();
             target = first_step;
         }
         step = target;
@@ -720,7 +715,7 @@ static void run_sequencer(void)
         }
         if (!ended) {
             if (!active) {
-                song_ends();
+                song_end();
                 enter_step(first_step);
             }
             return;
