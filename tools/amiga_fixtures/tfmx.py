@@ -70,8 +70,8 @@ def macros():
         ins(0x0D, 0, 19) + ins(0x07),
         KEY: plain_start() + ins(0x08) + ins(0x0E, 0, 64) + ins(0x01) + ins(0x14) + ins(0x0E, 0, 16) +
         ins(0x07),
-        # Three sample starts, then volume 16 and a one-shot to silence.
-        DMA_WAIT: plain_start(LONG, 1024) + ins(0x08) + ins(0x0E, 0, 64) + ins(0x01) + ins(0x1A, 0, 2) +
+        # Two loops of the sample, then volume 16 and a one-shot to silence.
+        DMA_WAIT: plain_start(LONG, 1024) + ins(0x08) + ins(0x0E, 0, 64) + ins(0x01) + ins(0x1A, 0, 1) +
         ins(0x0E, 0, 16) + ins(0x19) + ins(0x07),
         # 32 then 16 bytes; the loop keeps the 16.
         SAMPLE_LOOP: plain_start(SQUARE32, 24) + ins(0x08) + ins(0x0E, 0, 64) + ins(0x01) + ins(0x04, 0, 1) +
@@ -206,8 +206,8 @@ def subsongs():
 
 def seven_voices():
     """Segment 0: voice 3 (mixed) note 24, voice 1 (Paula) note 36;
-    1: voice 3 off, voice 4 note 36; 2: voice 6 waits for the third start
-    of the long sample."""
+    1: voice 3 off, voice 4 note 36; 2: voice 6 waits for two loops of the
+    long sample."""
     patterns = [
         note(24, PLAIN, 3) + note_wait(36, PLAIN, 7, voice=1) + END,
         note(0, OFF, 3) + note(0, OFF, 1) + note_wait(36, PLAIN, 7, voice=4) + END,

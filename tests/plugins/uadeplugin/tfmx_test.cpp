@@ -102,7 +102,7 @@ TEST_F(TfmxEffects, PatternCommandsAndWaits)
     EXPECT_NEAR(loud(3, 0.56, 0.94) / loud(3, 0.06, 0.46), 0.25, 0.03);
 }
 
-// Paula's loop: the wait for the third start of a 2048-byte sample, the
+// Paula's loop: the wait for two loops of a 2048-byte sample, the
 // one-shot after it, the sample loop, added length and start.
 TEST_F(TfmxEffects, SampleCommandsFollowPaula)
 {
@@ -189,7 +189,7 @@ TEST_F(TfmxEffects, SingleFilePlaysAsThePair)
 // Voices 3-6 of a 7-voice song mixed into Paula's fourth channel (left), a
 // quarter of a channel's loudness each, half its ring (93 ms) late; voice 1
 // on Paula's second (right). The mixed voices follow Paula's loop: the wait
-// for the third start of the long sample, then the one-shot's silence.
+// for two loops of the long sample, then the one-shot's silence.
 TEST_F(AmigaPlay, TfmxMixesSevenVoices)
 {
     const Render r = render(fixture("mdat.sevenvoices"), 10.0);

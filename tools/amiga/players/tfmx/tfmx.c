@@ -84,6 +84,7 @@ struct voice {
     u8 dma_off_next_tick, extra_wait;
     u16 key_wait;    /* ticks left of a wait for key up */
     u16 dma_loops;   /* loop restarts left of a wait on DMA */
+    u8 started;      /* its DMA started this tick: the start's request is no loop */
     /* envelope */
     u8 envelope_speed, envelope_interval, envelope_count, envelope_target;
     /* vibrato */
@@ -432,6 +433,7 @@ static void start_dma(void)
         if (!(start_mask & (1u << channel)))
             continue;
         sample_restarted(channel);
+        voices[channel].started = 1;
         if (mixed_channel(channel))
             mixer_switch(channel - MIXED_CHANNEL, 1);
         else
@@ -858,6 +860,7 @@ static int run_instruction(unsigned channel, struct voice *v, const u8 *i)
         return 0;
     case 0x1A:
         v->dma_loops = (u16)(yz + 1);
+        v->started = 0;
         sample_restarted(channel);
         break;
     case 0x1C:
@@ -916,8 +919,9 @@ static int held(unsigned channel, struct voice *v)
         v->key_wait = 0;
     }
     if (v->dma_loops) {
-        if (sample_restarted(channel))
+        if (sample_restarted(channel) && !v->started)
             v->dma_loops--;
+        v->started = 0;
         if (v->dma_loops)
             return 1;
     }
