@@ -56,7 +56,7 @@ void mixer_switch(unsigned n, int on)
 
 static void add_voice(struct mixed_voice *m, unsigned count)
 {
-    if (!m->on || !m->location || m->period < 113)
+    if (!m->on || !m->pointer || m->period < 113)
         return;
     const s8 *table = scaled[m->volume > 64 ? 64 : m->volume];
     const u32 step = divide_unsigned((u32)MIX_PERIOD << 8, m->period);
