@@ -10,10 +10,16 @@ void *memset(void *to, int value, unsigned long size)
     return to;
 }
 
+typedef u32 __attribute__((may_alias)) aliased_long;
+
+/* Longs while both sides are even (the 68000 moves them at even addresses). */
 void *memcpy(void *to, const void *from, unsigned long size)
 {
     unsigned char *p = to;
     const unsigned char *q = from;
+    if (!(((u32)p | (u32)q) & 1))
+        for (; size >= 4; size -= 4, p += 4, q += 4)
+            *(aliased_long *)p = *(const aliased_long *)q;
     while (size--)
         *p++ = *q++;
     return to;

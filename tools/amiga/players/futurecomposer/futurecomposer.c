@@ -147,10 +147,11 @@ static int header_offsets_hold(const u8* data, u32 size, u32 header)
     return samples >= previous && samples <= size;
 }
 
-static int playable(const u8* data, u32 size)
+/* Whether data holds a module of either version whose parts lie in it. */
+static int is_module(const u8* data, u32 size)
 {
     if (size < SMOD_HEADER)
-        return -1;
+        return 0;
     u32 tag = read_long(data);
     u32 header;
     if (tag == 0x534D4F44) /* SMOD */
@@ -158,15 +159,15 @@ static int playable(const u8* data, u32 size)
     else if (tag == 0x46433134 && size >= FC14_HEADER) /* FC14 */
         header = FC14_HEADER;
     else
-        return -1;
+        return 0;
     if (!header_offsets_hold(data, size, header))
-        return -1;
+        return 0;
     u32 patterns = read_long(data + 8);
     if (read_long(data + 12) < BLOCK_BYTES || patterns - header < STEP_BYTES)
-        return -1;
+        return 0;
     if (header == FC14_HEADER && read_long(data + 0x24) > size)
-        return -1;
-    return 0;
+        return 0;
+    return 1;
 }
 
 static void load_sounds(void)
@@ -200,10 +201,11 @@ static void load_sounds(void)
     song.sound_count = SAMPLES + FC14_WAVEFORMS;
 }
 
-static int load(const u8* data, u32 size)
+/* Nonzero when the module holds together; the player's view of it set. */
+int player_layout(const u8* data, u32 size)
 {
-    if (playable(data, size))
-        return -1;
+    if (!is_module(data, size))
+        return 0;
     song.data = (u8*)data;
     song.size = size;
     song.fc14 = read_long(data) == 0x46433134;
@@ -220,7 +222,7 @@ static int load(const u8* data, u32 size)
     song.volumes = read_long(data + 24);
     song.volume_count = read_long(data + 28) / BLOCK_BYTES;
     load_sounds();
-    return 0;
+    return 1;
 }
 
 static const u8* step_data(u32 step)
@@ -238,33 +240,14 @@ static void enter_step(struct voice* v, unsigned channel, u32 step)
     v->row = 0;
 }
 
-static s32 check(void)
-{
-    return playable(globals->check_data, globals->check_size);
-}
-
-static s32 init_player(void)
-{
-    u32 size;
-    const u8* module = list_data(0, &size);
-    if (load(module, size))
-        return -1;
-    return call_service(globals->audio_alloc);
-}
-
-static s32 end_player(void)
-{
-    return call_service(globals->audio_free);
-}
-
 static s32 init_sound(void)
 {
     memset(voices, 0, sizeof voices);
+    silence_channels();
     for (unsigned channel = 0; channel < 4; channel++) {
         struct voice* v = &voices[channel];
         enter_step(v, channel, 0);
         v->frequency = v->volume_sequence = NO_SEQUENCE;
-        AUDIO[channel].volume = 0;
     }
     speed = step_data(0)[12] ? step_data(0)[12] : 3;
     speed_counter = 1;
@@ -273,11 +256,9 @@ static s32 init_sound(void)
     return 0;
 }
 
-/* The score stops the DMA after this. */
 static s32 end_sound(void)
 {
-    for (unsigned channel = 0; channel < 4; channel++)
-        AUDIO[channel].volume = 0;
+    silence_channels();
     return 0;
 }
 
@@ -574,13 +555,6 @@ static s32 interrupt(void)
 }
 
 const struct tag player_tags[] = {
-    {DTP_PlayerName, (u32)name},
-    {DTP_Creator, (u32)creator},
-    {DTP_Check2, (u32)check},
-    {DTP_InitPlayer, (u32)init_player},
-    {DTP_EndPlayer, (u32)end_player},
-    {DTP_InitSound, (u32)init_sound},
-    {DTP_EndSound, (u32)end_sound},
-    {DTP_Interrupt, (u32)interrupt},
+    PLAYER_TAGS(name, creator, init_sound, end_sound, interrupt),
     {0, 0},
 };

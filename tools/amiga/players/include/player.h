@@ -63,6 +63,21 @@ struct tag {
 };
 extern const struct tag player_tags[];
 
+/* A player defines player_layout: whether the module holds together, and
+   the player's view of it set. common/player.c builds on it. */
+int player_layout(const u8 *module, u32 size);
+s32 player_check(void);
+s32 player_init(void);
+s32 player_end(void);
+void silence_channels(void);
+
+/* The tags every player lists; a player adds its own, then {0, 0}. */
+#define PLAYER_TAGS(name, creator, init_sound, end_sound, interrupt)                              \
+    {DTP_PlayerName, (u32)(name)}, {DTP_Creator, (u32)(creator)}, {DTP_Check2, (u32)player_check}, \
+        {DTP_InitPlayer, (u32)player_init}, {DTP_EndPlayer, (u32)player_end},                      \
+        {DTP_InitSound, (u32)(init_sound)}, {DTP_EndSound, (u32)(end_sound)},                      \
+        {DTP_Interrupt, (u32)(interrupt)}
+
 /* A service taking nothing and giving d0. */
 static inline s32 call_service(void *service)
 {
