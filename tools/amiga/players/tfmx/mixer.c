@@ -16,15 +16,22 @@ static s16 sum[MAX_TICK_SAMPLES];
 static s8 scaled[65][256]; /* sample x volume / 256: four voices fit a byte */
 static u32 write_at, clocks;
 
-void mixer_init(void)
+/* By sums, which the 68000 does faster than products. */
+static void scale_table(void)
 {
-    for (int volume = 0; volume <= 64; volume++)
-        for (int sample = -128; sample < 128; sample++)
-            scaled[volume][(u8)sample] = (s8)(multiply_signed((s16)sample, (s16)volume) >> 8);
+    for (int volume = 0; volume <= 64; volume++) {
+        s16 product = (s16)(-128 * volume);
+        for (int sample = -128; sample < 128; sample++, product = (s16)(product + volume))
+            scaled[volume][(u8)sample] = (s8)(product >> 8);
+    }
 }
 
 void mixer_start(void)
 {
+    static int scaled_once;
+    if (!scaled_once)
+        scale_table();
+    scaled_once = 1;
     memset(mixed, 0, sizeof mixed);
     memset(ring, 0, sizeof ring);
     write_at = RING_BYTES / 2;

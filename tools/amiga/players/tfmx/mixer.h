@@ -20,7 +20,6 @@ struct mixed_voice {
 
 extern struct mixed_voice mixed[MIXED_VOICES];
 
-void mixer_init(void);
 /* Starts Paula's channel on the mix, silent voices. */
 void mixer_start(void);
 void mixer_switch(unsigned n, int on);

@@ -227,11 +227,6 @@ static void find_songs(void)
     }
 }
 
-static s32 check(void)
-{
-    return playable(globals->check_data, globals->check_size);
-}
-
 /* `with` written over `at`, in the case of at's first letter. */
 static void replace_keeping_case(char *at, const char *with)
 {
@@ -276,49 +271,45 @@ static int companion_name(char *path)
     return 0;
 }
 
-static int load_samples(void)
+/* The smpl file beside the mdat, before the player starts. */
+static s32 load_samples(void)
 {
+    u32 size;
+    if (is_tag(list_data(0, &size), "TFHD"))
+        return 0;
     call_service(globals->copy_dir);
     call_service(globals->copy_file);
     if (!companion_name(globals->path) || call_service(globals->load_file) != 0)
         return -1;
-    u32 size;
-    mdat.samples = (const s8 *)list_data(1, &size);
-    mdat.samples_size = mdat.samples ? size : 0;
-    return 0;
+    return list_data(1, &size) && size >= 2 ? 0 : -1;
 }
 
-static s32 init_player(void)
+/* The song's view; the samples are the smpl file's once it is loaded. */
+int player_layout(const u8 *data, u32 size)
 {
-    u32 size;
-    const u8 *data = list_data(0, &size);
     if (playable(data, size))
-        return -1;
+        return 0;
     struct parts p = {data, size, 0, 0};
     const int single = single_file(data, size, &p);
-    const int tfhd_seven_voices = single && (data[8] & 0x7F) == 3;
-    data = p.song;
-    mdat.data = data;
+    if (!single) {
+        u32 samples_size;
+        p.samples = (const s8 *)list_data(1, &samples_size);
+        p.samples_size = p.samples ? samples_size : 0;
+    } else if (p.samples_size < 2) {
+        return 0;
+    }
+    mdat.data = p.song;
     mdat.size = p.song_size;
     mdat.samples = p.samples;
     mdat.samples_size = p.samples_size;
-    mdat.tracks = table_offset(data, 0, 0x800);
-    mdat.patterns = table_offset(data, 1, 0x400);
-    mdat.macros = table_offset(data, 2, 0x600);
+    mdat.tracks = table_offset(p.song, 0, 0x800);
+    mdat.patterns = table_offset(p.song, 1, 0x400);
+    mdat.macros = table_offset(p.song, 2, 0x600);
     mdat.step_count = count_steps();
-    mdat.seven_voices = tfhd_seven_voices || has_seven_voice_step();
+    mdat.seven_voices = (single && (data[8] & 0x7F) == 3) || has_seven_voice_step();
     voice_count = mdat.seven_voices ? VOICES : PAULA_VOICES;
-    if (mdat.seven_voices)
-        mixer_init();
     find_songs();
-    if (mdat.song_count == 0 || (!single && load_samples()) || mdat.samples_size < 2)
-        return -1;
-    return call_service(globals->audio_alloc);
-}
-
-static s32 end_player(void)
-{
-    return call_service(globals->audio_free);
+    return mdat.song_count > 0;
 }
 
 u32 subsong_count(void);
@@ -1052,8 +1043,7 @@ static s32 init_sound(void)
     memset(tracks, 0, sizeof tracks);
     memset(voices, 0, sizeof voices);
     memset(played, 0, sizeof played);
-    for (unsigned channel = 0; channel < PAULA_VOICES; channel++)
-        AUDIO[channel].volume = 0;
+    silence_channels();
     if (mdat.seven_voices)
         mixer_start();
     first_step = read_word(mdat.data + 0x100 + 2 * song);
@@ -1071,11 +1061,9 @@ static s32 init_sound(void)
     return 0;
 }
 
-/* The score stops the DMA after this. */
 static s32 end_sound(void)
 {
-    for (unsigned channel = 0; channel < PAULA_VOICES; channel++)
-        AUDIO[channel].volume = 0;
+    silence_channels();
     return 0;
 }
 
@@ -1104,14 +1092,8 @@ static s32 interrupt(void)
 }
 
 const struct tag player_tags[] = {
-    {DTP_PlayerName, (u32)name},
-    {DTP_Creator, (u32)creator},
-    {DTP_Check2, (u32)check},
-    {DTP_InitPlayer, (u32)init_player},
-    {DTP_EndPlayer, (u32)end_player},
+    PLAYER_TAGS(name, creator, init_sound, end_sound, interrupt),
+    {DTP_ExtLoad, (u32)load_samples},
     {DTP_SubSongRange, (u32)subsong_range},
-    {DTP_InitSound, (u32)init_sound},
-    {DTP_EndSound, (u32)end_sound},
-    {DTP_Interrupt, (u32)interrupt},
     {0, 0},
 };
