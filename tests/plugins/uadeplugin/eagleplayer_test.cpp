@@ -85,7 +85,7 @@ TEST(Eagleplayer, ShippedConfigurationFindsOurPlayers)
         std::vector<const char*> names;
     } cases[] = {
         {"FutureComposer", {"FC", "fc", "FC13", "FC14", "SMOD", "smod", "fc3", "fc4"}},
-        {"TFMX", {"mdat", "MDAT", "tfx", "TFMX7V"}},
+        {"TFMX", {"mdat", "MDAT", "tfx", "TFMX1.5", "TFMX7V", "TFHD1.5", "TFHDPro", "TFHD7V"}},
     };
     for (const auto& c : cases)
         for (const char* name : c.names) {

@@ -206,6 +206,21 @@ TEST_F(AmigaPlay, TfmxMixesSevenVoices)
     EXPECT_LT(level(r.left, third + 0.8, third + 0.94), 50);
 }
 
+// The old header's rules: fine tune and vibrato add to the period; a macro
+// starts on its note's tick and switches the sound on at once.
+TEST_F(AmigaPlay, TfmxOldSongAddsToPeriods)
+{
+    const Render r = render(fixture("mdat.old"), 10.0);
+    const double start = sound_span(r.left).first - kTick;
+    EXPECT_NEAR(frequency(r.left, start + 0.05, start + 8 * kRow - 0.05), wave_frequency(448), 2);
+    const std::vector<double> cycles = cycle_frequencies(r.left, start + 8 * kRow + 0.03, start + 8 * kRow + 0.19);
+    ASSERT_FALSE(cycles.empty());
+    // Four ticks up to 400 + 64 (scaled it would be 412).
+    EXPECT_NEAR(*std::min_element(cycles.begin(), cycles.end()), wave_frequency(464), 6);
+    EXPECT_NEAR(frequency(r.left, start + 8 * kRow + 0.3, start + 16 * kRow - 0.05), wave_frequency(400), 2);
+    EXPECT_NEAR(double(r.left.size()) / kRate, 16 * kRow - kTick, 0.1);
+}
+
 // Three subsongs of six entries (a placeholder, a repeat and one whose
 // last step lies before its first are left out), each to its end.
 TEST_F(AmigaPlay, TfmxSubsongsPlayInTurn)

@@ -1,4 +1,4 @@
-/* A TFMX player for Pro and 7V songs: an "mdat" file (song, patterns and
+/* A TFMX player for 1.5, Pro and 7V songs: an "mdat" file (song, patterns and
    macros) with its "smpl" file of sample data beside it, or both in one
    "TFHD" file. Written from the format description. Eight tracks play
    patterns; a pattern note starts a macro, the voice's program, on one of
@@ -53,6 +53,7 @@ static struct {
     u8 songs[SONGS]; /* header index of each playable subsong */
     unsigned song_count;
     int seven_voices;
+    int v1; /* the old player's rules: offsets added, not scaled, and no later commands */
 } mdat;
 
 struct track {
@@ -307,6 +308,7 @@ int player_layout(const u8 *data, u32 size)
     mdat.macros = table_offset(p.song, 2, 0x600);
     mdat.step_count = count_steps();
     mdat.seven_voices = (single && (data[8] & 0x7F) == 3) || has_seven_voice_step();
+    mdat.v1 = single ? (data[8] & 0x7F) == 1 : is_tag(p.song, "TFMX ");
     voice_count = mdat.seven_voices ? VOICES : PAULA_VOICES;
     find_songs();
     return mdat.song_count > 0;
@@ -347,7 +349,9 @@ static u16 note_period(int note, int f)
     if (index > 76)
         index = 76;
     s32 period = periods[index];
-    if (f)
+    if (mdat.v1)
+        period += f;
+    else if (f)
         period = (period * (256 + f)) >> 8;
     return (u16)(period & 0xFFFF);
 }
@@ -417,21 +421,21 @@ static int sample_restarted(unsigned channel)
     return restarted;
 }
 
+static void start_channel(unsigned channel)
+{
+    sample_restarted(channel);
+    voices[channel].started = 1;
+    if (mixed_channel(channel))
+        mixer_switch(channel - MIXED_CHANNEL, 1);
+    else
+        DMACON = (u16)(DMA_SET | DMA_MASTER | (1u << channel));
+}
+
 static void start_dma(void)
 {
-    u16 paula = 0;
-    for (unsigned channel = 0; channel < voice_count; channel++) {
-        if (!(start_mask & (1u << channel)))
-            continue;
-        sample_restarted(channel);
-        voices[channel].started = 1;
-        if (mixed_channel(channel))
-            mixer_switch(channel - MIXED_CHANNEL, 1);
-        else
-            paula |= (u16)(1u << channel);
-    }
-    if (paula)
-        DMACON = (u16)(DMA_SET | DMA_MASTER | paula);
+    for (unsigned channel = 0; channel < voice_count; channel++)
+        if (start_mask & (1u << channel))
+            start_channel(channel);
     start_mask = 0;
 }
 
@@ -732,6 +736,8 @@ static int run_instruction(unsigned channel, struct voice *v, const u8 *i)
     u16 yz = (u16)(y << 8 | z);
     u32 xyz = (u32)x << 16 | yz;
     v->step++;
+    if (mdat.v1 && command >= 0x1A)
+        return 0;
     switch (command) {
     case 0x00:
         reset_effects(v);
@@ -743,13 +749,16 @@ static int run_instruction(unsigned channel, struct voice *v, const u8 *i)
             v->volume = clamp_volume(3 * v->note_volume + (s16)yz);
         if (x) {
             v->dma_off_next_tick = 1;
-            v->extra_wait = 1;
+            v->extra_wait = !mdat.v1;
             return 1;
         }
         dma_off(channel);
         return 0;
     case 0x01:
-        start_mask |= (u16)(1u << channel);
+        if (mdat.v1)
+            start_channel(channel);
+        else
+            start_mask |= (u16)(1u << channel);
         if (x)
             v->effects = 1;
         return 0;
@@ -782,7 +791,7 @@ static int run_instruction(unsigned channel, struct voice *v, const u8 *i)
         set_note_period(v, v->note + (s8)x, (s16)yz);
         break;
     case 0x09:
-        set_note_period(v, x & 0x3F, (s16)yz);
+        v->period = note_period(x & 0x3F, mdat.v1 ? (s16)yz : v->detune + (s16)yz);
         break;
     case 0x0A:
         reset_effects(v);
@@ -794,14 +803,14 @@ static int run_instruction(unsigned channel, struct voice *v, const u8 *i)
         v->porta_speed = yz;
         return 0;
     case 0x0C:
-        v->vibrato_time = x;
-        v->vibrato_count = x / 2;
+        v->vibrato_time = mdat.v1 ? x & 0xFE : x;
+        v->vibrato_count = v->vibrato_time / 2;
         v->vibrato_intensity = (s8)z;
         v->vibrato_delta = 0;
         return 0;
     case 0x0D:
     case 0x0E:
-        if (y == 0xFE)
+        if (y == 0xFE && !(mdat.v1 && command == 0x0D))
             set_note_period(v, v->note, 0);
         v->volume = clamp_volume(command == 0x0D ? 3 * v->note_volume + (s8)z : z);
         return 0;
@@ -813,7 +822,7 @@ static int run_instruction(unsigned channel, struct voice *v, const u8 *i)
     case 0x11:
         v->start += (s16)yz;
         write_sample(channel, v);
-        v->begin_count = v->begin_counter = x;
+        v->begin_count = v->begin_counter = mdat.v1 ? 0 : x;
         v->begin_delta = (s16)yz;
         return 0;
     case 0x12:
@@ -965,11 +974,12 @@ static void slide_portamento(struct voice *v)
     u32 current = v->porta_period, target = v->period;
     u32 factor = v->porta_speed < 256 ? v->porta_speed : 255;
     if (current > target) {
-        current = (current * (256 - factor)) >> 8;
+        current = mdat.v1 ? (current > v->porta_speed ? current - v->porta_speed : 0)
+                          : (current * (256 - factor)) >> 8;
         if (current <= target)
             current = target;
     } else {
-        current = (current * (256 + factor)) >> 8;
+        current = mdat.v1 ? current + v->porta_speed : (current * (256 + factor)) >> 8;
         if (current >= target)
             current = target;
     }
@@ -1010,23 +1020,36 @@ static u16 vibrato_period(struct voice *v, u16 period)
         v->vibrato_count = v->vibrato_time;
         v->vibrato_intensity = (s8)-v->vibrato_intensity;
     }
-    s32 swung = ((s32)period * (2048 + v->vibrato_delta)) >> 11;
+    s32 swung = mdat.v1 ? period + v->vibrato_delta : ((s32)period * (2048 + v->vibrato_delta)) >> 11;
     return (u16)(swung < 0 ? 0 : swung > 0x7FFF ? 0x7FFF : swung);
 }
 
 static void run_effects(unsigned channel, struct voice *v)
 {
-    if (v->effects) {
-        add_begin(channel, v);
-        slide_portamento(v);
-        run_envelope(v);
-    }
+    if (!v->effects)
+        return;
+    add_begin(channel, v);
+    slide_portamento(v);
+    run_envelope(v);
+}
+
+static void write_voice(unsigned channel, struct voice *v)
+{
     u16 period = v->porta_speed ? v->porta_period : v->period;
-    if (v->effects)
+    /* The old player's vibrato pauses while a glide runs. */
+    if (v->effects && !(mdat.v1 && v->porta_speed))
         period = vibrato_period(v, period);
     if (period && period < MIN_PERIOD)
         period = MIN_PERIOD;
     write_period_volume(channel, period, (u16)((v->volume * master) >> 6));
+}
+
+static void run_sequencer_tick(void)
+{
+    if (--speed_count < 0) {
+        speed_count = speed;
+        run_sequencer();
+    }
 }
 
 static void run_fade(void)
@@ -1076,15 +1099,24 @@ static s32 interrupt(void)
             dma_off(channel);
         }
     }
+    /* The old player: sequencer, effects, macros; later ones: macros, effects,
+       sequencer, then the delayed DMA starts. */
+    if (mdat.v1)
+        run_sequencer_tick();
     for (unsigned channel = 0; channel < voice_count; channel++) {
-        run_macro(channel, &voices[channel]);
-        run_effects(channel, &voices[channel]);
+        struct voice *v = &voices[channel];
+        if (mdat.v1) {
+            run_effects(channel, v);
+            run_macro(channel, v);
+        } else {
+            run_macro(channel, v);
+            run_effects(channel, v);
+        }
+        write_voice(channel, v);
     }
     run_fade();
-    if (--speed_count < 0) {
-        speed_count = speed;
-        run_sequencer();
-    }
+    if (!mdat.v1)
+        run_sequencer_tick();
     start_dma();
     if (mdat.seven_voices)
         mixer_tick(globals->timer);
