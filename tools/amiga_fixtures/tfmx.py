@@ -229,10 +229,13 @@ def damaged(song):
     cut = song[:0x1FF]
     bad_offset = bytearray(song)
     struct.pack_into(">I", bad_offset, 0x1D8, len(song))     # macros past the end
+    wrapping = bytearray(song)
+    struct.pack_into(">I", wrapping, 0x1D0, 0xFFFFFFF8)       # tracks past the top of memory
     no_songs = bytearray(song)
     for i in range(32):
         struct.pack_into(">HH", no_songs, 0x100 + 2 * i, 0x1FF, 0)
-    return {"mdat.cut": cut, "mdat.badoffset": bytes(bad_offset), "mdat.nosongs": bytes(no_songs)}
+    return {"mdat.cut": cut, "mdat.badoffset": bytes(bad_offset), "mdat.wrapping": bytes(wrapping),
+            "mdat.nosongs": bytes(no_songs)}
 
 
 def detection_seeds(song):

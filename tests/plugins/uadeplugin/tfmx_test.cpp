@@ -242,7 +242,7 @@ TEST_F(AmigaPlay, TfmxSubsongsPlayInTurn)
 // song ends before a sound, with the bridge's log line.
 TEST_F(AmigaPlay, DamagedTfmxSongsAreRefused)
 {
-    for (const char* name : {"mdat.cut", "mdat.badoffset", "mdat.nosongs", "mdat.nosmpl"}) {
+    for (const char* name : {"mdat.cut", "mdat.badoffset", "mdat.wrapping", "mdat.nosongs", "mdat.nosmpl"}) {
         testing::internal::CaptureStderr();
         const Render r = render(fixture(name), 5.0);
         const std::string log = testing::internal::GetCapturedStderr();

@@ -112,7 +112,7 @@ static u8 played[0x200 / 8]; /* steps played, to find a loop back */
 
 static u32 long_at(u32 offset)
 {
-    return offset + 4 <= mdat.size ? read_long(mdat.data + offset) : 0;
+    return offset <= mdat.size - 4 ? read_long(mdat.data + offset) : 0;
 }
 
 static u32 table_offset(const u8 *data, unsigned field, u32 fallback)
@@ -162,7 +162,7 @@ static int playable_song(const u8 *data, u32 size)
     u32 tracks_at = table_offset(data, 0, 0x800);
     u32 patterns_at = table_offset(data, 1, 0x400);
     u32 macros_at = table_offset(data, 2, 0x600);
-    if (tracks_at + STEP_BYTES > size || patterns_at + 512 > size || macros_at + 512 > size)
+    if (tracks_at > size - STEP_BYTES || patterns_at > size - 512 || macros_at > size - 512)
         return -1;
     return 0;
 }
