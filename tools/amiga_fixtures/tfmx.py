@@ -260,7 +260,7 @@ if __name__ == "__main__":
     files = {"mdat.notes": notes, "mdat.effects": effects, "TFHD.effects": single, "mdat.sevenvoices": seven_voices(),
              "mdat.old": old_player(), "songs.tfx": subsongs(), "mdat.nosmpl": notes,
              **damaged(notes), **detection_seeds(notes)}
-    for name in ("smpl.notes", "smpl.effects", "smpl.sevenvoices", "smpl.old", "songs.sam"):
+    for name in ("smpl.notes", "smpl.effects", "smpl.sevenvoices", "smpl.old", "smpl.wrapping", "songs.sam"):
         files[name] = samples()
     os.makedirs(os.path.join(folder, "detection_seeds"), exist_ok=True)
     for name, data in files.items():
