@@ -4,7 +4,7 @@ mdat.notes (known notes on one voice, the default table offsets),
 mdat.effects (segments of eight rows, each checking pattern, track-step and
 macro commands) and TFHD.effects (the same in one file), mdat.sevenvoices
 (voices 3-6 mixed into Paula's fourth channel), mdat.old (the old player's
-fine tune and vibrato), songs.tfx/songs.sam (three subsongs and two left out);
+fine tune and vibrato), mdat.loop and mdat.stopped (two more ways to end), songs.tfx/songs.sam (three subsongs and two left out);
 damaged copies for the player's check and an mdat without its smpl;
 seeds for the detection's fuzz target (detection_seeds/: a claimed size,
 then the head of an mdat in each form the detection tells apart).
@@ -225,6 +225,15 @@ def old_player():
     return mdat([step((0, 0))], [pattern], macros(), [(0, 0, 5)], False, b"TFMX ")
 
 
+def endings():
+    """Songs that end by a step loop that jumps back forever, and by all
+    tracks stopping (a pattern's stop after four rows)."""
+    loop = mdat([step((0, 0)), step_command(1, 0, 0)], [note_wait(24, PLAIN, 7) + END], macros(),
+                [(0, 1, 5)], False)
+    stopped = mdat([step((0, 0))], [note_wait(24, PLAIN, 3) + command(0xF4)], macros(), [(0, 0, 5)], False)
+    return {"mdat.loop": loop, "mdat.stopped": stopped}
+
+
 def damaged(song):
     cut = song[:0x1FF]
     bad_offset = bytearray(song)
@@ -259,8 +268,9 @@ if __name__ == "__main__":
     single = b"TFHD" + struct.pack(">IBBII", 18, 2, 0, len(effects), len(samples())) + effects + samples()
     files = {"mdat.notes": notes, "mdat.effects": effects, "TFHD.effects": single, "mdat.sevenvoices": seven_voices(),
              "mdat.old": old_player(), "songs.tfx": subsongs(), "mdat.nosmpl": notes,
-             **damaged(notes), **detection_seeds(notes)}
-    for name in ("smpl.notes", "smpl.effects", "smpl.sevenvoices", "smpl.old", "smpl.wrapping", "songs.sam"):
+             **endings(), **damaged(notes), **detection_seeds(notes)}
+    for name in ("smpl.notes", "smpl.effects", "smpl.sevenvoices", "smpl.old", "smpl.wrapping", "smpl.loop", "smpl.stopped",
+                 "songs.sam"):
         files[name] = samples()
     os.makedirs(os.path.join(folder, "detection_seeds"), exist_ok=True)
     for name, data in files.items():

@@ -221,6 +221,20 @@ TEST_F(AmigaPlay, TfmxOldSongAddsToPeriods)
     EXPECT_NEAR(double(r.left.size()) / kRate, 16 * kRow - kTick, 0.1);
 }
 
+// A step loop that jumps back forever ends the song where it jumps, and so
+// do all tracks stopping; the render stops with the end.
+TEST_F(AmigaPlay, TfmxSongsEndByLoopAndStop)
+{
+    const struct {
+        const char* file;
+        double rows;
+    } cases[] = {{"mdat.loop", 8}, {"mdat.stopped", 4}};
+    for (const auto& c : cases) {
+        const Render r = render(fixture(c.file), 10.0);
+        EXPECT_NEAR(double(r.left.size()) / kRate, c.rows * kRow - 2 * kTick, 0.1) << c.file;
+    }
+}
+
 // Three subsongs of six entries (a placeholder, a repeat and one whose
 // last step lies before its first are left out), each to its end.
 TEST_F(AmigaPlay, TfmxSubsongsPlayInTurn)

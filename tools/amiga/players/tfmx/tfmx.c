@@ -694,16 +694,22 @@ static void enter_step(u16 target)
     }
 }
 
+static int tracks_active(void)
+{
+    for (unsigned n = 0; n < TRACKS; n++)
+        if (tracks[n].active)
+            return 1;
+    return 0;
+}
+
 static void run_sequencer(void)
 {
     for (unsigned restarts = 0; restarts < MAX_STEPS_A_TICK; restarts++) {
         int ended = 0;
-        unsigned active = 0;
         for (unsigned n = 0; n < TRACKS && !ended; n++) {
             struct track *t = &tracks[n];
             if (!t->active)
                 continue;
-            active++;
             if (t->wait) {
                 t->wait--;
                 continue;
@@ -711,7 +717,7 @@ static void run_sequencer(void)
             ended = play_track(t);
         }
         if (!ended) {
-            if (!active) {
+            if (!tracks_active()) {
                 song_end();
                 enter_step(first_step);
             }
