@@ -1,12 +1,14 @@
-// Any bytes as a Future Composer module (so named) through the Amiga
-// plug-in: content detection, the player's check and load on the machine,
-// and a moment of play. The plug-in refuses the song or plays it; the
+// Any bytes as a Future Composer module (so named), or as a TFMX song
+// (mdat.*, with a smpl file beside it) when they start with "TFMX", through
+// the Amiga plug-in: content detection, the player's check and load on the
+// machine, and a moment of play. The plug-in refuses the song or plays it; the
 // machine never touches host memory outside its own.
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -29,9 +31,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static const std::string folder = "/tmp/velmora_amiga_plugin_fuzz_" + std::to_string(getpid());
     if (!plugin)
         return 0;
-    if (mkdir(folder.c_str(), 0700) == 0)
+    if (mkdir(folder.c_str(), 0700) == 0) {
         std::atexit([] { std::filesystem::remove_all(folder); });
-    const std::string path = folder + "/FC.fuzz";
+        const std::vector<char> samples(4096, 0x40);
+        std::ofstream(folder + "/smpl.fuzz", std::ios::binary).write(samples.data(), std::streamsize(samples.size()));
+    }
+    const bool tfmx = size >= 4 && std::memcmp(data, "TFMX", 4) == 0;
+    const std::string path = folder + (tfmx ? "/mdat.fuzz" : "/FC.fuzz");
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(data), std::streamsize(size));
     if (plugin->init_file(path.c_str()) == 0) {
         std::vector<uint8_t> buffer(8192);

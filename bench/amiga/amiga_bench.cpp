@@ -107,6 +107,15 @@ void hippel_module(benchmark::State& state)
 }
 BENCHMARK(hippel_module)->Unit(benchmark::kMillisecond);
 
+// TFMX macros, patterns and track steps on three Paula voices, with the
+// player's mix of a 7-voice song running, through our TFMX player: the song
+// and its samples in one file (looping).
+void tfmx_module(benchmark::State& state)
+{
+    play(state, VELMORA_BUILD_DIR "/run/players/TFMX", VELMORA_SOURCE_DIR "/tests/plugins/uadeplugin/fixtures/TFHD.effects");
+}
+BENCHMARK(tfmx_module)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 BENCHMARK_MAIN();

@@ -75,17 +75,25 @@ TEST(Eagleplayer, LookupsByPrefixList)
     std::remove(conf.c_str());
 }
 
-// The shipped configuration: the names collections give Future Composer
-// files, and the formats the content detection names for them.
-TEST(Eagleplayer, ShippedConfigurationFindsFutureComposer)
+// The shipped configuration: the names collections give the files of our
+// players, and the formats the content detection names for them.
+TEST(Eagleplayer, ShippedConfigurationFindsOurPlayers)
 {
     const std::string conf = VELMORA_SOURCE_DIR "/data/eagleplayer.conf";
-    for (const char* name : {"FC", "fc", "FC13", "FC14", "SMOD", "smod", "fc3", "fc4"}) {
-        int flags = 0;
-        EpOptions options;
-        EXPECT_EQ(uade_get_eagleplayer(name, conf.c_str(), &flags, &options).value_or("none"), "FutureComposer")
-            << name;
-    }
+    const struct {
+        const char* player;
+        std::vector<const char*> names;
+    } cases[] = {
+        {"FutureComposer", {"FC", "fc", "FC13", "FC14", "SMOD", "smod", "fc3", "fc4"}},
+        {"TFMX", {"mdat", "MDAT", "tfx", "TFMX1.5", "TFMX7V", "TFHD1.5", "TFHDPro", "TFHD7V"}},
+    };
+    for (const auto& c : cases)
+        for (const char* name : c.names) {
+            int flags = 0;
+            EpOptions options;
+            EXPECT_EQ(uade_get_eagleplayer(name, conf.c_str(), &flags, &options).value_or("none"), c.player)
+                << name;
+        }
 }
 
 TEST(Eagleplayer, LongLinesAndOptionOverflow)

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -182,6 +184,24 @@ TEST(FileMagic, NamesEachFormatByItsPattern)
         const Bytes b = c.make();
         const int64_t real = c.real_size < 0 ? int64_t(b.size()) : c.real_size;
         EXPECT_EQ(uade_filemagic(b.data(), b.size(), real), c.expected) << c.what;
+    }
+}
+
+// The detection fuzz target's TFMX seeds (a claimed size, then the file)
+// from our generator: each form of mdat by its name, Hippel's apart.
+TEST(FileMagic, TellsTfmxFormsApart)
+{
+    const struct {
+        const char* seed;
+        const char* expected;
+    } cases[] = {{"pro", "MDAT"},        {"underscore", "MDAT"}, {"lower", "MDAT"},   {"v1", "TFMX1.5"},
+                 {"7v", "TFMX7V"},       {"tfhd7v", "TFHD7V"},   {"hippel", ""}};
+    for (const auto& c : cases) {
+        std::ifstream in(std::string(VELMORA_TEST_DIR) + "/fixtures/detection_seeds/tfmx_" + c.seed, std::ios::binary);
+        const Bytes seed((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        ASSERT_GT(seed.size(), 4u) << c.seed;
+        const Bytes file(seed.begin() + 4, seed.end());
+        EXPECT_EQ(uade_filemagic(file.data(), file.size(), int64_t(file.size())), c.expected) << c.seed;
     }
 }
 

@@ -49,6 +49,7 @@ enum {
     DTP_Creator = DTP_TAG(6),
     DTP_Check1 = DTP_TAG(7),
     DTP_Check2 = DTP_TAG(8),
+    DTP_ExtLoad = DTP_TAG(9),
     DTP_Interrupt = DTP_TAG(10),
     DTP_SubSongRange = DTP_TAG(14),
     DTP_InitPlayer = DTP_TAG(15),
