@@ -188,14 +188,14 @@ TEST(FileMagic, NamesEachFormatByItsPattern)
 }
 
 // The detection fuzz target's TFMX seeds (a claimed size, then the file)
-// from our generator: each form of mdat by its name, Hippel's apart.
+// from our generator: each form of mdat by its name, Hippel's "TFMX" and NUL as HIP.
 TEST(FileMagic, TellsTfmxFormsApart)
 {
     const struct {
         const char* seed;
         const char* expected;
     } cases[] = {{"pro", "MDAT"},        {"underscore", "MDAT"}, {"lower", "MDAT"},   {"v1", "TFMX1.5"},
-                 {"7v", "TFMX7V"},       {"tfhd7v", "TFHD7V"},   {"hippel", ""}};
+                 {"7v", "TFMX7V"},       {"tfhd7v", "TFHD7V"},   {"hippel", "HIP"}};
     for (const auto& c : cases) {
         std::ifstream in(std::string(VELMORA_TEST_DIR) + "/fixtures/detection_seeds/tfmx_" + c.seed, std::ios::binary);
         const Bytes seed((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
