@@ -93,6 +93,14 @@ void future_composer_module(benchmark::State& state)
 }
 BENCHMARK(future_composer_module)->Unit(benchmark::kMillisecond);
 
+// SidMon 2 through our player (the song loops).
+void sidmon2_module(benchmark::State& state)
+{
+    play(state, VELMORA_BUILD_DIR "/run/players/SidMon2",
+         VELMORA_SOURCE_DIR "/tests/plugins/uadeplugin/fixtures/SID2.effects");
+}
+BENCHMARK(sidmon2_module)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 BENCHMARK_MAIN();

@@ -75,16 +75,26 @@ TEST(Eagleplayer, LookupsByPrefixList)
     std::remove(conf.c_str());
 }
 
-// The shipped configuration: the names collections give Future Composer
+// The shipped configuration: the names collections give our players'
 // files, and the formats the content detection names for them.
-TEST(Eagleplayer, ShippedConfigurationFindsFutureComposer)
+TEST(Eagleplayer, ShippedConfigurationFindsOurPlayers)
 {
+    struct Names {
+        const char* player;
+        std::vector<const char*> names;
+    };
+    const Names table[] = {
+        {"FutureComposer", {"FC", "fc", "FC13", "FC14", "SMOD", "smod", "fc3", "fc4"}},
+        {"SidMon2", {"SID2", "sid2", "SD2", "sd2"}},
+    };
     const std::string conf = VELMORA_SOURCE_DIR "/data/eagleplayer.conf";
-    for (const char* name : {"FC", "fc", "FC13", "FC14", "SMOD", "smod", "fc3", "fc4"}) {
-        int flags = 0;
-        EpOptions options;
-        EXPECT_EQ(uade_get_eagleplayer(name, conf.c_str(), &flags, &options).value_or("none"), "FutureComposer")
-            << name;
+    for (const Names& row : table) {
+        for (const char* name : row.names) {
+            int flags = 0;
+            EpOptions options;
+            EXPECT_EQ(uade_get_eagleplayer(name, conf.c_str(), &flags, &options).value_or("none"), row.player)
+                << name;
+        }
     }
 }
 

@@ -15,27 +15,6 @@ using namespace amiga_test;
 
 constexpr double kRow = 6 * 0.02;
 
-std::string fixture(const std::string& name)
-{
-    return std::string(VELMORA_TEST_DIR) + "/fixtures/" + name;
-}
-
-// A 32-byte waveform at a Paula period.
-double wave_frequency(int period)
-{
-    return 3546895.0 / (period * 32.0);
-}
-
-// Mean size of the samples between two times.
-double level(const std::vector<int16_t>& s, double from, double to)
-{
-    double sum = 0;
-    size_t count = 0;
-    for (size_t i = size_t(from * kRate); i < size_t(to * kRate) && i < s.size(); i++, count++)
-        sum += std::abs(s[i]);
-    return count ? sum / double(count) : 0;
-}
-
 // The frequency of each wave cycle between two times.
 std::vector<double> cycle_frequencies(const std::vector<int16_t>& s, double from, double to)
 {
