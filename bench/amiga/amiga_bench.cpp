@@ -101,6 +101,14 @@ void sidmon2_module(benchmark::State& state)
 }
 BENCHMARK(sidmon2_module)->Unit(benchmark::kMillisecond);
 
+// Delta Music 2 through our player (the song loops).
+void delta_music_2_module(benchmark::State& state)
+{
+    play(state, VELMORA_BUILD_DIR "/run/players/DeltaMusic2",
+         VELMORA_SOURCE_DIR "/tests/plugins/uadeplugin/fixtures/DM2.effects");
+}
+BENCHMARK(delta_music_2_module)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 BENCHMARK_MAIN();
