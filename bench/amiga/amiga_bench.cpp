@@ -109,6 +109,14 @@ void delta_music_2_module(benchmark::State& state)
 }
 BENCHMARK(delta_music_2_module)->Unit(benchmark::kMillisecond);
 
+// Digital Mugician through our player (both subsongs' waveform effects).
+void digital_mugician_module(benchmark::State& state)
+{
+    play(state, VELMORA_BUILD_DIR "/run/players/DigitalMugician",
+         VELMORA_SOURCE_DIR "/tests/plugins/uadeplugin/fixtures/DMU.effects");
+}
+BENCHMARK(digital_mugician_module)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 BENCHMARK_MAIN();

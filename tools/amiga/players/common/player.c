@@ -27,3 +27,14 @@ void silence_channels(void)
     for (int n = 0; n < 4; n++)
         AUDIO[n].volume = 0;
 }
+
+void *allocate_chip(u32 size)
+{
+    register u32 d0 __asm__("d0") = size;
+    register u32 d1 __asm__("d1") = 2; /* MEMF_CHIP */
+    __asm__ volatile("move.l %%a6,-(%%sp)\n\tmove.l 4.w,%%a6\n\tjsr -198(%%a6)\n\tmove.l (%%sp)+,%%a6"
+                     : "+d"(d0), "+d"(d1)
+                     :
+                     : "a0", "a1", "cc", "memory");
+    return (void *)d0;
+}

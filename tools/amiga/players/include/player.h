@@ -166,3 +166,6 @@ static inline u16 divide_unsigned(u32 dividend, u16 divisor)
 
 void *memset(void *to, int value, unsigned long size);
 void *memcpy(void *to, const void *from, unsigned long size);
+/* Chip memory from exec.library's AllocMem; 0 when there is too little.
+   The machine's memory is laid anew for every song. */
+void *allocate_chip(u32 size);

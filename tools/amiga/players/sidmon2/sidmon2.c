@@ -18,7 +18,6 @@ enum {
     LAST_NOTE = 72,
     SHORTEST_PERIOD = 95,
     LONGEST_PERIOD = 5760,
-    MEMF_CHIP = 2,
 };
 
 /* The blocks after the header, in their order in the file. */
@@ -167,17 +166,6 @@ int player_layout(const u8* data, u32 size)
     song.data = data;
     song.size = size;
     return 1;
-}
-
-static void* allocate_chip(u32 size)
-{
-    register u32 d0 __asm__("d0") = size;
-    register u32 d1 __asm__("d1") = MEMF_CHIP;
-    __asm__ volatile("move.l %%a6,-(%%sp)\n\tmove.l 4.w,%%a6\n\tjsr -198(%%a6)\n\tmove.l (%%sp)+,%%a6"
-                     : "+d"(d0), "+d"(d1)
-                     :
-                     : "a0", "a1", "cc", "memory");
-    return (void*)d0;
 }
 
 static struct sound sound_at(u32 offset, u32 words)
