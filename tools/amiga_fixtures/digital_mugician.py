@@ -61,7 +61,8 @@ TRACKS = [
     track({}),
     track({0: (37, 1, SHUFFLE, 0x42), 2: (49, 1, 0, 0), 8: (0, 0, SPEED, 3), 9: (25, 1, 0, 0)}),
     track({0: (37, 1, 0, 0), 2: (49, 7, NO_DMA, 0), 9: (25, 0, NO_INIT, 0)}),
-]
+    track({0: (0, 0, PATTERN_LENGTH, 8)}),
+] + [track({0: (37, n, 0, 0)}) for n in range(8, 8 + 13)]
 
 WAVES = [
     bytes([0x80] * 128),                                  # 0: the full volume
@@ -71,7 +72,16 @@ WAVES = [
     bytes([20] * 128),                                    # 4: a pitch waveform
     bytes(128),                                           # 5, 6: rewritten by the effects
     bytes(128),
+    bytes(128),                                           # 7: zeros
 ]
+
+# Subsong 2, three ticks a row, eight rows a step: a waveform effect every
+# tick on the 32-byte square, one a step on each side, as (effect, source
+# wave 2 or its parameter): scroll left / right, negate / downsample, morph
+# F / mixing, polygate / colgate, filter / filter 3, filter 2 / addition,
+# mad mix.
+LEFT_EFFECTS = [(3, 0), (7, 0), (12, 2), (14, 16), (1, 0), (10, 0), (8, 7)]
+RIGHT_EFFECTS = [(4, 0), (6, 0), (2, 1), (15, 4), (13, 0), (9, 1)]
 
 INSTRUMENTS = [
     instrument(1),
@@ -81,11 +91,14 @@ INSTRUMENTS = [
     instrument(6, effect=11, source1=1, source2=2),
     instrument(32),
     instrument(2),
-]
+] + [instrument(5, effect=e, source1=1, source2=x) for e, x in LEFT_EFFECTS] + [
+    instrument(6, effect=e, source1=1, source2=x) for e, x in RIGHT_EFFECTS]
 
 SUBSONGS = [  # (speed, steps of (track, transpose) per voice)
     (6, [[(0, 0), (1, 0), (2, 0), (6, 0)], [(3, 0), (4, 0), (5, 0), (6, 0)]]),
     (1, [[(7, 0), (8, 0), (5, 0), (6, 0)]]),
+    (3, [[(10 + n, 0), (10 + len(LEFT_EFFECTS) + n if n < len(RIGHT_EFFECTS) else 6, 0), (9, 0), (6, 0)]
+         for n in range(len(LEFT_EFFECTS))]),
 ]
 
 

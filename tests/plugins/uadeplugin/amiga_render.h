@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <string>
@@ -90,6 +91,22 @@ inline double level(const std::vector<int16_t>& s, double from, double to)
     for (size_t i = size_t(from * kRate); i < size_t(to * kRate) && i < s.size(); i++, count++)
         sum += std::abs(s[i]);
     return count ? sum / double(count) : 0;
+}
+
+// Mean distance of the samples from their mean between two times.
+inline double swing(const std::vector<int16_t>& s, double from, double to)
+{
+    double mean = 0;
+    const size_t first = size_t(from * kRate), last = std::min(size_t(to * kRate), s.size());
+    if (last <= first)
+        return 0;
+    for (size_t i = first; i < last; i++)
+        mean += s[i];
+    mean /= double(last - first);
+    double sum = 0;
+    for (size_t i = first; i < last; i++)
+        sum += std::abs(s[i] - mean);
+    return sum / double(last - first);
 }
 
 // Rises through zero a second, counted once the wave has been below -level:

@@ -2,7 +2,6 @@
 // tools/amiga_fixtures/sidmon2.py: voice 0 on the left (Paula channel 0)
 // and voice 1 on the right (channel 1), four positions of 16 rows, a row
 // six ticks of 20 ms until the last position sets three.
-#include <cmath>
 #include <string>
 #include <vector>
 
@@ -15,22 +14,6 @@ using namespace amiga_test;
 constexpr double kTick = 0.02;
 constexpr double kRow = 6 * kTick;
 constexpr double kPosition = 16 * kRow;
-
-// Mean distance of the samples from their mean between two times.
-double swing(const std::vector<int16_t>& s, double from, double to)
-{
-    double mean = 0;
-    const size_t first = size_t(from * kRate), last = std::min(size_t(to * kRate), s.size());
-    if (last <= first)
-        return 0;
-    for (size_t i = first; i < last; i++)
-        mean += s[i];
-    mean /= double(last - first);
-    double sum = 0;
-    for (size_t i = first; i < last; i++)
-        sum += std::abs(s[i] - mean);
-    return sum / double(last - first);
-}
 
 class SidMon2 : public AmigaPlay {
 protected:
