@@ -49,11 +49,6 @@ static const u16 periods[LAST_NOTE + 1] = {
     143,  135,  127,  120,  113,  113,  113,  113,  113,  113,  113,  113,  113,  113,  113,  113,  113,
 };
 
-struct sound {
-    const s8* start;
-    u16 length; /* words */
-};
-
 static struct {
     u8* data;
     u32 size;
@@ -81,17 +76,12 @@ struct voice {
     u8 max_volume, arpeggio, arpeggio_position;
     u8 table_position, table_delay, retrigger;
     u8 wrapped;
-    struct sound next;
-    u8 next_pending;
 };
 
 static struct voice voices[4];
 static int speed, tick_counter;
 static u8 global_volume;
 static u32 noise;
-static unsigned start_mask;
-static const s16 silent_word __attribute__((aligned(2)));
-static const struct sound silence = {(const s8*)&silent_word, 1};
 
 /* A length-prefixed part at *at: its start and length, *at past it. */
 static int take_part(const u8* data, u32 size, u32* at, unsigned prefix, u32* start, u32* length)
@@ -171,33 +161,23 @@ static u16 note_period(int note)
     return periods[note < 0 ? 0 : note > LAST_NOTE ? LAST_NOTE : note];
 }
 
-/* `words` from a file offset, silence when they pass its end. */
-static struct sound sound_at(u32 offset, u32 words)
+/* `words` from a file offset, silent_sound when they pass its end. */
+static struct paula_sound sound_at(u32 offset, u32 words)
 {
-    struct sound s = {(const s8*)song.data + offset, (u16)words};
-    return words && offset <= song.size && 2 * words <= song.size - offset ? s : silence;
+    struct paula_sound s = {(const s8*)song.data + offset, (u16)words};
+    return words && offset <= song.size && 2 * words <= song.size - offset ? s : silent_sound;
 }
 
-static struct sound waveform(const struct voice* v, u8 number)
+static struct paula_sound waveform(const struct voice* v, u8 number)
 {
     u32 offset = (u32)number * WAVEFORM_BYTES;
     u32 words = instrument_word(v->instrument, LENGTH);
     if (offset + 2 * words > song.waveform_bytes)
-        return silence;
+        return silent_sound;
     return sound_at(song.waveforms + offset, words);
 }
 
-static void start_sound(struct voice* v, unsigned channel, struct sound whole, struct sound loop)
-{
-    DMACON = (u16)(1u << channel);
-    AUDIO[channel].location = whole.start;
-    AUDIO[channel].length = whole.length;
-    start_mask |= 1u << channel;
-    v->next = loop;
-    v->next_pending = 1;
-}
-
-static void start_sample(struct voice* v, unsigned channel)
+static void start_sample(const struct voice* v, unsigned channel)
 {
     u32 slot = song.slots + 4 * (instrument_byte(v->instrument, SLOT) & 7u);
     u32 offset = song.samples + read_long(song.data + slot);
@@ -208,9 +188,9 @@ static void start_sample(struct voice* v, unsigned channel)
         words = 0;
     if (loop_start + 2 * loop_words > 2 * words)
         loop_words = loop_start < 2 * words ? words - loop_start / 2 : 0;
-    struct sound whole = sound_at(offset, words);
-    start_sound(v, channel, whole, loop_words > 1 && whole.start != silence.start ?
-                                       sound_at(offset + loop_start, loop_words) : silence);
+    struct paula_sound whole = sound_at(offset, words);
+    restart_channel(channel, whole, loop_words > 1 && whole.start != silent_sound.start ?
+                                       sound_at(offset + loop_start, loop_words) : silent_sound);
 }
 
 static void set_effect(struct voice* v, u8 effect, u8 argument)
@@ -313,13 +293,11 @@ static void run_synth_table(struct voice* v, unsigned channel)
         if (entry == 0xFF)
             return;
     }
-    struct sound wave = waveform(v, entry);
+    struct paula_sound wave = waveform(v, entry);
     if (v->retrigger)
-        start_sound(v, channel, wave, wave);
-    else {
-        v->next = wave;
-        v->next_pending = 1;
-    }
+        restart_channel(channel, wave, wave);
+    else
+        queue_sound(channel, wave);
     v->retrigger = 0;
     if (++v->table_position >= TABLE_ENTRIES)
         v->table_position = 0;
@@ -429,7 +407,6 @@ static s32 init_sound(void)
     tick_counter = 1;
     global_volume = 63;
     noise = 0;
-    start_mask = 0;
     for (unsigned channel = 0; channel < 4; channel++) {
         voices[channel].instrument = -1;
         voices[channel].max_volume = 63;
@@ -457,17 +434,7 @@ static s32 interrupt(void)
             play_row(v, channel);
         play_voice(v, channel);
     }
-    if (start_mask)
-        DMACON = (u16)(DMA_SET | DMA_MASTER | start_mask);
-    for (unsigned channel = 0; channel < 4; channel++) {
-        struct voice* v = &voices[channel];
-        if (v->next_pending && !(start_mask & (1u << channel))) {
-            AUDIO[channel].location = v->next.start;
-            AUDIO[channel].length = v->next.length;
-            v->next_pending = 0;
-        }
-    }
-    start_mask = 0;
+    start_channels();
     return 0;
 }
 

@@ -64,11 +64,6 @@ enum {
     SHUFFLE,
 };
 
-struct sound {
-    const s8* start;
-    u16 length; /* words */
-};
-
 static struct {
     const u8* data;
     u32 size;
@@ -96,17 +91,13 @@ struct voice {
     s16 bend;
     u8 pitch_delay, pitch_index, arpeggio_index;
     u8 volume_counter, volume_index, volume_on, volume;
-    struct sound next;
-    u8 next_pending;
 };
 
 static struct voice voices[4];
-static unsigned subsong, position, row, pattern_length, start_mask;
+static unsigned subsong, position, row, pattern_length;
 static int speed_counter;
 static u8 speed_pair, new_row, new_position;
 static u32 tick_stamp;
-static const s16 silent_word __attribute__((aligned(2)));
-static const struct sound silence = {(const s8*)&silent_word, 1};
 
 /* The subsongs offered, from 0, for the score. */
 u32 last_subsong;
@@ -214,55 +205,49 @@ static u16 note_period(int note, const u8* instrument)
     return mugician_periods[index < MUGICIAN_PERIODS ? index : MUGICIAN_PERIODS - 1];
 }
 
-static struct sound sound_at(const s8* start, u32 bytes)
+static struct paula_sound sound_at(const s8* start, u32 bytes)
 {
-    struct sound s = {start, (u16)(bytes / 2)};
-    return bytes >= 2 && bytes / 2 <= 0xFFFF ? s : silence;
+    struct paula_sound s = {start, (u16)(bytes / 2)};
+    return bytes >= 2 && bytes / 2 <= 0xFFFF ? s : silent_sound;
 }
 
 /* The sample's part [from, to) of the sample data, in even bytes. */
-static struct sound sample_part(u32 from, u32 to)
+static struct paula_sound sample_part(u32 from, u32 to)
 {
     from &= ~1u;
     to &= ~1u;
     if (to > song.sample_bytes || from >= to)
-        return silence;
+        return silent_sound;
     return sound_at((const s8*)song.data + song.sample_data + from, to - from);
 }
 
-static void start_sound(struct voice* v, unsigned channel, struct sound whole, struct sound loop, int restart)
+/* The sound from its start (then `loop`), or only queued for "no DMA". */
+static void start_sound(const struct voice* v, unsigned channel, struct paula_sound whole, struct paula_sound loop)
 {
-    if (restart) {
-        DMACON = (u16)(1u << channel);
-        AUDIO[channel].location = whole.start;
-        AUDIO[channel].length = whole.length;
-        start_mask |= 1u << channel;
-        v->next = loop;
-    } else {
-        v->next = whole;
-    }
-    v->next_pending = 1;
+    if (v->command == NO_DMA)
+        queue_sound(channel, whole);
+    else
+        restart_channel(channel, whole, loop);
 }
 
 static void start_instrument(struct voice* v, unsigned channel)
 {
     const u8* i = instrument_of(v);
-    int restart = v->command != NO_DMA;
     if (i[SOUND] >= FIRST_SAMPLE) {
         u32 n = i[SOUND] - FIRST_SAMPLE;
         if (n >= song.sample_count)
             return;
         const u8* h = song.data + song.samples + SAMPLE_HEADER_BYTES * n;
         u32 end = read_long(h + 4), loop = read_long(h + 8);
-        start_sound(v, channel, sample_part(read_long(h), end), loop ? sample_part(loop, end) : silence, restart);
+        start_sound(v, channel, sample_part(read_long(h), end), loop ? sample_part(loop, end) : silent_sound);
         return;
     }
     s8* w = wave(i[SOUND]);
     if (!w)
         return;
     u32 length = 2u * i[WAVE_LENGTH] > WAVE_BYTES ? WAVE_BYTES : 2u * i[WAVE_LENGTH];
-    struct sound s = sound_at(w, length);
-    start_sound(v, channel, s, s, restart);
+    struct paula_sound s = sound_at(w, length);
+    start_sound(v, channel, s, s);
     struct instrument_state* state = &instruments[v->instrument];
     if (i[WAVE_EFFECT] && v->command != NO_EFFECT_INIT && v->command != NO_INIT && wave(i[SOURCE_1])) {
         memcpy(w, wave(i[SOURCE_1]), WAVE_BYTES);
@@ -569,7 +554,7 @@ static s32 init_sound(void)
     const u8* header = song.data + SUBSONG_HEADERS + 16 * subsong;
     speed_counter = header[2];
     speed_pair = (u8)((header[2] & 15) << 4 | (header[2] & 15));
-    position = row = start_mask = 0;
+    position = row = 0;
     pattern_length = ROWS;
     new_row = new_position = 1;
     return 0;
@@ -596,17 +581,7 @@ static s32 interrupt(void)
     new_row = new_position = 0;
     for (unsigned channel = 0; channel < 4; channel++)
         play_voice(&voices[channel], channel);
-    if (start_mask)
-        DMACON = (u16)(DMA_SET | DMA_MASTER | start_mask);
-    for (unsigned channel = 0; channel < 4; channel++) {
-        struct voice* v = &voices[channel];
-        if (v->next_pending && !(start_mask & (1u << channel))) {
-            AUDIO[channel].location = v->next.start;
-            AUDIO[channel].length = v->next.length;
-            v->next_pending = 0;
-        }
-    }
-    start_mask = 0;
+    start_channels();
     next_row();
     return 0;
 }

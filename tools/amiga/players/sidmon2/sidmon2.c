@@ -66,13 +66,8 @@ static const u16 periods[LAST_NOTE + 1] = {
     180,  170,  160,  151,  143,  135,  127,  120,  113,  107,  101,  95,
 };
 
-struct sound {
-    const s8* start;
-    u16 length; /* words */
-};
-
 struct sample {
-    struct sound whole, loop;
+    struct paula_sound whole, loop;
     u32 offset, bytes; /* in the sample data */
     /* Negation: bytes [first, first + span) of the sample, one a step. */
     u32 first, span;
@@ -113,15 +108,11 @@ struct voice {
     u8 effect, param, effect_tick;
     u16 slide_target;
     u8 slide_speed;
-    struct sound next; /* for Paula's next pass */
-    u8 next_pending;
 };
 
 static struct voice voices[4];
 static int speed, tick_counter;
-static unsigned position, row, pattern_length, start_mask;
-static const s16 silent_word __attribute__((aligned(2)));
-static const struct sound silence = {(const s8*)&silent_word, 1};
+static unsigned position, row, pattern_length;
 
 /* Nonzero when the module's blocks, tracks and samples lie in it; the
    player's view of it set. */
@@ -168,10 +159,10 @@ int player_layout(const u8* data, u32 size)
     return 1;
 }
 
-static struct sound sound_at(u32 offset, u32 words)
+static struct paula_sound sound_at(u32 offset, u32 words)
 {
-    struct sound s = {sample_copy + offset, (u16)words};
-    return words ? s : silence;
+    struct paula_sound s = {sample_copy + offset, (u16)words};
+    return words ? s : silent_sound;
 }
 
 /* The samples' places in the copy and their negation as the file sets it. */
@@ -187,7 +178,7 @@ static void lay_out_samples(void)
         s->whole = sound_at(offset, words);
         if (loop_start + loop_words > words)
             loop_words = loop_start < words ? words - loop_start : 0;
-        s->loop = loop_words > 1 ? sound_at(offset + 2 * loop_start, loop_words) : silence;
+        s->loop = loop_words > 1 ? sound_at(offset + 2 * loop_start, loop_words) : silent_sound;
         s->first = 2 * (u32)read_word(h + 10);
         s->span = 2 * (u32)read_word(h + 12);
         if (s->first > s->bytes)
@@ -309,13 +300,7 @@ static void start_note(struct voice* v, unsigned channel, const struct row* r)
     v->period = note_period(v->note + list_entry(ARPEGGIOS, instrument[ARPEGGIO], 0));
     if (v->sample < 0)
         return;
-    const struct sample* s = &samples[v->sample];
-    DMACON = (u16)(1u << channel);
-    AUDIO[channel].location = s->whole.start;
-    AUDIO[channel].length = s->whole.length;
-    v->next = s->loop;
-    v->next_pending = 1;
-    start_mask |= 1u << channel;
+    restart_channel(channel, samples[v->sample].whole, samples[v->sample].loop);
 }
 
 /* Effects that act once, on their row. */
@@ -418,7 +403,7 @@ static int list_steps(struct voice* v, unsigned list, const u8* fields)
     return 1;
 }
 
-static void run_wave_list(struct voice* v)
+static void run_wave_list(struct voice* v, unsigned channel)
 {
     const u8* i = instrument_of(v);
     if (!list_steps(v, 0, i + WAVE_LIST))
@@ -428,8 +413,7 @@ static void run_wave_list(struct voice* v)
         return;
     v->sample = sample;
     const struct sample* s = &samples[sample];
-    v->next = s->loop.start != silence.start ? s->loop : s->whole;
-    v->next_pending = 1;
+    queue_sound(channel, s->loop.start != silent_sound.start ? s->loop : s->whole);
 }
 
 static void run_row_effect(struct voice* v, int row_tick)
@@ -460,10 +444,10 @@ static void run_row_effect(struct voice* v, int row_tick)
     }
 }
 
-static void run_lists(struct voice* v, int row_tick)
+static void run_lists(struct voice* v, unsigned channel, int row_tick)
 {
     const u8* i = instrument_of(v);
-    run_wave_list(v);
+    run_wave_list(v, channel);
     if (list_steps(v, 1, i + ARPEGGIO))
         v->period = note_period(v->note + list_entry(ARPEGGIOS, i[ARPEGGIO], v->list_position[1]));
     run_row_effect(v, row_tick);
@@ -497,7 +481,7 @@ static void slide_note(struct voice* v)
 static void play_voice(struct voice* v, unsigned channel, int row_tick)
 {
     run_envelope(v);
-    run_lists(v, row_tick);
+    run_lists(v, channel, row_tick);
     slide_note(v);
     v->period += v->bend;
     if (v->period < SHORTEST_PERIOD)
@@ -561,7 +545,7 @@ static s32 init_sound(void)
     copy_samples();
     lay_out_samples();
     memset(voices, 0, sizeof voices);
-    position = row = start_mask = 0;
+    position = row = 0;
     pattern_length = ROWS;
     speed = song.data[3];
     tick_counter = speed - 1;
@@ -589,17 +573,7 @@ static s32 interrupt(void)
     for (unsigned channel = 0; channel < 4; channel++)
         play_voice(&voices[channel], channel, row_tick);
     negate_samples();
-    if (start_mask)
-        DMACON = (u16)(DMA_SET | DMA_MASTER | start_mask);
-    for (unsigned channel = 0; channel < 4; channel++) {
-        struct voice* v = &voices[channel];
-        if (v->next_pending && !(start_mask & (1u << channel))) {
-            AUDIO[channel].location = v->next.start;
-            AUDIO[channel].length = v->next.length;
-            v->next_pending = 0;
-        }
-    }
-    start_mask = 0;
+    start_channels();
     return 0;
 }
 
