@@ -6,7 +6,8 @@ check), and damaged copies for the player's check.
 
 usage: delta_music_2.py <output folder>"""
 import struct
-import sys
+
+import fixture_files
 
 SPEED = 5  # six ticks a row
 
@@ -101,8 +102,5 @@ def damaged(good):
 
 
 if __name__ == "__main__":
-    folder = sys.argv[1] if len(sys.argv) > 1 else "."
     good = module()
-    for name, data in {"DM2.effects": good, **damaged(good)}.items():
-        with open("%s/%s" % (folder, name), "wb") as f:
-            f.write(data)
+    fixture_files.write({"DM2.effects": good, **damaged(good)})

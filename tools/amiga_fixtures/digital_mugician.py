@@ -6,7 +6,8 @@ the tests check), and damaged copies for the player's check.
 
 usage: digital_mugician.py <output folder>"""
 import struct
-import sys
+
+import fixture_files
 
 ID = b" MUGICIAN/SOFTEYES 1990 "
 NO_EFFECT_INIT, NO_VOLUME_INIT, NO_INIT, PATTERN_LENGTH, SPEED = 64, 65, 66, 67, 68
@@ -127,8 +128,5 @@ def damaged(good):
 
 
 if __name__ == "__main__":
-    folder = sys.argv[1] if len(sys.argv) > 1 else "."
     good = module()
-    for name, data in {"DMU.effects": good, **damaged(good)}.items():
-        with open("%s/%s" % (folder, name), "wb") as f:
-            f.write(data)
+    fixture_files.write({"DMU.effects": good, **damaged(good)})

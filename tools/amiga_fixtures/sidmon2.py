@@ -2,9 +2,12 @@
 """Writes SidMon 2 test modules: SID2.effects, two voices of known notes
 (every row form, effect and instrument table of the format, with the
 periods, volumes and ticks the tests check), and damaged copies for the
-player's check. Usage: make_sidmon2.py <folder>"""
+player's check.
+
+usage: sidmon2.py <output folder>"""
 import struct
-import sys
+
+import fixture_files
 
 ID = b"SIDMON II - THE MIDI VERSION"
 SPEED, ROWS = 6, 16
@@ -115,8 +118,5 @@ def damaged(good):
 
 
 if __name__ == "__main__":
-    folder = sys.argv[1] if len(sys.argv) > 1 else "."
     good = module()
-    for name, data in {"SID2.effects": good, **damaged(good)}.items():
-        with open("%s/%s" % (folder, name), "wb") as f:
-            f.write(data)
+    fixture_files.write({"SID2.effects": good, **damaged(good)})

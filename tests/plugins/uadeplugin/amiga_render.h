@@ -143,4 +143,36 @@ inline std::pair<double, double> sound_span(const std::vector<int16_t>& s)
     return {double(first) / kRate, double(last + 1) / kRate};
 }
 
+// A song of the fixtures rendered once for a suite of checks, timed in
+// ticks of 20 ms from its first sound; the left side's level between two
+// ticks is its full volume.
+class RenderedSong : public AmigaPlay {
+protected:
+    RenderedSong(const char* name, double full_from, double full_to)
+        : name_(name), full_from_(full_from), full_to_(full_to)
+    {
+    }
+    void SetUp() override
+    {
+        AmigaPlay::SetUp();
+        if (!plugin)
+            return;
+        r = render(fixture(name_), 20.0);
+        begin = sound_span(r.left).first;
+        full = level(r.left, at(full_from_), at(full_to_));
+    }
+    double at(double tick) const { return begin + tick * 0.02; }
+    double left(double from, double to) const { return frequency(r.left, at(from), at(to)); }
+    double right(double from, double to) const { return frequency(r.right, at(from), at(to)); }
+    // Volume of the left side between two ticks, 63 for the full one.
+    double volume(double from, double to) const { return 63 * level(r.left, at(from), at(to)) / full; }
+
+    Render r;
+    double begin = 0, full = 0;
+
+private:
+    const char* name_;
+    double full_from_, full_to_;
+};
+
 }  // namespace amiga_test

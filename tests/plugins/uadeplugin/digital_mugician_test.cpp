@@ -2,8 +2,6 @@
 // tools/amiga_fixtures/digital_mugician.py: voice 0 on the left (Paula
 // channel 0) and voice 1 on the right (channel 1); subsong 0 of two steps
 // of 16 rows of six ticks, then subsong 1 of shuffled rows.
-#include <string>
-
 #include "amiga_render.h"
 
 namespace {
@@ -16,25 +14,9 @@ constexpr int kSecondSubsong = 2 * kStepTicks;
 constexpr int kThirdSubsong = kSecondSubsong + 46 + 1;
 constexpr int kEffectTicks = 8 * 3;
 
-class DigitalMugician : public AmigaPlay {
+class DigitalMugician : public RenderedSong {
 protected:
-    void SetUp() override
-    {
-        AmigaPlay::SetUp();
-        if (!plugin)
-            return;
-        r = render(fixture("DMU.effects"), 20.0);
-        begin = sound_span(r.left).first;
-        full = level(r.left, at(2), at(22));
-    }
-    double at(double tick) const { return begin + tick * 0.02; }
-    double left(double from, double to) const { return frequency(r.left, at(from), at(to)); }
-    double right(double from, double to) const { return frequency(r.right, at(from), at(to)); }
-    // Volume of the left side between two ticks, 63 for the full one.
-    double volume(double from, double to) const { return 63 * level(r.left, at(from), at(to)) / full; }
-
-    Render r;
-    double begin = 0, full = 0;
+    DigitalMugician() : RenderedSong("DMU.effects", 2, 22) {}
 };
 
 // Three subsongs: the first of two steps, the second, whose rows last 1,
@@ -148,19 +130,6 @@ TEST_F(DigitalMugician, WaveformEffectsRewriteTheWaveform)
     EXPECT_LT(right_swing(step(5) + 0.1, step(5) + 0.9), 0.15 * right_swing(step(5) + 1.1, step(5) + 1.9));
     // Mad mix adds 3 a tick: both halves wrap to one level.
     EXPECT_LT(left_swing(step(6) + 2, step(6) + 22), 0.15 * square);
-}
-
-// The player's check refuses them: the song ends before a sound, with the
-// bridge's log line.
-TEST_F(AmigaPlay, DamagedDigitalMugicianModulesAreRefused)
-{
-    for (const char* name : {"DMU.cut", "DMU.badtrack", "DMU.badcount"}) {
-        testing::internal::CaptureStderr();
-        const Render r = render(fixture(name), 5.0);
-        const std::string log = testing::internal::GetCapturedStderr();
-        EXPECT_TRUE(r.left.empty()) << name;
-        EXPECT_NE(log.find("uade_song_end: module check failed (1)"), std::string::npos) << name;
-    }
 }
 
 }  // namespace

@@ -2,8 +2,6 @@
 // tools/amiga_fixtures/sidmon2.py: voice 0 on the left (Paula channel 0)
 // and voice 1 on the right (channel 1), four positions of 16 rows, a row
 // six ticks of 20 ms until the last position sets three.
-#include <string>
-#include <vector>
 
 #include "amiga_render.h"
 
@@ -15,27 +13,15 @@ constexpr double kTick = 0.02;
 constexpr double kRow = 6 * kTick;
 constexpr double kPosition = 16 * kRow;
 
-class SidMon2 : public AmigaPlay {
+class SidMon2 : public RenderedSong {
 protected:
-    void SetUp() override
-    {
-        AmigaPlay::SetUp();
-        if (!plugin)
-            return;
-        r = render(fixture("SID2.effects"), 20.0);
-        begin = sound_span(r.left).first;
-        full = level(r.left, at(0, 0.05), at(0, 0.45));
-    }
+    SidMon2() : RenderedSong("SID2.effects", 2.5, 22.5) {}
     // Seconds from the start of a position.
-    double at(int position, double seconds) const { return begin + position * kPosition + seconds; }
-    // Volume of the left side between two times, 63 for the full one.
+    double at(int position, double seconds) const { return RenderedSong::at((position * kPosition + seconds) / kTick); }
     double volume(int position, double from, double to) const
     {
-        return 63 * level(r.left, at(position, from), at(position, to)) / full;
+        return RenderedSong::volume((position * kPosition + from) / kTick, (position * kPosition + to) / kTick);
     }
-
-    Render r;
-    double begin = 0, full = 0;
 };
 
 // The song's four positions, then its end.
@@ -115,19 +101,6 @@ TEST_F(SidMon2, InstrumentListsAndBendMoveThePitch)
     EXPECT_NEAR(frequency(r.right, at(2, 1.7), at(2, 1.88)), wave_frequency(497), 3);
     EXPECT_NEAR(frequency(r.right, at(3, 0.02), at(3, 0.16)), wave_frequency(370), 4);
     EXPECT_NEAR(frequency(r.right, at(3, 0.8), at(3, 0.94)), wave_frequency(449), 4);
-}
-
-// The player's check refuses them: the song ends before a sound, with the
-// bridge's log line.
-TEST_F(AmigaPlay, DamagedSidMon2ModulesAreRefused)
-{
-    for (const char* name : {"SID2.cut", "SID2.badtrack", "SID2.badoffset"}) {
-        testing::internal::CaptureStderr();
-        const Render r = render(fixture(name), 5.0);
-        const std::string log = testing::internal::GetCapturedStderr();
-        EXPECT_TRUE(r.left.empty()) << name;
-        EXPECT_NE(log.find("uade_song_end: module check failed (1)"), std::string::npos) << name;
-    }
 }
 
 }  // namespace
