@@ -85,7 +85,7 @@ TEST(Eagleplayer, ShippedConfigurationFindsOurPlayers)
     };
     const Names table[] = {
         {"FutureComposer", {"FC", "fc", "FC13", "FC14", "SMOD", "smod", "fc3", "fc4"}},
-        {"SidMon2", {"SID2", "sid2", "SD2", "sd2"}},
+        {"SidMon2", {"SID2", "sid2", "SD2", "sd2", "SID"}},
         {"DeltaMusic2", {"DM2", "dm2", "DLM2", "dlm2"}},
         {"DigitalMugician", {"DMU", "dmu", "MUG", "mug"}},
     };
