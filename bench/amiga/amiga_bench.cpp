@@ -116,6 +116,30 @@ void tfmx_module(benchmark::State& state)
 }
 BENCHMARK(tfmx_module)->Unit(benchmark::kMillisecond);
 
+// SidMon 2 through our player (the song loops).
+void sidmon2_module(benchmark::State& state)
+{
+    play(state, VELMORA_BUILD_DIR "/run/players/SidMon2",
+         VELMORA_SOURCE_DIR "/tests/plugins/uadeplugin/fixtures/SID2.effects");
+}
+BENCHMARK(sidmon2_module)->Unit(benchmark::kMillisecond);
+
+// Delta Music 2 through our player (the song loops).
+void delta_music_2_module(benchmark::State& state)
+{
+    play(state, VELMORA_BUILD_DIR "/run/players/DeltaMusic2",
+         VELMORA_SOURCE_DIR "/tests/plugins/uadeplugin/fixtures/DM2.effects");
+}
+BENCHMARK(delta_music_2_module)->Unit(benchmark::kMillisecond);
+
+// Digital Mugician through our player (both subsongs' waveform effects).
+void digital_mugician_module(benchmark::State& state)
+{
+    play(state, VELMORA_BUILD_DIR "/run/players/DigitalMugician",
+         VELMORA_SOURCE_DIR "/tests/plugins/uadeplugin/fixtures/DMU.effects");
+}
+BENCHMARK(digital_mugician_module)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 BENCHMARK_MAIN();

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -72,6 +73,43 @@ protected:
     Plugin* plugin = nullptr;
 };
 
+inline std::string fixture(const std::string& name)
+{
+    return std::string(VELMORA_TEST_DIR) + "/fixtures/" + name;
+}
+
+// A 32-byte waveform at a Paula period.
+inline double wave_frequency(int period)
+{
+    return 3546895.0 / (period * 32.0);
+}
+
+// Mean size of the samples between two times.
+inline double level(const std::vector<int16_t>& s, double from, double to)
+{
+    double sum = 0;
+    size_t count = 0;
+    for (size_t i = size_t(from * kRate); i < size_t(to * kRate) && i < s.size(); i++, count++)
+        sum += std::abs(s[i]);
+    return count ? sum / double(count) : 0;
+}
+
+// Mean distance of the samples from their mean between two times.
+inline double swing(const std::vector<int16_t>& s, double from, double to)
+{
+    double mean = 0;
+    const size_t first = size_t(from * kRate), last = std::min(size_t(to * kRate), s.size());
+    if (last <= first)
+        return 0;
+    for (size_t i = first; i < last; i++)
+        mean += s[i];
+    mean /= double(last - first);
+    double sum = 0;
+    for (size_t i = first; i < last; i++)
+        sum += std::abs(s[i] - mean);
+    return sum / double(last - first);
+}
+
 // Rises through zero a second, counted once the wave has been below -level:
 // the machine's output ripples about zero.
 template <typename T>
@@ -92,27 +130,6 @@ double frequency(const std::vector<T>& s, double from, double to)
         }
     }
     return rises < 2 ? 0 : (rises - 1) * double(kRate) / double(last - first);
-}
-
-inline std::string fixture(const std::string& name)
-{
-    return std::string(VELMORA_TEST_DIR) + "/fixtures/" + name;
-}
-
-// A 32-byte waveform at a Paula period.
-inline double wave_frequency(int period)
-{
-    return 3546895.0 / (period * 32.0);
-}
-
-// Mean size of the samples between two times.
-inline double level(const std::vector<int16_t>& s, double from, double to)
-{
-    double sum = 0;
-    size_t count = 0;
-    for (size_t i = size_t(from * kRate); i < size_t(to * kRate) && i < s.size(); i++, count++)
-        sum += std::abs(s[i]);
-    return count ? sum / double(count) : 0;
 }
 
 // The frequency of each wave cycle between two times.
@@ -145,5 +162,37 @@ inline std::pair<double, double> sound_span(const std::vector<int16_t>& s)
         }
     return {double(first) / kRate, double(last + 1) / kRate};
 }
+
+// A song of the fixtures rendered once for a suite of checks, timed in
+// ticks of 20 ms from its first sound; the left side's level between two
+// ticks is its full volume.
+class RenderedSong : public AmigaPlay {
+protected:
+    RenderedSong(const char* name, double full_from, double full_to)
+        : name_(name), full_from_(full_from), full_to_(full_to)
+    {
+    }
+    void SetUp() override
+    {
+        AmigaPlay::SetUp();
+        if (!plugin)
+            return;
+        r = render(fixture(name_), 20.0);
+        begin = sound_span(r.left).first;
+        full = level(r.left, at(full_from_), at(full_to_));
+    }
+    double at(double tick) const { return begin + tick * 0.02; }
+    double left(double from, double to) const { return frequency(r.left, at(from), at(to)); }
+    double right(double from, double to) const { return frequency(r.right, at(from), at(to)); }
+    // Volume of the left side between two ticks, 63 for the full one.
+    double volume(double from, double to) const { return 63 * level(r.left, at(from), at(to)) / full; }
+
+    Render r;
+    double begin = 0, full = 0;
+
+private:
+    const char* name_;
+    double full_from_, full_to_;
+};
 
 }  // namespace amiga_test

@@ -75,25 +75,30 @@ TEST(Eagleplayer, LookupsByPrefixList)
     std::remove(conf.c_str());
 }
 
-// The shipped configuration: the names collections give the files of our
-// players, and the formats the content detection names for them.
+// The shipped configuration: the names collections give our players'
+// files, and the formats the content detection names for them.
 TEST(Eagleplayer, ShippedConfigurationFindsOurPlayers)
 {
-    const std::string conf = VELMORA_SOURCE_DIR "/data/eagleplayer.conf";
-    const struct {
+    struct Names {
         const char* player;
         std::vector<const char*> names;
-    } cases[] = {
+    };
+    const Names table[] = {
         {"FutureComposer", {"FC", "fc", "FC13", "FC14", "SMOD", "smod", "fc3", "fc4"}},
+        {"SidMon2", {"SID2", "sid2", "SD2", "sd2", "SID"}},
+        {"DeltaMusic2", {"DM2", "dm2", "DLM2", "dlm2"}},
+        {"DigitalMugician", {"DMU", "dmu", "MUG", "mug"}},
         {"TFMX", {"mdat", "MDAT", "tfx", "TFMX1.5", "TFMX7V", "TFHD1.5", "TFHDPro", "TFHD7V"}},
     };
-    for (const auto& c : cases)
-        for (const char* name : c.names) {
+    const std::string conf = VELMORA_SOURCE_DIR "/data/eagleplayer.conf";
+    for (const Names& row : table) {
+        for (const char* name : row.names) {
             int flags = 0;
             EpOptions options;
-            EXPECT_EQ(uade_get_eagleplayer(name, conf.c_str(), &flags, &options).value_or("none"), c.player)
+            EXPECT_EQ(uade_get_eagleplayer(name, conf.c_str(), &flags, &options).value_or("none"), row.player)
                 << name;
         }
+    }
 }
 
 TEST(Eagleplayer, LongLinesAndOptionOverflow)

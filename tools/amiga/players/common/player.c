@@ -1,5 +1,6 @@
 /* What our C players do alike: the check and the start through the player's
-   own player_layout, the audio channels taken and given back, silence. */
+   own player_layout, the audio channels taken and given back, silence,
+   sounds started and queued on Paula's channels, chip memory. */
 #include "player.h"
 
 s32 player_check(void)
@@ -21,9 +22,56 @@ s32 player_end(void)
     return call_service(globals->audio_free);
 }
 
+static const s16 silent_word __attribute__((aligned(2)));
+const struct paula_sound silent_sound = {(const s8 *)&silent_word, 1};
+static struct paula_sound queued[4];
+static unsigned restarted, pending;
+
 void silence_channels(void)
 {
     DMACON = 0x000F;
     for (int n = 0; n < 4; n++)
         AUDIO[n].volume = 0;
+    restarted = pending = 0;
+}
+
+void restart_channel(unsigned channel, struct paula_sound sound, struct paula_sound next)
+{
+    DMACON = (u16)(1u << channel);
+    AUDIO[channel].location = sound.start;
+    AUDIO[channel].length = sound.length;
+    restarted |= 1u << channel;
+    queue_sound(channel, next);
+}
+
+void queue_sound(unsigned channel, struct paula_sound next)
+{
+    queued[channel] = next;
+    pending |= 1u << channel;
+}
+
+void start_channels(void)
+{
+    if (restarted)
+        DMACON = (u16)(DMA_SET | DMA_MASTER | restarted);
+    for (unsigned channel = 0; channel < 4; channel++) {
+        unsigned bit = 1u << channel;
+        if ((pending & bit) && !(restarted & bit)) {
+            AUDIO[channel].location = queued[channel].start;
+            AUDIO[channel].length = queued[channel].length;
+            pending &= ~bit;
+        }
+    }
+    restarted = 0;
+}
+
+void *allocate_chip(u32 size)
+{
+    register u32 d0 __asm__("d0") = size;
+    register u32 d1 __asm__("d1") = 2; /* MEMF_CHIP */
+    __asm__ volatile("move.l %%a6,-(%%sp)\n\tmove.l 4.w,%%a6\n\tjsr -198(%%a6)\n\tmove.l (%%sp)+,%%a6"
+                     : "+d"(d0), "+d"(d1)
+                     :
+                     : "a0", "a1", "cc", "memory");
+    return (void *)d0;
 }

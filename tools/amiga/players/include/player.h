@@ -72,6 +72,21 @@ s32 player_init(void);
 s32 player_end(void);
 void silence_channels(void);
 
+/* A stretch of sample data as Paula plays it. */
+struct paula_sound {
+    const s8 *start;
+    u16 length; /* words */
+};
+extern const struct paula_sound silent_sound;
+/* A channel started anew from `sound` (its DMA off now, on again at
+   start_channels), then `next` on its following passes. */
+void restart_channel(unsigned channel, struct paula_sound sound, struct paula_sound next);
+/* The sound for a playing channel's next pass. */
+void queue_sound(unsigned channel, struct paula_sound next);
+/* At the end of a tick: the restarted channels play; the others' queued
+   sounds are written (the restarted ones' at the next tick). */
+void start_channels(void);
+
 /* The tags every player lists; a player adds its own, then {0, 0}. */
 #define PLAYER_TAGS(name, creator, init_sound, end_sound, interrupt)                              \
     {DTP_PlayerName, (u32)(name)}, {DTP_Creator, (u32)(creator)}, {DTP_Check2, (u32)player_check}, \
@@ -167,3 +182,6 @@ static inline u16 divide_unsigned(u32 dividend, u16 divisor)
 
 void *memset(void *to, int value, unsigned long size);
 void *memcpy(void *to, const void *from, unsigned long size);
+/* Chip memory from exec.library's AllocMem; 0 when there is too little.
+   The machine's memory is laid anew for every song. */
+void *allocate_chip(u32 size);
