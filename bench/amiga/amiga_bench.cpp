@@ -93,6 +93,13 @@ void future_composer_module(benchmark::State& state)
 }
 BENCHMARK(future_composer_module)->Unit(benchmark::kMillisecond);
 
+// SoundFX through our player (the song loops): every effect on one voice.
+void soundfx_module(benchmark::State& state)
+{
+    play(state, VELMORA_BUILD_DIR "/run/players/SoundFX", tune("SFX.effects", "SFX.effects"));
+}
+BENCHMARK(soundfx_module)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 BENCHMARK_MAIN();

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <utility>
@@ -103,6 +104,47 @@ inline std::pair<double, double> sound_span(const std::vector<int16_t>& s)
             last = i;
         }
     return {double(first) / kRate, double(last + 1) / kRate};
+}
+
+// A fixture of tests/plugins/uadeplugin/fixtures.
+inline std::string fixture(const std::string& name)
+{
+    return std::string(VELMORA_TEST_DIR) + "/fixtures/" + name;
+}
+
+// A 32-byte waveform at a Paula period.
+inline double wave_frequency(int period)
+{
+    return 3546895.0 / (period * 32.0);
+}
+
+// Mean size of the samples between two times.
+inline double level(const std::vector<int16_t>& s, double from, double to)
+{
+    double sum = 0;
+    size_t count = 0;
+    for (size_t i = size_t(from * kRate); i < size_t(to * kRate) && i < s.size(); i++, count++)
+        sum += std::abs(s[i]);
+    return count ? sum / double(count) : 0;
+}
+
+// The frequency of each wave cycle between two times.
+inline std::vector<double> cycle_frequencies(const std::vector<int16_t>& s, double from, double to)
+{
+    std::vector<double> cycles;
+    size_t last = 0;
+    bool below = false;
+    for (size_t i = size_t(from * kRate) + 1; i < size_t(to * kRate) && i < s.size(); i++) {
+        if (s[i] < -500)
+            below = true;
+        else if (below && s[i - 1] < 0 && s[i] >= 0) {
+            below = false;
+            if (last)
+                cycles.push_back(double(kRate) / double(i - last));
+            last = i;
+        }
+    }
+    return cycles;
 }
 
 }  // namespace amiga_test
