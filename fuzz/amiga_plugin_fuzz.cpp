@@ -1,5 +1,6 @@
-// Any bytes as a Future Composer module (so named) through the Amiga
-// plug-in: content detection, the player's check and load on the machine,
+// Any bytes as a Future Composer module, or (odd sizes) a Game Music
+// Creator one, which only its name finds, through the Amiga plug-in:
+// content detection, the player's check and load on the machine,
 // and a moment of play. The plug-in refuses the song or plays it; the
 // machine never touches host memory outside its own.
 #include <sys/stat.h>
@@ -31,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     if (mkdir(folder.c_str(), 0700) == 0)
         std::atexit([] { std::filesystem::remove_all(folder); });
-    const std::string path = folder + "/FC.fuzz";
+    const std::string path = folder + (size % 2 ? "/GMC.fuzz" : "/FC.fuzz");
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(data), std::streamsize(size));
     if (plugin->init_file(path.c_str()) == 0) {
         std::vector<uint8_t> buffer(8192);

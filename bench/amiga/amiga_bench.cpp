@@ -100,6 +100,13 @@ void soundfx_module(benchmark::State& state)
 }
 BENCHMARK(soundfx_module)->Unit(benchmark::kMillisecond);
 
+// Game Music Creator through our player (the song loops).
+void game_music_creator_module(benchmark::State& state)
+{
+    play(state, VELMORA_BUILD_DIR "/run/players/GameMusicCreator", tune("GMC.effects", "GMC.effects"));
+}
+BENCHMARK(game_music_creator_module)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 BENCHMARK_MAIN();

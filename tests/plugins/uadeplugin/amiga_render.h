@@ -27,11 +27,11 @@ constexpr int kRate = 44100;
 struct Render {
     std::vector<int16_t> left, right;
     int subtunes = 0;
-    std::vector<int> subtune_at;  // subtune playing at each half second
+    std::vector<int> subtune_at; // subtune playing at each half second
 };
 
 class AmigaPlay : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override
     {
         const fs::path run = fs::path(VELMORA_BUILD_DIR) / "run";
@@ -74,8 +74,7 @@ protected:
 
 // Rises through zero a second, counted once the wave has been below -level:
 // the machine's output ripples about zero.
-template <typename T>
-double frequency(const std::vector<T>& s, double from, double to)
+template <typename T> double frequency(const std::vector<T>& s, double from, double to)
 {
     constexpr int kLevel = 500;
     int rises = 0;
@@ -147,4 +146,4 @@ inline std::vector<double> cycle_frequencies(const std::vector<int16_t>& s, doub
     return cycles;
 }
 
-}  // namespace amiga_test
+} // namespace amiga_test
