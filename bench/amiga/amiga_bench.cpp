@@ -107,6 +107,13 @@ void game_music_creator_module(benchmark::State& state)
 }
 BENCHMARK(game_music_creator_module)->Unit(benchmark::kMillisecond);
 
+// Oktalyzer through our player: eight voices mixed in pairs on the Amiga.
+void oktalyzer_module(benchmark::State& state)
+{
+    play(state, VELMORA_BUILD_DIR "/run/players/Oktalyzer", tune("OKT.Yes-PartII", "OKT.effects"));
+}
+BENCHMARK(oktalyzer_module)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 BENCHMARK_MAIN();

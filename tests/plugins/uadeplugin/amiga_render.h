@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -27,11 +28,11 @@ constexpr int kRate = 44100;
 struct Render {
     std::vector<int16_t> left, right;
     int subtunes = 0;
-    std::vector<int> subtune_at; // subtune playing at each half second
+    std::vector<int> subtune_at;  // subtune playing at each half second
 };
 
 class AmigaPlay : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override
     {
         const fs::path run = fs::path(VELMORA_BUILD_DIR) / "run";
@@ -74,7 +75,8 @@ class AmigaPlay : public ::testing::Test {
 
 // Rises through zero a second, counted once the wave has been below -level:
 // the machine's output ripples about zero.
-template <typename T> double frequency(const std::vector<T>& s, double from, double to)
+template <typename T>
+double frequency(const std::vector<T>& s, double from, double to)
 {
     constexpr int kLevel = 500;
     int rises = 0;
@@ -146,4 +148,48 @@ inline std::vector<double> cycle_frequencies(const std::vector<int16_t>& s, doub
     return cycles;
 }
 
-} // namespace amiga_test
+// RMS over pieces of a second (20 ms by default).
+inline std::vector<double> envelope(const std::vector<int32_t>& s, int pieces_a_second = 50)
+{
+    std::vector<double> out;
+    const size_t piece = size_t(kRate / pieces_a_second);
+    for (size_t at = 0; at + piece <= s.size(); at += piece) {
+        double sum = 0;
+        for (size_t i = at; i < at + piece; i++)
+            sum += double(s[i]) * s[i];
+        out.push_back(std::sqrt(sum / piece));
+    }
+    return out;
+}
+
+inline double correlation(const std::vector<double>& a, const std::vector<double>& b)
+{
+    const size_t n = std::min(a.size(), b.size());
+    double ma = 0, mb = 0;
+    for (size_t i = 0; i < n; i++) {
+        ma += a[i];
+        mb += b[i];
+    }
+    ma /= double(n);
+    mb /= double(n);
+    double ab = 0, aa = 0, bb = 0;
+    for (size_t i = 0; i < n; i++) {
+        ab += (a[i] - ma) * (b[i] - mb);
+        aa += (a[i] - ma) * (a[i] - ma);
+        bb += (b[i] - mb) * (b[i] - mb);
+    }
+    return ab / std::sqrt(aa * bb);
+}
+
+// The sum of both sides from the first sound on: the first block the machine
+// sends may start with some silence.
+inline std::vector<int32_t> mono(const Render& r)
+{
+    std::vector<int32_t> out;
+    for (size_t i = 0; i < r.left.size(); i++)
+        if (!out.empty() || std::abs(r.left[i] + r.right[i]) > 100)
+            out.push_back(r.left[i] + r.right[i]);
+    return out;
+}
+
+}  // namespace amiga_test

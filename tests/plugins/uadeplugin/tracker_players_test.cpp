@@ -4,6 +4,7 @@
 #include <libmodplug/modplug.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -115,6 +116,87 @@ TEST_F(AmigaPlay, GameMusicCreatorEffectsPlayTickByTick)
     EXPECT_LT(level(r.right, 0, end), 50);
 }
 
+// OKT.effects: 50 Hz ticks, six a row, three from row 48. Voice 0 alone on
+// Paula channel 0 (left), voices 1 and 2 mixed on channel 1 (right).
+TEST_F(AmigaPlay, OktalyzerEffectsPlayTickByTick)
+{
+    const Render r = render(fixture("OKT.effects"), 20.0);
+    EXPECT_EQ(r.subtunes, 1);
+    const auto [begin, end] = sound_span(r.left);
+    EXPECT_LT(begin, 0.05);
+    const auto row = [begin = begin](double n) { return begin + 0.02 * (n < 48 ? 6 * n : 288 + 3 * (n - 48)); };
+    // 53 rows to the jump, then the 16 of position 2.
+    EXPECT_NEAR(double(r.left.size()) / kRate, 0.02 * (288 + 5 * 3 + 16 * 3), 0.03);
+    // Each note is restarted a little before its row's estimate here.
+    const auto pitch = [&](double from, double to) { return frequency(r.left, row(from) + 0.02, row(to) - 0.03); };
+    EXPECT_NEAR(pitch(0, 4), wave_frequency(404), 2);
+    const double full = level(r.left, row(0) + 0.01, row(2) - 0.01);
+    EXPECT_NEAR(level(r.left, row(4) + 0.01, row(8) - 0.01) / full, 0.5, 0.05);
+    // Period slides on every tick of the row, its first too.
+    EXPECT_NEAR(pitch(9, 12), wave_frequency(392), 2);
+    EXPECT_NEAR(pitch(13, 16), wave_frequency(422), 2);
+    const std::vector<double> arpeggio = cycle_frequencies(r.left, row(16) + 0.02, row(20) - 0.03);
+    ASSERT_FALSE(arpeggio.empty());
+    EXPECT_NEAR(*std::max_element(arpeggio.begin(), arpeggio.end()), wave_frequency(320), 8);
+    EXPECT_NEAR(*std::min_element(arpeggio.begin(), arpeggio.end()), wave_frequency(480), 6);
+    // Note slides: a note a tick, or once.
+    EXPECT_NEAR(pitch(21, 24), wave_frequency(570), 2);
+    EXPECT_NEAR(pitch(24, 28), wave_frequency(302), 2);
+    EXPECT_NEAR(pitch(28, 32), wave_frequency(453), 2);
+    EXPECT_NEAR(pitch(33, 36), wave_frequency(285), 2);
+    // Volume slides a tick, and once.
+    EXPECT_LT(level(r.left, row(38) + 0.01, row(40) - 0.01), 50);
+    EXPECT_NEAR(level(r.left, row(42) + 0.01, row(44) - 0.01) / full, 1.0, 0.05);
+    EXPECT_NEAR(level(r.left, row(45) + 0.01, row(48) - 0.01) / full, 40.0 / 64, 0.05);
+    // The speed, then the jump over position 1.
+    EXPECT_NEAR(pitch(48, 53), wave_frequency(202), 2);
+    EXPECT_NEAR(frequency(r.left, row(53) + 0.01, end - 0.01), wave_frequency(285), 2);
+    // The mixed voices: one, silence, the other round its loop, released.
+    EXPECT_NEAR(frequency(r.right, row(0) + 0.06, row(8)), wave_frequency(202), 3);
+    EXPECT_LT(level(r.right, row(8) + 0.06, row(16)), 50);
+    EXPECT_NEAR(frequency(r.right, row(16) + 0.06, row(24)), wave_frequency(404), 3);
+    EXPECT_LT(level(r.right, row(24) + 0.08, row(32)), 50);
+}
+
+// The loudness of each 100 ms that reference.json in the tunes folder
+// gives a tune (an independent player's).
+std::vector<double> reference_envelope(const std::string& folder, const std::string& tune)
+{
+    std::ifstream in(folder + "/reference.json");
+    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::vector<double> values;
+    const size_t entry = text.find("\"" + tune + "\"");
+    const size_t list = entry == std::string::npos ? entry : text.find("\"rms100ms\":[", entry);
+    if (list == std::string::npos)
+        return values;
+    const char* p = text.c_str() + list + 12;
+    while (*p != ']' && *p) {
+        char* after = nullptr;
+        values.push_back(std::strtod(p, &after));
+        p = *after == ',' ? after + 1 : after;
+    }
+    return values;
+}
+
+// A real module, when VELMORA_AMIGA_TUNES names a folder that holds it: one
+// subsong, its end and its loudness over the first 20 s where an
+// independent player puts them (115.2 s).
+TEST_F(AmigaPlay, RealOktalyzerModuleEndsWithTheReferenceLoudness)
+{
+    const char* tunes = std::getenv("VELMORA_AMIGA_TUNES");
+    const std::string path = std::string(tunes ? tunes : "") + "/OKT.Yes-PartII";
+    if (!tunes || !fs::exists(path))
+        GTEST_SKIP() << "no " << path;
+    const Render r = render(path, 200.0);
+    EXPECT_EQ(r.subtunes, 1);
+    EXPECT_NEAR(double(r.left.size()) / kRate, 115.2, 0.5);
+    std::vector<double> ours = envelope(mono(r), 10);
+    ours.resize(200);
+    const std::vector<double> reference = reference_envelope(tunes, "OKT.Yes-PartII");
+    ASSERT_EQ(reference.size(), 200u);
+    EXPECT_GT(correlation(ours, reference), 0.85);
+}
+
 // The player's check refuses them: the song ends before a sound, with the
 // bridge's log line.
 TEST_F(AmigaPlay, DamagedTrackerModulesAreRefused)
@@ -132,6 +214,8 @@ TEST_F(AmigaPlay, DamagedTrackerModulesAreRefused)
         {"GMC.halfpattern", "GameMusicCreator"},
         {"GMC.loud", "GameMusicCreator"},
         {"GMC.pastend", "GameMusicCreator"},
+        {"OKT.cut", "Oktalyzer"},        {"OKT.nolength", "Oktalyzer"},
+        {"OKT.badorder", "Oktalyzer"},   {"OKT.nochannels", "Oktalyzer"},
     };
     for (const auto& c : cases) {
         testing::internal::CaptureStderr();
