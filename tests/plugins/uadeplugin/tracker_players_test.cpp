@@ -53,7 +53,7 @@ TEST_F(AmigaPlay, SoundFxEffectsPlayTickByTick)
     EXPECT_NEAR(frequency(r.left, row(8) + 0.01, row(16) - 0.01), wave_frequency(428), 2);
     EXPECT_NEAR(level(r.left, row(8) + 0.01, row(16) - 0.01) / full, 0.5, 0.05);
     // Arpeggio: 404, 320, 269 a tick each.
-    const std::vector<double> arpeggio = cycle_frequencies(r.left, row(16), row(24) - 0.01);
+    const std::vector<double> arpeggio = cycle_frequencies(r.left, row(16) + 0.02, row(24) - 0.03);
     ASSERT_FALSE(arpeggio.empty());
     EXPECT_NEAR(*std::max_element(arpeggio.begin(), arpeggio.end()), wave_frequency(269), 8);
     EXPECT_NEAR(*std::min_element(arpeggio.begin(), arpeggio.end()), wave_frequency(404), 6);

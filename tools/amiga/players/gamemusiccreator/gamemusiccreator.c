@@ -1,7 +1,7 @@
 /* A Game Music Creator player: 15 instruments, an order list of pattern
    offsets, four voices on the 50 Hz tick. Written from the format
    description. */
-#include "player.h"
+#include "tracker.h"
 
 static const char name[] = "Game Music Creator (Velmora)";
 static const char creator[] = "Velmora, from the Game Music Creator format description";
@@ -17,36 +17,22 @@ enum {
     ROWS = 64,
     DEFAULT_SPEED = 6,
     CUT = 0xFFFE,
-    SHORTEST = 113,
-    LONGEST = 856,
-};
-
-struct sample {
-    const s8 *start;
-    u16 length; /* words */
-    const s8 *loop;
-    u16 loop_length;
-    u8 volume;
 };
 
 static struct {
     const u8 *data;
     unsigned length;
-    struct sample samples[INSTRUMENTS + 1]; /* 0: none */
+    struct paula_sample samples[INSTRUMENTS + 1]; /* 0: none */
 } song;
 
 struct voice {
-    const struct sample *sample;
-    u16 period;
-    u16 volume;
+    struct paula_voice paula;
     u8 effect, parameter;
-    u8 loop_pending;
 };
 
 static struct voice voices[4];
-static unsigned speed, tick, row, position, start_mask;
+static unsigned speed, tick, row, position;
 static int next; /* the position after this row, or -1 */
-static const s16 silent_word __attribute__((aligned(2)));
 
 static unsigned order(unsigned position)
 {
@@ -83,7 +69,7 @@ static int header_holds(const u8 *data)
 
 /* A loop by its address in the memory the module was saved from, else the
    sample's last words; silence when it has none. */
-static void set_loop(struct sample *s, const u8 *h)
+static void set_loop(struct paula_sample *s, const u8 *h)
 {
     const u32 words = read_word(h + 12);
     s->loop = (const s8 *)&silent_word;
@@ -112,7 +98,7 @@ int player_layout(const u8 *data, u32 size)
     u32 at = PATTERNS + patterns * PATTERN_BYTES;
     for (unsigned i = 0; i < INSTRUMENTS; i++) {
         const u8 *h = data + i * INSTRUMENT_BYTES;
-        struct sample *s = &song.samples[i + 1];
+        struct paula_sample *s = &song.samples[i + 1];
         const u32 stored = 2u * read_word(h + 4);
         const u32 words = at + stored <= size ? stored / 2 : at < size ? (size - at) / 2 : 0;
         s->volume = h[7];
@@ -131,7 +117,7 @@ static s32 init_sound(void)
     memset(voices, 0, sizeof voices);
     silence_channels();
     speed = DEFAULT_SPEED;
-    tick = row = position = start_mask = 0;
+    tick = row = position = 0;
     next = -1;
     return 0;
 }
@@ -142,24 +128,6 @@ static s32 end_sound(void)
     return 0;
 }
 
-static u16 clamp_period(s32 period)
-{
-    return (u16)(period < SHORTEST ? SHORTEST : period > LONGEST ? LONGEST : period);
-}
-
-static void start_sample(struct voice *v, unsigned channel)
-{
-    struct audio_channel *ch = &AUDIO[channel];
-    DMACON = (u16)(1u << channel);
-    if (!v->sample || !v->sample->start)
-        return;
-    ch->location = v->sample->start;
-    ch->length = v->sample->length;
-    ch->period = v->period;
-    start_mask |= 1u << channel;
-    v->loop_pending = 1;
-}
-
 static void play_cell(struct voice *v, unsigned channel, const u8 *cell)
 {
     const u16 word = read_word(cell);
@@ -167,21 +135,21 @@ static void play_cell(struct voice *v, unsigned channel, const u8 *cell)
     v->parameter = cell[3];
     if (word == CUT) {
         DMACON = (u16)(1u << channel);
-        v->volume = 0;
+        v->paula.volume = 0;
         return;
     }
     const unsigned instrument = cell[2] >> 4;
     if (instrument) {
-        v->sample = &song.samples[instrument];
-        v->volume = v->sample->volume;
+        v->paula.sample = &song.samples[instrument];
+        v->paula.volume = v->paula.sample->volume;
     }
     if (word & 0x0FFF) {
-        v->period = word & 0x0FFF;
-        start_sample(v, channel);
+        v->paula.period = word & 0x0FFF;
+        start_sample(&v->paula, channel);
     }
     switch (v->effect) {
     case 3:
-        v->volume = v->parameter > 64 ? 64 : v->parameter;
+        v->paula.volume = v->parameter > 64 ? 64 : v->parameter;
         break;
     case 4:
         next = (int)position + 1;
@@ -207,20 +175,14 @@ static void play_cell(struct voice *v, unsigned channel, const u8 *cell)
 static void slide(struct voice *v)
 {
     if (v->effect == 1)
-        v->period = clamp_period((s32)v->period - v->parameter);
+        v->paula.period = clamp_period((s32)v->paula.period - v->parameter);
     else if (v->effect == 2)
-        v->period = clamp_period((s32)v->period + v->parameter);
+        v->paula.period = clamp_period((s32)v->paula.period + v->parameter);
 }
 
-/* The song ends where it would play again from an earlier position: its
-   end, or a jump back. */
 static void move_to(unsigned target)
 {
-    if (target >= song.length)
-        target = 0;
-    if (target <= position)
-        song_end();
-    position = target;
+    position = next_position(position, target, song.length);
     row = 0;
 }
 
@@ -237,28 +199,19 @@ static void play_row(void)
     row++;
 }
 
+static struct paula_voice *paula_voice(unsigned channel)
+{
+    return &voices[channel].paula;
+}
+
+static void voice_effect(unsigned channel)
+{
+    slide(&voices[channel]);
+}
+
 static s32 interrupt(void)
 {
-    for (unsigned channel = 0; channel < 4; channel++) {
-        struct voice *v = &voices[channel];
-        if (v->loop_pending) {
-            v->loop_pending = 0;
-            AUDIO[channel].location = v->sample->loop;
-            AUDIO[channel].length = v->sample->loop_length;
-        }
-    }
-    if (tick == 0)
-        play_row();
-    else
-        for (unsigned channel = 0; channel < 4; channel++)
-            slide(&voices[channel]);
-    for (unsigned channel = 0; channel < 4; channel++) {
-        AUDIO[channel].period = voices[channel].period;
-        AUDIO[channel].volume = voices[channel].volume;
-    }
-    if (start_mask)
-        DMACON = (u16)(DMA_SET | DMA_MASTER | start_mask);
-    start_mask = 0;
+    play_tick(paula_voice, tick == 0, play_row, voice_effect);
     if (++tick >= speed)
         tick = 0;
     return 0;

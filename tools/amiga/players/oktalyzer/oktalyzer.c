@@ -2,7 +2,7 @@
    channel the module pairs plays a mix of its two voices, made here in
    software into buffers Paula plays at a fixed rate; the others play their
    samples themselves. 50 Hz ticks. Written from the format description. */
-#include "player.h"
+#include "tracker.h"
 
 static const char name[] = "Oktalyzer (Velmora)";
 static const char creator[] = "Velmora, from the Oktalyzer format description";
@@ -13,8 +13,6 @@ enum {
     ORDERS = 128,
     SAMPLE_BYTES = 32,
     NOTES = 36,
-    SHORTEST = 113,
-    LONGEST = 856,
     /* A mix buffer of MIX_BYTES at period MIX_PERIOD (8.8 kHz) lasts a
        little longer than a 50 Hz tick (71280 against 70935 Paula cycles). */
     MIX_PERIOD = 405,
@@ -76,7 +74,6 @@ static int next; /* the position after this row, or -1 */
 static s8 mix_buffers[4][MIX_BUFFERS][MIX_BYTES] __attribute__((aligned(2)));
 static u8 mix_turn[4];
 static s8 volume_table[65][256];
-static const s16 silent_word __attribute__((aligned(2)));
 
 static int tag_is(const u8 *p, const char *tag)
 {
@@ -219,11 +216,6 @@ static s32 end_sound(void)
 static int clamp_note(int note)
 {
     return note < 1 ? 1 : note > NOTES ? NOTES : note;
-}
-
-static u16 clamp_period(s32 period)
-{
-    return (u16)(period < SHORTEST ? SHORTEST : period > LONGEST ? LONGEST : period);
 }
 
 static int is_mixed(unsigned voice)
@@ -386,14 +378,9 @@ static void play_effect(struct voice *v)
     }
 }
 
-/* The song ends where it would play again from an earlier position. */
 static void move_to(unsigned target)
 {
-    if (target >= song.length)
-        target = 0;
-    if (target <= position)
-        song_end();
-    position = target;
+    position = next_position(position, target, song.length);
     row = 0;
 }
 

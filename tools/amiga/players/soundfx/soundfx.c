@@ -1,7 +1,7 @@
 /* A SoundFX player: 1.3 modules (15 instruments, "SONG") and 2.0 modules
    (31 instruments, "SO31"). Four voices, six ticks a row, the tick rate the
    module's own CIA timer value. Written from the format description. */
-#include "player.h"
+#include "tracker.h"
 
 static const char name[] = "SoundFX (Velmora)";
 static const char creator[] = "Velmora, from the SoundFX format description";
@@ -15,8 +15,6 @@ enum {
     DEFAULT_TIMER = 14565,
     STOP = 0xFFFE,  /* "STP": the voice falls silent */
     BREAK = 0xFFFD, /* "BRK": the next position after this row */
-    SHORTEST = 113,
-    LONGEST = 856,
 };
 
 /* Three octaves, C-1 to B-3. */
@@ -26,35 +24,24 @@ static const u16 periods[36] = {
     214, 202, 190, 180, 170, 160, 151, 143, 135, 127, 120, 113,
 };
 
-struct sample {
-    const s8 *start;
-    u16 length; /* words */
-    const s8 *loop;
-    u16 loop_length;
-    u8 volume;
-};
-
 static struct {
     const u8 *data;
     unsigned instruments;
     u32 orders, patterns;
     unsigned length;
     u16 timer;
-    struct sample samples[32]; /* 0: none */
+    struct paula_sample samples[32]; /* 0: none */
 } song;
 
 struct voice {
-    const struct sample *sample;
-    u16 note_period, period, target;
-    s16 volume;
+    struct paula_voice paula;
+    u16 note_period, target;
     u8 effect, parameter;
-    u8 loop_pending;
 };
 
 static struct voice voices[4];
-static unsigned tick, row, position, start_mask;
+static unsigned tick, row, position;
 static int break_row;
-static const s16 silent_word __attribute__((aligned(2)));
 
 /* The 1.3 layout: lengths at 0, tag at 60, 15 instrument headers at 80; 2.0:
    at 0, 124 and 144. The order table follows the headers. */
@@ -121,7 +108,7 @@ int player_layout(const u8 *data, u32 size)
             words = stored / 2;
         if (at > size || stored > size - at)
             words = at < size ? (size - at) / 2 : 0;
-        struct sample *s = &song.samples[i + 1];
+        struct paula_sample *s = &song.samples[i + 1];
         s->volume = h[25] > 64 ? 64 : h[25];
         if (words) {
             s->start = (const s8 *)data + at;
@@ -146,7 +133,7 @@ static s32 init_sound(void)
 {
     memset(voices, 0, sizeof voices);
     silence_channels();
-    tick = row = position = start_mask = 0;
+    tick = row = position = 0;
     break_row = 0;
     globals->timer = song.timer;
     call_service(globals->set_timer);
@@ -164,11 +151,6 @@ static s16 clamp_volume(s16 volume)
     return volume < 0 ? 0 : volume > 64 ? 64 : volume;
 }
 
-static u16 clamp_period(s32 period)
-{
-    return (u16)(period < SHORTEST ? SHORTEST : period > LONGEST ? LONGEST : period);
-}
-
 /* The table's note nearest a period. */
 static unsigned note_of(u16 period)
 {
@@ -183,19 +165,6 @@ static u16 period_of(int note)
     return periods[note < 0 ? 0 : note > 35 ? 35 : note];
 }
 
-static void start_sample(struct voice *v, unsigned channel)
-{
-    struct audio_channel *ch = &AUDIO[channel];
-    DMACON = (u16)(1u << channel);
-    if (!v->sample || !v->sample->start)
-        return;
-    ch->location = v->sample->start;
-    ch->length = v->sample->length;
-    ch->period = v->period;
-    start_mask |= 1u << channel;
-    v->loop_pending = 1;
-}
-
 static void play_cell(struct voice *v, unsigned channel, const u8 *cell)
 {
     const u16 word = read_word(cell);
@@ -203,7 +172,7 @@ static void play_cell(struct voice *v, unsigned channel, const u8 *cell)
     v->parameter = cell[3];
     if (word == STOP) {
         DMACON = (u16)(1u << channel);
-        v->volume = 0;
+        v->paula.volume = 0;
         v->effect = 0;
         return;
     }
@@ -216,18 +185,18 @@ static void play_cell(struct voice *v, unsigned channel, const u8 *cell)
     if (instrument > song.instruments)
         instrument = 0;
     if (instrument) {
-        v->sample = &song.samples[instrument];
-        v->volume = v->sample->volume;
+        v->paula.sample = &song.samples[instrument];
+        v->paula.volume = v->paula.sample->volume;
     }
     const u16 period = word & 0x0FFF;
     if (period) {
-        v->note_period = v->period = v->target = period;
-        start_sample(v, channel);
+        v->note_period = v->paula.period = v->target = period;
+        start_sample(&v->paula, channel);
     }
-    const s16 base = v->sample ? v->sample->volume : v->volume;
+    const s16 base = v->paula.sample ? v->paula.sample->volume : v->paula.volume;
     switch (v->effect) {
     case 1:
-        v->period = v->note_period;
+        v->paula.period = v->note_period;
         break;
     case 3:
         set_filter(1);
@@ -236,10 +205,10 @@ static void play_cell(struct voice *v, unsigned channel, const u8 *cell)
         set_filter(0);
         break;
     case 5: /* volume up from the instrument's */
-        v->volume = clamp_volume((s16)(base + v->parameter));
+        v->paula.volume = clamp_volume((s16)(base + v->parameter));
         break;
     case 6:
-        v->volume = clamp_volume((s16)(base - v->parameter));
+        v->paula.volume = clamp_volume((s16)(base - v->parameter));
         break;
     case 7: /* step: slide to y notes up (7) or down (8), x a tick */
     case 8: {
@@ -260,32 +229,29 @@ static void play_effect(struct voice *v)
     case 1: { /* arpeggio: the note, x notes up, y notes up */
         const unsigned phase = tick % 3;
         const unsigned offset = phase == 1 ? x : phase == 2 ? y : 0;
-        v->period = period_of((int)(note_of(v->note_period) + offset));
+        v->paula.period = period_of((int)(note_of(v->note_period) + offset));
         break;
     }
     case 2: /* pitch bend: x lowers, y raises */
-        v->period = clamp_period((s32)v->period + (x ? (s32)x : -(s32)y));
+        v->paula.period = clamp_period((s32)v->paula.period + (x ? (s32)x : -(s32)y));
         break;
     case 7:
     case 8:
-        if (v->period > v->target)
-            v->period = v->period - x < v->target ? v->target : (u16)(v->period - x);
-        else if (v->period < v->target)
-            v->period = v->period + x > v->target ? v->target : (u16)(v->period + x);
+        if (v->paula.period > v->target)
+            v->paula.period = v->paula.period - x < v->target ? v->target : (u16)(v->paula.period - x);
+        else if (v->paula.period < v->target)
+            v->paula.period = v->paula.period + x > v->target ? v->target : (u16)(v->paula.period + x);
         break;
     default:
         break;
     }
 }
 
-static void next_position(void)
+static void move_on(void)
 {
     row = 0;
     break_row = 0;
-    if (++position >= song.length) {
-        position = 0;
-        song_end();
-    }
+    position = next_position(position, position + 1, song.length);
 }
 
 /* The position moves on when a row is due past the pattern's end or a
@@ -293,35 +259,26 @@ static void next_position(void)
 static void play_row(void)
 {
     if (row == ROWS || break_row)
-        next_position();
+        move_on();
     const u8 *pattern = song.data + song.patterns + song.data[song.orders + position] * PATTERN_BYTES;
     for (unsigned channel = 0; channel < 4; channel++)
         play_cell(&voices[channel], channel, pattern + row * 16 + channel * 4);
     row++;
 }
 
+static struct paula_voice *paula_voice(unsigned channel)
+{
+    return &voices[channel].paula;
+}
+
+static void voice_effect(unsigned channel)
+{
+    play_effect(&voices[channel]);
+}
+
 static s32 interrupt(void)
 {
-    for (unsigned channel = 0; channel < 4; channel++) {
-        struct voice *v = &voices[channel];
-        if (v->loop_pending) {
-            v->loop_pending = 0;
-            AUDIO[channel].location = v->sample->loop;
-            AUDIO[channel].length = v->sample->loop_length;
-        }
-    }
-    if (tick == 0)
-        play_row();
-    else
-        for (unsigned channel = 0; channel < 4; channel++)
-            play_effect(&voices[channel]);
-    for (unsigned channel = 0; channel < 4; channel++) {
-        AUDIO[channel].period = voices[channel].period;
-        AUDIO[channel].volume = (u16)voices[channel].volume;
-    }
-    if (start_mask)
-        DMACON = (u16)(DMA_SET | DMA_MASTER | start_mask);
-    start_mask = 0;
+    play_tick(paula_voice, tick == 0, play_row, voice_effect);
     if (++tick == TICKS_PER_ROW)
         tick = 0;
     return 0;
