@@ -35,6 +35,14 @@ TEST(TrackerFormats, LibmodplugRefusesThem)
     }
 }
 
+// Collections' names for these formats reach the Amiga plug-in.
+TEST_F(AmigaPlay, TrackerNamesAreTaken)
+{
+    for (const char* name : {"dir/SFX.tune", "dir/tune.sfx", "dir/GMC.tune", "dir/tune.gmc", "dir/OKT.tune",
+                             "dir/tune.okt"})
+        EXPECT_TRUE(plugin->can_handle(name)) << name;
+}
+
 // SFX.effects: six ticks of 10 ms a row (the module's timer, 7094).
 constexpr double kSoundFxRow = 6 * 0.01;
 
