@@ -13,9 +13,10 @@ enum {
     ORDERS = 128,
     SAMPLE_BYTES = 32,
     NOTES = 36,
-    /* A mix buffer of MIX_BYTES at period MIX_PERIOD (8.8 kHz) lasts a
-       little longer than a 50 Hz tick (71280 against 70935 Paula cycles). */
-    MIX_PERIOD = 405,
+    /* A mix buffer of MIX_BYTES at period MIX_PERIOD (8.7 kHz) lasts a
+       little longer than a 50 Hz tick on PAL and NTSC machines alike
+       (72160 Paula cycles against 70935 and 71591). */
+    MIX_PERIOD = 410,
     MIX_BYTES = 176,
     MIX_BUFFERS = 3,
     INTREQ_AUDIO = 0x0080,
