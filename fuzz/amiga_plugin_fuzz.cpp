@@ -1,6 +1,7 @@
-// Any bytes as a Future Composer module (so named), or as a TFMX song
-// (mdat.*, with a smpl file beside it) when they start with "TFMX", through
-// the Amiga plug-in: content detection, the player's check and load on the
+// Any bytes as a Future Composer module (so named), as a TFMX song (mdat.*,
+// with a smpl file beside it) when they start with "TFMX", or (other odd
+// sizes) as a Game Music Creator one, which only its name finds, through the
+// Amiga plug-in: content detection, the player's check and load on the
 // machine, and a moment of play. The plug-in refuses the song or plays it; the
 // machine never touches host memory outside its own.
 #include <sys/stat.h>
@@ -37,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::ofstream(folder + "/smpl.fuzz", std::ios::binary).write(samples.data(), std::streamsize(samples.size()));
     }
     const bool tfmx = size >= 4 && std::memcmp(data, "TFMX", 4) == 0;
-    const std::string path = folder + (tfmx ? "/mdat.fuzz" : "/FC.fuzz");
+    const std::string path = folder + (tfmx ? "/mdat.fuzz" : size % 2 ? "/GMC.fuzz" : "/FC.fuzz");
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(data), std::streamsize(size));
     if (plugin->init_file(path.c_str()) == 0) {
         std::vector<uint8_t> buffer(8192);

@@ -140,6 +140,27 @@ void digital_mugician_module(benchmark::State& state)
 }
 BENCHMARK(digital_mugician_module)->Unit(benchmark::kMillisecond);
 
+// SoundFX through our player (the song loops): every effect on one voice.
+void soundfx_module(benchmark::State& state)
+{
+    play(state, VELMORA_BUILD_DIR "/run/players/SoundFX", tune("SFX.effects", "SFX.effects"));
+}
+BENCHMARK(soundfx_module)->Unit(benchmark::kMillisecond);
+
+// Game Music Creator through our player (the song loops).
+void game_music_creator_module(benchmark::State& state)
+{
+    play(state, VELMORA_BUILD_DIR "/run/players/GameMusicCreator", tune("GMC.effects", "GMC.effects"));
+}
+BENCHMARK(game_music_creator_module)->Unit(benchmark::kMillisecond);
+
+// Oktalyzer through our player: eight voices mixed in pairs on the Amiga.
+void oktalyzer_module(benchmark::State& state)
+{
+    play(state, VELMORA_BUILD_DIR "/run/players/Oktalyzer", tune("OKT.Yes-PartII", "OKT.effects"));
+}
+BENCHMARK(oktalyzer_module)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 BENCHMARK_MAIN();

@@ -22,7 +22,7 @@ using Module = std::unique_ptr<ModPlugFile, ModuleDeleter>;
 constexpr int kClockMhz = 264;
 
 const char* const kExtensions[] = {".669", ".amf", ".ams", ".dbm", ".dmf", ".dsm", ".far", ".it",
-                                   ".j2b", ".mdl", ".med", ".mod", ".mt2", ".mtm", ".okt", ".psm",
+                                   ".j2b", ".mdl", ".med", ".mod", ".mt2", ".mtm", ".psm",
                                    ".ptm", ".s3m", ".stm", ".ult", ".umx", ".xm"};
 
 Plugin plugin;

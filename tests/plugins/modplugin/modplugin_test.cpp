@@ -85,12 +85,12 @@ TEST_F(ModPlugin, RecordAndNames)
     EXPECT_EQ(plugin->init_file, nullptr);
     EXPECT_EQ(plugin->set_position, nullptr);
     for (const char* ext : {"669", "amf", "ams", "dbm", "dmf", "dsm", "far", "it", "j2b", "mdl",
-                            "med", "mod", "mt2", "mtm", "okt", "psm", "ptm", "s3m", "stm", "ult",
-                            "umx", "xm"})
+                            "med", "mod", "mt2", "mtm", "psm", "ptm", "s3m", "stm", "ult", "umx",
+                            "xm"})
         EXPECT_TRUE(plugin->can_handle((std::string("dir/song.") + ext).c_str())) << ext;
     for (const char* name : {"song.S3M", "SONG.Xm", "a.b.It"})
         EXPECT_TRUE(plugin->can_handle(name)) << name;
-    for (const char* name : {"song.xmz", "mod.song", "song.hsc", "it", "dir.mod/song", ""})
+    for (const char* name : {"song.xmz", "mod.song", "song.hsc", "it", "dir.mod/song", "", "song.okt"})
         EXPECT_FALSE(plugin->can_handle(name)) << name;
 }
 

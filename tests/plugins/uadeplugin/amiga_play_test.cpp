@@ -132,39 +132,6 @@ std::vector<int32_t> modplug_mono(const std::string& path)
     return mono;
 }
 
-// RMS over 20 ms pieces.
-std::vector<double> envelope(const std::vector<int32_t>& s)
-{
-    std::vector<double> out;
-    const size_t piece = kRate / 50;
-    for (size_t at = 0; at + piece <= s.size(); at += piece) {
-        double sum = 0;
-        for (size_t i = at; i < at + piece; i++)
-            sum += double(s[i]) * s[i];
-        out.push_back(std::sqrt(sum / piece));
-    }
-    return out;
-}
-
-double correlation(const std::vector<double>& a, const std::vector<double>& b)
-{
-    const size_t n = std::min(a.size(), b.size());
-    double ma = 0, mb = 0;
-    for (size_t i = 0; i < n; i++) {
-        ma += a[i];
-        mb += b[i];
-    }
-    ma /= double(n);
-    mb /= double(n);
-    double ab = 0, aa = 0, bb = 0;
-    for (size_t i = 0; i < n; i++) {
-        ab += (a[i] - ma) * (b[i] - mb);
-        aa += (a[i] - ma) * (a[i] - ma);
-        bb += (b[i] - mb) * (b[i] - mb);
-    }
-    return ab / std::sqrt(aa * bb);
-}
-
 // Amiga periods of the 36 notes at finetune 0, and the frequency of the
 // fixtures' 64-byte one-period samples at a period.
 constexpr int kPeriods[36] = {856, 808, 762, 720, 678, 640, 604, 570, 538, 508, 480, 453,
@@ -195,17 +162,6 @@ std::vector<double> note_spectrum(const std::vector<int32_t>& s)
             out.push_back(s1 * s1 + s2 * s2 - k * s1 * s2);
         }
     }
-    return out;
-}
-
-// The sum of both sides from the first sound on: the first block the machine
-// sends may start with some silence.
-std::vector<int32_t> mono(const Render& r)
-{
-    std::vector<int32_t> out;
-    for (size_t i = 0; i < r.left.size(); i++)
-        if (!out.empty() || std::abs(r.left[i] + r.right[i]) > 100)
-            out.push_back(r.left[i] + r.right[i]);
     return out;
 }
 

@@ -195,4 +195,48 @@ private:
     double full_from_, full_to_;
 };
 
+// RMS over pieces of a second (20 ms by default).
+inline std::vector<double> envelope(const std::vector<int32_t>& s, int pieces_a_second = 50)
+{
+    std::vector<double> out;
+    const size_t piece = size_t(kRate / pieces_a_second);
+    for (size_t at = 0; at + piece <= s.size(); at += piece) {
+        double sum = 0;
+        for (size_t i = at; i < at + piece; i++)
+            sum += double(s[i]) * s[i];
+        out.push_back(std::sqrt(sum / piece));
+    }
+    return out;
+}
+
+inline double correlation(const std::vector<double>& a, const std::vector<double>& b)
+{
+    const size_t n = std::min(a.size(), b.size());
+    double ma = 0, mb = 0;
+    for (size_t i = 0; i < n; i++) {
+        ma += a[i];
+        mb += b[i];
+    }
+    ma /= double(n);
+    mb /= double(n);
+    double ab = 0, aa = 0, bb = 0;
+    for (size_t i = 0; i < n; i++) {
+        ab += (a[i] - ma) * (b[i] - mb);
+        aa += (a[i] - ma) * (a[i] - ma);
+        bb += (b[i] - mb) * (b[i] - mb);
+    }
+    return ab / std::sqrt(aa * bb);
+}
+
+// The sum of both sides from the first sound on: the first block the machine
+// sends may start with some silence.
+inline std::vector<int32_t> mono(const Render& r)
+{
+    std::vector<int32_t> out;
+    for (size_t i = 0; i < r.left.size(); i++)
+        if (!out.empty() || std::abs(r.left[i] + r.right[i]) > 100)
+            out.push_back(r.left[i] + r.right[i]);
+    return out;
+}
+
 }  // namespace amiga_test

@@ -101,6 +101,30 @@ TEST(Eagleplayer, ShippedConfigurationFindsOurPlayers)
     }
 }
 
+// The tracker players' names and the content detection's; Game Music
+// Creator files have no tag, so their name decides.
+TEST(Eagleplayer, ShippedConfigurationFindsTrackerPlayers)
+{
+    const std::string conf = VELMORA_SOURCE_DIR "/data/eagleplayer.conf";
+    const struct {
+        const char* name;
+        const char* player;
+        int flags;
+    } cases[] = {
+        {"SFX", "SoundFX", 0},          {"sfx", "SoundFX", 0},
+        {"SFX13", "SoundFX", 0},        {"SFX20", "SoundFX", 0},
+        {"GMC", "GameMusicCreator", kFlagDetectFormatByName},
+        {"OKT", "Oktalyzer", 0},        {"okt", "Oktalyzer", 0},
+    };
+    for (const auto& c : cases) {
+        int flags = -1;
+        EpOptions options;
+        EXPECT_EQ(uade_get_eagleplayer(c.name, conf.c_str(), &flags, &options).value_or("none"), c.player)
+            << c.name;
+        EXPECT_EQ(flags, c.flags) << c.name;
+    }
+}
+
 TEST(Eagleplayer, LongLinesAndOptionOverflow)
 {
     // The rest of a line beyond 1023 characters is read as a line of its own.
