@@ -163,14 +163,14 @@ Machine::Machine(uint8_t* ram, uint32_t ram_size, uint32_t output_rate)
     cpu_->add_ram({0, ram_size_, ram_});
     // Between calls the CPU waits in the idle loop, where it costs nothing
     // until an interrupt is due.
-    cpu_->line_f_hook = [this](m68k::Cpu& cpu, uint16_t opcode) {
+    cpu_->line_f_hook = [this](m68k::Cpu&, uint16_t opcode) {
         if (opcode == kReturnOpcode)
             returned_ = true;
         else if (opcode == kIdleOpcode)
             idle_ = true;
         else
             return false;
-        cpu.stop_run();
+        stop_cpu();
         return true;
     };
     cpu_->line_a_hook = [this](m68k::Cpu&, uint16_t opcode) { return serve_host_opcode(opcode); };
@@ -203,7 +203,7 @@ void Machine::fail(const std::string& why)
         std::snprintf(pc, sizeof pc, " (pc 0x%06x)", cpu_->pc() & 0xFFFFFF);
         fault_ = why + pc;
     }
-    cpu_->stop_run();
+    stop_cpu();
 }
 
 void Machine::fail_access(const char* kind, uint32_t address)
@@ -397,6 +397,24 @@ void Machine::go_idle()
     idle_ = true;
 }
 
+void Machine::stop_cpu()
+{
+    cpu_stopped_ = true;
+    cpu_->stop_run();
+}
+
+// The ST's bus gives the 68000 a slot every 4 cycles, so an instruction whose
+// count is not a multiple of 4 waits for the next slot.
+uint32_t Machine::run_cpu(uint32_t cycles)
+{
+    uint32_t used = 0;
+    cpu_stopped_ = false;
+    do
+        used += (uint32_t(std::max(cpu_->run(1), 1)) + 3) & ~3u;
+    while (used < cycles && !cpu_stopped_ && cpu_->fault() == m68k::Fault::None);
+    return used;
+}
+
 void Machine::run_for(uint32_t cycles)
 {
     uint32_t done = 0;
@@ -419,7 +437,7 @@ void Machine::run_for(uint32_t cycles)
         uint32_t used = slice;
         if (!idle_ || interrupt) {
             idle_ = false;
-            used = uint32_t(std::max(cpu_->run(int(slice)), 1)) + acknowledge_wait_;
+            used = run_cpu(slice) + acknowledge_wait_;
             acknowledge_wait_ = 0;
         }
         if (cpu_->fault() != m68k::Fault::None)
@@ -518,7 +536,7 @@ uint8_t Machine::read8(uint32_t address)
         if (!(address & 1))
             return 0xFF;
         // A replay polling a timer needs the time to move on between its reads.
-        cpu_->stop_run();
+        stop_cpu();
         return mfp_.read(int((address - kMfpBase) >> 1));
     }
     if (ste_register(address)) {
@@ -531,7 +549,7 @@ uint8_t Machine::read8(uint32_t address)
         const uint32_t offset = address - SteDma::kBase;
         if (offset >= Microwire::kData && offset < Microwire::kMask + 2) {
             // A replay polling the shift needs the time to move on between its reads.
-            cpu_->stop_run();
+            stop_cpu();
             return microwire_.read(offset, time_);
         }
         if (address < SteDma::kEnd)
@@ -569,7 +587,7 @@ void Machine::queue_write(Device device, uint8_t reg, uint8_t value)
     if (device_write_count_ == int(sizeof device_writes_ / sizeof device_writes_[0]))
         apply_device_writes();
     device_writes_[device_write_count_++] = {device, reg, value};
-    cpu_->stop_run();
+    stop_cpu();
 }
 
 void Machine::apply_device_writes()

@@ -7,7 +7,8 @@
 // points: +0 init (d0 = track number), +4 exit, +8 play. The machine calls
 // init once, then play at the track's frame rate; timer interrupts the replay
 // sets up run in between. Writes to the YM and the MFP take effect at the end
-// of the instruction that makes them, so the sound follows the CPU's cycles.
+// of the instruction that makes them, so the sound follows the CPU's cycles;
+// as on the ST's bus, every instruction takes a whole number of 4-cycle slots.
 // Emulated code is untrusted: every call has a cycle budget, and an access
 // outside RAM and the devices, an illegal instruction or an address error
 // ends the track with a fault text naming the kind, the address and the PC,
@@ -120,6 +121,10 @@ class Machine : public m68k::Bus {
     void prepare_call(uint32_t routine);
     void go_idle();
     void count_display_ends(uint32_t from, uint32_t to);
+    // Ends the CPU's run after this instruction.
+    void stop_cpu();
+    // Runs the CPU for at least `cycles` on the ST's bus; the cycles used.
+    uint32_t run_cpu(uint32_t cycles);
     // Runs the CPU, the MFP and the YM for `cycles` CPU cycles.
     void run_for(uint32_t cycles);
     void fail(const std::string& why);
@@ -164,6 +169,7 @@ class Machine : public m68k::Bus {
 
     uint32_t replay_ = 0;
     uint32_t frame_cycles_ = 0, frame_left_ = 0;
+    bool cpu_stopped_ = false;  // a device asked the run to end
     bool returned_ = false, in_play_ = false, play_due_ = false, idle_ = false;
     int late_frames_ = 0;
     std::string fault_;
