@@ -397,6 +397,18 @@ void Machine::go_idle()
     idle_ = true;
 }
 
+// Play is called from the idle loop only, never over an interrupt routine
+// that is still running, but as soon as the CPU gets there: interrupt
+// routines that take nearly all of its time leave play only short gaps.
+void Machine::start_play_when_idle()
+{
+    if (play_due_ && idle_) {
+        play_due_ = false;
+        in_play_ = true;
+        prepare_call(replay_ + 8);
+    }
+}
+
 void Machine::stop_cpu()
 {
     cpu_stopped_ = true;
@@ -468,6 +480,7 @@ void Machine::run_for(uint32_t cycles)
             returned_ = false;
             go_idle();
         }
+        start_play_when_idle();
         if (returned_)
             return;
     }
@@ -503,13 +516,7 @@ bool Machine::render(int16_t* out, int count)
                 play_due_ = true;
             }
         }
-        // Play is called from the idle loop only, never over an interrupt
-        // routine that is still running.
-        if (play_due_ && idle_) {
-            play_due_ = false;
-            in_play_ = true;
-            prepare_call(replay_ + 8);
-        }
+        start_play_when_idle();
         const uint32_t step = std::min(frame_left_, kSliceCycles * 8);
         run_for(step);
         frame_left_ -= step;

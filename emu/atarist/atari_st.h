@@ -120,6 +120,7 @@ class Machine : public m68k::Bus {
     void update_interrupt_level();
     void prepare_call(uint32_t routine);
     void go_idle();
+    void start_play_when_idle();
     void count_display_ends(uint32_t from, uint32_t to);
     // Ends the CPU's run after this instruction.
     void stop_cpu();

@@ -151,6 +151,29 @@ TEST(AtariSt, AnInterruptCostsFiftySixCyclesBeforeItsHandler)
     }
 }
 
+// A timer routine that takes nearly all of the CPU's time leaves play a short
+// gap in every period: play comes at every frame all the same.
+TEST(AtariSt, PlayComesInTheGapsOfABusyTimerRoutine)
+{
+    // Every 400 timer ticks (1305.7 cycles) the handler spends 56 + 8 + 98 * 12 + 16 + 20 = 1276.
+    std::vector<uint8_t> replay = timer_replay(kTimerA, 1, 100,
+                                               {0x303C, 98,              // move.w #98,d0
+                                                0x51C8, 0xFFFE,          // dbra d0,*
+                                                0x4E73});                // rte
+    const std::vector<uint8_t> play = bytes({0x52B9, 0x0000, 0xF000, 0x4E75});  // addq.l #1,0xf000 / rts
+    replay.resize(0x120);
+    replay.insert(replay.end(), play.begin(), play.end());
+    const std::vector<uint8_t> jump = bytes({0x6000, 0x0116});  // at +8: bra.w +0x120
+    std::copy(jump.begin(), jump.end(), replay.begin() + 8);
+    std::vector<uint8_t> ram(1 << 20);
+    Machine machine(ram.data(), uint32_t(ram.size()), kRate);
+    ASSERT_TRUE(machine.load(kReplay, replay.data(), uint32_t(replay.size())));
+    ASSERT_TRUE(machine.start(kReplay, 1, 50));
+    std::vector<int16_t> out(2 * kRate);
+    ASSERT_TRUE(machine.render(out.data(), kRate)) << machine.fault();
+    EXPECT_NEAR(double(counted(ram)), 50, 1);
+}
+
 // In event mode timer B counts the ends of displayed lines: 200 in each PAL
 // frame of 313 lines of 512 cycles.
 TEST(AtariSt, TimerBCountsDisplayedLines)
