@@ -58,9 +58,10 @@ constexpr uint32_t kVblQueue = 0x4CE;  // eight entries, as TOS has them
 constexpr uint16_t kVblQueueEntries = 8;
 constexpr uint32_t kLineCycles = 512;
 constexpr uint32_t kVblCycles = kLineCycles * 313;  // PAL frame: 313 lines of 512 cycles
-// The 200 displayed lines of a PAL frame; the display ends this many cycles
-// into each, which clocks timer B in event mode.
-constexpr uint32_t kFirstDisplayLine = 63, kDisplayLines = 200, kDisplayEnd = 376;
+// The 200 displayed lines of a PAL frame; the display is on for 320 cycles
+// of each and ends this many cycles into it, which clocks timer B in event
+// mode. Timer B's input is the display enable: high while the display is on.
+constexpr uint32_t kFirstDisplayLine = 63, kDisplayLines = 200, kDisplayEnd = 376, kDisplayStart = kDisplayEnd - 320;
 constexpr int kVblLevel = 4;
 constexpr int kVblVector = 28;
 
@@ -148,6 +149,29 @@ uint32_t cycles_to_display_end(uint32_t at)
             return end - at;
     }
     return kVblCycles - at + kFirstDisplayLine * kLineCycles + kDisplayEnd;
+}
+
+bool display_enabled(uint32_t at)
+{
+    const uint32_t line = at / kLineCycles, position = at % kLineCycles;
+    return line >= kFirstDisplayLine && line < kFirstDisplayLine + kDisplayLines && position >= kDisplayStart &&
+           position < kDisplayEnd;
+}
+
+// Cycles from frame position `at` to the next change of the display enable.
+uint32_t cycles_to_display_edge(uint32_t at)
+{
+    const uint32_t line = at / kLineCycles, position = at % kLineCycles;
+    if (line >= kFirstDisplayLine && line < kFirstDisplayLine + kDisplayLines) {
+        if (position < kDisplayStart)
+            return kDisplayStart - position;
+        if (position < kDisplayEnd)
+            return kDisplayEnd - position;
+        if (line + 1 < kFirstDisplayLine + kDisplayLines)
+            return kLineCycles - position + kDisplayStart;
+    }
+    const uint32_t first = kFirstDisplayLine * kLineCycles + kDisplayStart;
+    return at < first ? first - at : kVblCycles - at + first;
 }
 
 }  // namespace
@@ -409,6 +433,25 @@ void Machine::start_play_when_idle()
     }
 }
 
+// The timers for `cycles` from frame position `at`; timer B's input follows
+// the display enable through them when it measures pulses.
+void Machine::advance_mfp(uint32_t at, uint32_t cycles)
+{
+    while (cycles > 0) {
+        uint32_t part = cycles;
+        if (mfp_.timer_b_measures_pulses()) {
+            mfp_.set_timer_input(1, display_enabled(at));
+            part = std::min(part, cycles_to_display_edge(at));
+        }
+        mfp_remainder_ += uint64_t(part) * Mfp68901::kClock;
+        mfp_.advance(uint32_t(mfp_remainder_ / kCpuClock));
+        mfp_remainder_ %= kCpuClock;
+        cycles -= part;
+        at = (at + part) % kVblCycles;
+    }
+    mfp_.set_timer_input(1, display_enabled(at));
+}
+
 void Machine::stop_cpu()
 {
     cpu_stopped_ = true;
@@ -432,6 +475,7 @@ void Machine::run_for(uint32_t cycles)
     uint32_t done = 0;
     while (done < cycles && fault_.empty()) {
         uint32_t slice = cycles - done;
+        const uint32_t frame_at = kVblCycles - vbl_left_;
         const uint32_t mfp_ticks = mfp_.ticks_to_next_event();
         if (mfp_ticks) {
             // The cycles until the counted ticks reach the event, from the
@@ -441,9 +485,10 @@ void Machine::run_for(uint32_t cycles)
             slice = std::min(slice, std::max(until, 1u));
         }
         slice = std::min(slice, vbl_left_);
-        const uint32_t frame_at = kVblCycles - vbl_left_;
         if (mfp_.timer_b_counts_events())
             slice = std::min(slice, cycles_to_display_end(frame_at));
+        else if (mfp_.timer_b_measures_pulses())
+            slice = std::min(slice, cycles_to_display_edge(frame_at));
         update_interrupt_level();
         const bool interrupt = mfp_.interrupt_requested() || vbl_pending_;
         uint32_t used = slice;
@@ -463,9 +508,7 @@ void Machine::run_for(uint32_t cycles)
             vbl_left_ -= used;
         }
         count_display_ends(frame_at, kVblCycles - vbl_left_);
-        mfp_remainder_ += uint64_t(used) * Mfp68901::kClock;
-        mfp_.advance(uint32_t(mfp_remainder_ / kCpuClock));
-        mfp_remainder_ %= kCpuClock;
+        advance_mfp(frame_at, used);
         ym_remainder_ += used;
         ym_.run(uint32_t(ym_remainder_ / kCpuCyclesPerYmCycle));
         ym_remainder_ %= kCpuCyclesPerYmCycle;

@@ -188,6 +188,22 @@ TEST(AtariSt, TimerBCountsDisplayedLines)
     EXPECT_NEAR(double(counted(ram)), double(machine.time()) / (313 * 512) * 200, 200);
 }
 
+// In pulse-width mode with its active edge bit clear, timer B counts while
+// the display enable is low: each frame has 313 * 512 - 200 * 320 such cycles.
+TEST(AtariSt, TimerBMeasuresTheDisplayEnablesPulses)
+{
+    std::vector<uint8_t> ram(1 << 20);
+    Machine machine(ram.data(), uint32_t(ram.size()), kRate);
+    const std::vector<uint8_t> replay = timer_replay(kTimerB, 9, 0);  // prescaler 4, 256 counts
+    ASSERT_TRUE(machine.load(kReplay, replay.data(), uint32_t(replay.size())));
+    ASSERT_TRUE(machine.start(kReplay, 1, 50));
+    std::vector<int16_t> out(2 * kRate);
+    ASSERT_TRUE(machine.render(out.data(), kRate));
+    const double frames = double(machine.time()) / (313 * 512);
+    const double ticks = frames * (313 * 512 - 200 * 320) * atarist::Mfp68901::kClock / atarist::kCpuClock;
+    EXPECT_NEAR(double(counted(ram)), ticks / (4 * 256), 2);
+}
+
 TEST(AtariSt, FaultsNameTheKindTheAddressAndThePc)
 {
     const struct {
