@@ -22,11 +22,18 @@ constexpr uint32_t kHostEnd = 0x600;
 constexpr uint32_t kCookieJar = 0x600;  // eight slots of cookie and value
 constexpr uint32_t kCookieSlots = 8;
 constexpr uint32_t kOsHeader = 0x640;
+// Play called as an interrupt, 68000 code:
+//   movem.l d0-d7/a0-a6,-(sp) / jsr play / dc.w kPlayDoneOpcode
+//   movem.l (sp)+,d0-d7/a0-a6 / rte
+constexpr uint32_t kPlayInterrupt = 0x680;
+constexpr uint16_t kPlayDoneOpcode = 0xF0FD;
+
 constexpr uint32_t kCookieJarPointer = 0x5A0, kSysbase = 0x4F2, kScreenPointer = 0x44E;
 constexpr uint32_t kStackTop = 0x8000;
 constexpr uint16_t kReturnOpcode = 0xF0FF;
 constexpr uint16_t kIdleOpcode = 0xF0FE;
 constexpr uint16_t kSupervisorMask3 = 0x2300;
+constexpr uint16_t kSupervisorMask6 = 0x2600;
 constexpr uint16_t kRte = 0x4E73;
 
 // The vertical blank handler, 68000 code:
@@ -192,6 +199,9 @@ Machine::Machine(uint8_t* ram, uint32_t ram_size, uint32_t output_rate)
             returned_ = true;
         else if (opcode == kIdleOpcode)
             idle_ = true;
+        else if (opcode == kPlayDoneOpcode)
+            in_play_ = false;
+
         else
             return false;
         stop_cpu();
@@ -290,6 +300,12 @@ void Machine::install_vectors()
     for (size_t i = 0; i < sizeof kTimerCCode / sizeof kTimerCCode[0]; i++)
         put16(ram_ + kTimerCHandler + 2 * i, kTimerCCode[i]);
     put16(ram_ + kDefaultRoutine, 0x4E75);  // rts
+    const uint32_t play = replay_ + 8;
+    const uint16_t play_code[] = {0x48E7, 0xFFFE, 0x4EB9, uint16_t(play >> 16), uint16_t(play), kPlayDoneOpcode,
+                                  0x4CDF, 0x7FFF, kRte};
+    for (size_t i = 0; i < sizeof play_code / sizeof play_code[0]; i++)
+        put16(ram_ + kPlayInterrupt + 2 * i, play_code[i]);
+
 }
 
 // What TOS leaves in its system variables for a program.
@@ -423,12 +439,15 @@ void Machine::go_idle()
 
 // Play is called from the idle loop only, never over an interrupt routine
 // that is still running, but as soon as the CPU gets there: interrupt
-// routines that take nearly all of its time leave play only short gaps.
+// routines that take nearly all of its time leave play only short gaps. It
+// runs at the MFP's interrupt level, as from TOS's timer C, so the replay's
+// timers wait for it.
 void Machine::start_play_when_idle()
 {
     if (play_due_ && idle_) {
         play_due_ = false;
         in_play_ = true;
+        cpu_->set_sr(kSupervisorMask6);
         prepare_call(replay_ + 8);
     }
 }
@@ -450,6 +469,27 @@ void Machine::advance_mfp(uint32_t at, uint32_t cycles)
         at = (at + part) % kVblCycles;
     }
     mfp_.set_timer_input(1, display_enabled(at));
+}
+
+// A play that has waited a whole frame for the CPU to be idle interrupts
+// what runs (an interrupt routine that takes all the CPU's time) and returns
+// to it with its registers whole.
+void Machine::interrupt_with_play()
+{
+    const uint16_t sr = cpu_->sr();
+    const uint16_t mask = std::max<uint16_t>(sr & 0x0700, kSupervisorMask6 & 0x0700);
+    cpu_->set_sr(uint16_t(0x2000 | mask | (sr & 0x00FF)));
+    const uint32_t sp = cpu_->a(7) - 6;
+    if (!in_ram(sp, 6) || sp < kHostEnd) {
+        cpu_->set_sr(sr);
+        return;
+    }
+    put16(ram_ + sp, sr);
+    put32(ram_ + sp + 2, cpu_->pc());
+    cpu_->set_a(7, sp);
+    cpu_->set_pc(kPlayInterrupt);
+    play_due_ = false;
+    in_play_ = true;
 }
 
 void Machine::stop_cpu()
@@ -551,10 +591,12 @@ bool Machine::render(int16_t* out, int count)
             continue;
         if (frame_left_ == 0) {
             frame_left_ = frame_cycles_;
-            if (in_play_ || play_due_) {
+            if (in_play_) {
                 if (++late_frames_ > kMaxLateFrames)
                     fail("the replay's play routine did not return");
             } else {
+                if (play_due_ && !idle_)
+                    interrupt_with_play();
                 late_frames_ = 0;
                 play_due_ = true;
             }

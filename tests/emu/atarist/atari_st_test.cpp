@@ -123,7 +123,8 @@ TEST(AtariSt, TimerInterruptsComeAtTheHardwaresRateToTheCycle)
 // A timer faster than its interrupt can be taken keeps the CPU in
 // back-to-back interrupts: each costs the 68000's 44 cycles, the 12 the ST
 // adds to the acknowledge, and the handler. The ST's bus has a slot every 4
-// cycles, so an instruction of 6 cycles takes 8 there.
+// cycles, so an instruction of 6 cycles takes 8 there. Only the play that
+// breaks in once a frame (0.1 s: 5 frames) lengthens an interval.
 TEST(AtariSt, AnInterruptCostsFiftySixCyclesBeforeItsHandler)
 {
     const struct {
@@ -146,32 +147,52 @@ TEST(AtariSt, AnInterruptCostsFiftySixCyclesBeforeItsHandler)
         ASSERT_TRUE(machine.render(out.data(), kRate / 10)) << machine.fault();
         const auto& times = machine.timer_a;
         ASSERT_GT(times.size(), 1000u);
-        for (size_t k = 1; k < times.size(); k++)
-            ASSERT_EQ(times[k] - times[k - 1], c.cycles) << k;
+        size_t other = 0;
+        for (size_t k = 1; k < times.size(); k++) {
+            ASSERT_GE(times[k] - times[k - 1], c.cycles) << k;
+            other += times[k] - times[k - 1] != c.cycles;
+        }
+        EXPECT_LE(other, 5u);
     }
 }
 
 // A timer routine that takes nearly all of the CPU's time leaves play a short
-// gap in every period: play comes at every frame all the same.
-TEST(AtariSt, PlayComesInTheGapsOfABusyTimerRoutine)
+// gap in every period; one that takes all of it, none, and play interrupts it
+// once it has waited a whole frame, giving it back its registers. Either way
+// play comes at every frame, with the interrupt mask at the MFP's level, so
+// the timer waits for it.
+TEST(AtariSt, PlayComesAtEveryFrameBesideABusyTimerRoutine)
 {
-    // Every 400 timer ticks (1305.7 cycles) the handler spends 56 + 8 + 98 * 12 + 16 + 20 = 1276.
-    std::vector<uint8_t> replay = timer_replay(kTimerA, 1, 100,
-                                               {0x303C, 98,              // move.w #98,d0
-                                                0x51C8, 0xFFFE,          // dbra d0,*
-                                                0x4E73});                // rte
-    const std::vector<uint8_t> play = bytes({0x52B9, 0x0000, 0xF000, 0x4E75});  // addq.l #1,0xf000 / rts
-    replay.resize(0x120);
-    replay.insert(replay.end(), play.begin(), play.end());
-    const std::vector<uint8_t> jump = bytes({0x6000, 0x0116});  // at +8: bra.w +0x120
-    std::copy(jump.begin(), jump.end(), replay.begin() + 8);
-    std::vector<uint8_t> ram(1 << 20);
-    Machine machine(ram.data(), uint32_t(ram.size()), kRate);
-    ASSERT_TRUE(machine.load(kReplay, replay.data(), uint32_t(replay.size())));
-    ASSERT_TRUE(machine.start(kReplay, 1, 50));
-    std::vector<int16_t> out(2 * kRate);
-    ASSERT_TRUE(machine.render(out.data(), kRate)) << machine.fault();
-    EXPECT_NEAR(double(counted(ram)), 50, 1);
+    const struct {
+        uint16_t loops;
+        double handler_cycles;  // 56 + 8 + loops * 12 + 16 + 28 + 20, against a period of 1305.7
+    } cases[] = {{96, 1280}, {120, 1568}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.loops);
+        std::vector<uint8_t> replay = timer_replay(kTimerA, 1, 100,
+                                                   {0x303C, c.loops,          // move.w #loops,d0
+                                                    0x51C8, 0xFFFE,           // dbra d0,*
+                                                    0x52B9, 0x0000, 0xF008,   // addq.l #1,0xf008
+                                                    0x4E73});                 // rte
+        const std::vector<uint8_t> play = bytes({0x40F9, 0x0000, 0xF004,   // move.w sr,0xf004
+                                                 0x52B9, 0x0000, 0xF000,   // addq.l #1,0xf000
+                                                 0x70FF,                   // moveq #-1,d0
+                                                 0x4E75});
+        replay.resize(0x120);
+        replay.insert(replay.end(), play.begin(), play.end());
+        const std::vector<uint8_t> jump = bytes({0x6000, 0x0116});  // at +8: bra.w +0x120
+        std::copy(jump.begin(), jump.end(), replay.begin() + 8);
+        std::vector<uint8_t> ram(1 << 20);
+        Machine machine(ram.data(), uint32_t(ram.size()), kRate);
+        ASSERT_TRUE(machine.load(kReplay, replay.data(), uint32_t(replay.size())));
+        ASSERT_TRUE(machine.start(kReplay, 1, 50));
+        std::vector<int16_t> out(2 * kRate);
+        ASSERT_TRUE(machine.render(out.data(), kRate)) << machine.fault();
+        EXPECT_NEAR(double(counted(ram)), 50, 1);
+        EXPECT_EQ(ram[0xF004] << 8 | ram[0xF005], 0x2600);
+        const double handlers = double(ram[0xF00A] << 8 | ram[0xF00B]);
+        EXPECT_GT(handlers, 0.97 * double(machine.time()) / std::max(c.handler_cycles, 1305.7));
+    }
 }
 
 // In event mode timer B counts the ends of displayed lines: 200 in each PAL
