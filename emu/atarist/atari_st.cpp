@@ -27,7 +27,6 @@ constexpr uint32_t kOsHeader = 0x640;
 //   movem.l (sp)+,d0-d7/a0-a6 / rte
 constexpr uint32_t kPlayInterrupt = 0x680;
 constexpr uint16_t kPlayDoneOpcode = 0xF0FD;
-
 constexpr uint32_t kCookieJarPointer = 0x5A0, kSysbase = 0x4F2, kScreenPointer = 0x44E;
 constexpr uint32_t kStackTop = 0x8000;
 constexpr uint16_t kReturnOpcode = 0xF0FF;
@@ -201,7 +200,6 @@ Machine::Machine(uint8_t* ram, uint32_t ram_size, uint32_t output_rate)
             idle_ = true;
         else if (opcode == kPlayDoneOpcode)
             in_play_ = false;
-
         else
             return false;
         stop_cpu();
@@ -305,7 +303,6 @@ void Machine::install_vectors()
                                   0x4CDF, 0x7FFF, kRte};
     for (size_t i = 0; i < sizeof play_code / sizeof play_code[0]; i++)
         put16(ram_ + kPlayInterrupt + 2 * i, play_code[i]);
-
 }
 
 // What TOS leaves in its system variables for a program.
@@ -388,6 +385,7 @@ bool Machine::start(uint32_t replay, uint32_t track, uint32_t frame_rate, bool s
     memory_.reserve(music_start_, music_size_);
     fault_.clear();
     replay_ = replay;
+    in_play_ = play_due_ = false;
     std::memset(ram_, 0, kStackTop);
     install_vectors();
     ym_.reset();
@@ -414,7 +412,6 @@ bool Machine::start(uint32_t replay, uint32_t track, uint32_t frame_rate, bool s
     }
     frame_cycles_ = kCpuClock / (frame_rate ? frame_rate : 50);
     frame_left_ = 0;
-    in_play_ = play_due_ = false;
     late_frames_ = 0;
     go_idle();
     return fault_.empty();
