@@ -22,11 +22,17 @@ constexpr uint32_t kHostEnd = 0x600;
 constexpr uint32_t kCookieJar = 0x600;  // eight slots of cookie and value
 constexpr uint32_t kCookieSlots = 8;
 constexpr uint32_t kOsHeader = 0x640;
+// Play called as an interrupt, 68000 code:
+//   movem.l d0-d7/a0-a6,-(sp) / jsr play / dc.w kPlayDoneOpcode
+//   movem.l (sp)+,d0-d7/a0-a6 / rte
+constexpr uint32_t kPlayInterrupt = 0x680;
+constexpr uint16_t kPlayDoneOpcode = 0xF0FD;
 constexpr uint32_t kCookieJarPointer = 0x5A0, kSysbase = 0x4F2, kScreenPointer = 0x44E;
 constexpr uint32_t kStackTop = 0x8000;
 constexpr uint16_t kReturnOpcode = 0xF0FF;
 constexpr uint16_t kIdleOpcode = 0xF0FE;
 constexpr uint16_t kSupervisorMask3 = 0x2300;
+constexpr uint16_t kSupervisorMask6 = 0x2600;
 constexpr uint16_t kRte = 0x4E73;
 
 // The vertical blank handler, 68000 code:
@@ -58,9 +64,10 @@ constexpr uint32_t kVblQueue = 0x4CE;  // eight entries, as TOS has them
 constexpr uint16_t kVblQueueEntries = 8;
 constexpr uint32_t kLineCycles = 512;
 constexpr uint32_t kVblCycles = kLineCycles * 313;  // PAL frame: 313 lines of 512 cycles
-// The 200 displayed lines of a PAL frame; the display ends this many cycles
-// into each, which clocks timer B in event mode.
-constexpr uint32_t kFirstDisplayLine = 63, kDisplayLines = 200, kDisplayEnd = 376;
+// The 200 displayed lines of a PAL frame; the display is on for 320 cycles
+// of each and ends this many cycles into it, which clocks timer B in event
+// mode. Timer B's input is the display enable: high while the display is on.
+constexpr uint32_t kFirstDisplayLine = 63, kDisplayLines = 200, kDisplayEnd = 376, kDisplayStart = kDisplayEnd - 320;
 constexpr int kVblLevel = 4;
 constexpr int kVblVector = 28;
 
@@ -150,6 +157,29 @@ uint32_t cycles_to_display_end(uint32_t at)
     return kVblCycles - at + kFirstDisplayLine * kLineCycles + kDisplayEnd;
 }
 
+bool display_enabled(uint32_t at)
+{
+    const uint32_t line = at / kLineCycles, position = at % kLineCycles;
+    return line >= kFirstDisplayLine && line < kFirstDisplayLine + kDisplayLines && position >= kDisplayStart &&
+           position < kDisplayEnd;
+}
+
+// Cycles from frame position `at` to the next change of the display enable.
+uint32_t cycles_to_display_edge(uint32_t at)
+{
+    const uint32_t line = at / kLineCycles, position = at % kLineCycles;
+    if (line >= kFirstDisplayLine && line < kFirstDisplayLine + kDisplayLines) {
+        if (position < kDisplayStart)
+            return kDisplayStart - position;
+        if (position < kDisplayEnd)
+            return kDisplayEnd - position;
+        if (line + 1 < kFirstDisplayLine + kDisplayLines)
+            return kLineCycles - position + kDisplayStart;
+    }
+    const uint32_t first = kFirstDisplayLine * kLineCycles + kDisplayStart;
+    return at < first ? first - at : kVblCycles - at + first;
+}
+
 }  // namespace
 
 Machine::Machine(uint8_t* ram, uint32_t ram_size, uint32_t output_rate)
@@ -163,14 +193,16 @@ Machine::Machine(uint8_t* ram, uint32_t ram_size, uint32_t output_rate)
     cpu_->add_ram({0, ram_size_, ram_});
     // Between calls the CPU waits in the idle loop, where it costs nothing
     // until an interrupt is due.
-    cpu_->line_f_hook = [this](m68k::Cpu& cpu, uint16_t opcode) {
+    cpu_->line_f_hook = [this](m68k::Cpu&, uint16_t opcode) {
         if (opcode == kReturnOpcode)
             returned_ = true;
         else if (opcode == kIdleOpcode)
             idle_ = true;
+        else if (opcode == kPlayDoneOpcode)
+            in_play_ = false;
         else
             return false;
-        cpu.stop_run();
+        stop_cpu();
         return true;
     };
     cpu_->line_a_hook = [this](m68k::Cpu&, uint16_t opcode) { return serve_host_opcode(opcode); };
@@ -203,7 +235,7 @@ void Machine::fail(const std::string& why)
         std::snprintf(pc, sizeof pc, " (pc 0x%06x)", cpu_->pc() & 0xFFFFFF);
         fault_ = why + pc;
     }
-    cpu_->stop_run();
+    stop_cpu();
 }
 
 void Machine::fail_access(const char* kind, uint32_t address)
@@ -266,6 +298,11 @@ void Machine::install_vectors()
     for (size_t i = 0; i < sizeof kTimerCCode / sizeof kTimerCCode[0]; i++)
         put16(ram_ + kTimerCHandler + 2 * i, kTimerCCode[i]);
     put16(ram_ + kDefaultRoutine, 0x4E75);  // rts
+    const uint32_t play = replay_ + 8;
+    const uint16_t play_code[] = {0x48E7, 0xFFFE, 0x4EB9, uint16_t(play >> 16), uint16_t(play), kPlayDoneOpcode,
+                                  0x4CDF, 0x7FFF, kRte};
+    for (size_t i = 0; i < sizeof play_code / sizeof play_code[0]; i++)
+        put16(ram_ + kPlayInterrupt + 2 * i, play_code[i]);
 }
 
 // What TOS leaves in its system variables for a program.
@@ -348,6 +385,7 @@ bool Machine::start(uint32_t replay, uint32_t track, uint32_t frame_rate, bool s
     memory_.reserve(music_start_, music_size_);
     fault_.clear();
     replay_ = replay;
+    in_play_ = play_due_ = false;
     std::memset(ram_, 0, kStackTop);
     install_vectors();
     ym_.reset();
@@ -374,7 +412,6 @@ bool Machine::start(uint32_t replay, uint32_t track, uint32_t frame_rate, bool s
     }
     frame_cycles_ = kCpuClock / (frame_rate ? frame_rate : 50);
     frame_left_ = 0;
-    in_play_ = play_due_ = false;
     late_frames_ = 0;
     go_idle();
     return fault_.empty();
@@ -397,11 +434,85 @@ void Machine::go_idle()
     idle_ = true;
 }
 
+// Play is called from the idle loop only, never over an interrupt routine
+// that is still running, but as soon as the CPU gets there: interrupt
+// routines that take nearly all of its time leave play only short gaps. It
+// runs at the MFP's interrupt level, as from TOS's timer C, so the replay's
+// timers wait for it.
+void Machine::start_play_when_idle()
+{
+    if (play_due_ && idle_) {
+        play_due_ = false;
+        in_play_ = true;
+        cpu_->set_sr(kSupervisorMask6);
+        prepare_call(replay_ + 8);
+    }
+}
+
+// The timers for `cycles` from frame position `at`; timer B's input follows
+// the display enable through them when it measures pulses.
+void Machine::advance_mfp(uint32_t at, uint32_t cycles)
+{
+    while (cycles > 0) {
+        uint32_t part = cycles;
+        if (mfp_.timer_b_measures_pulses()) {
+            mfp_.set_timer_input(1, display_enabled(at));
+            part = std::min(part, cycles_to_display_edge(at));
+        }
+        mfp_remainder_ += uint64_t(part) * Mfp68901::kClock;
+        mfp_.advance(uint32_t(mfp_remainder_ / kCpuClock));
+        mfp_remainder_ %= kCpuClock;
+        cycles -= part;
+        at = (at + part) % kVblCycles;
+    }
+    mfp_.set_timer_input(1, display_enabled(at));
+}
+
+// A play that has waited a whole frame for the CPU to be idle interrupts
+// what runs (an interrupt routine that takes all the CPU's time) and returns
+// to it with its registers whole.
+void Machine::interrupt_with_play()
+{
+    const uint16_t sr = cpu_->sr();
+    const uint16_t mask = std::max<uint16_t>(sr & 0x0700, kSupervisorMask6 & 0x0700);
+    cpu_->set_sr(uint16_t(0x2000 | mask | (sr & 0x00FF)));
+    const uint32_t sp = cpu_->a(7) - 6;
+    if (!in_ram(sp, 6) || sp < kHostEnd) {
+        cpu_->set_sr(sr);
+        return;
+    }
+    put16(ram_ + sp, sr);
+    put32(ram_ + sp + 2, cpu_->pc());
+    cpu_->set_a(7, sp);
+    cpu_->set_pc(kPlayInterrupt);
+    play_due_ = false;
+    in_play_ = true;
+}
+
+void Machine::stop_cpu()
+{
+    cpu_stopped_ = true;
+    cpu_->stop_run();
+}
+
+// The ST's bus gives the 68000 a slot every 4 cycles, so an instruction whose
+// count is not a multiple of 4 waits for the next slot.
+uint32_t Machine::run_cpu(uint32_t cycles)
+{
+    uint32_t used = 0;
+    cpu_stopped_ = false;
+    do
+        used += (uint32_t(std::max(cpu_->run(1), 1)) + 3) & ~3u;
+    while (used < cycles && !cpu_stopped_ && cpu_->fault() == m68k::Fault::None);
+    return used;
+}
+
 void Machine::run_for(uint32_t cycles)
 {
     uint32_t done = 0;
     while (done < cycles && fault_.empty()) {
         uint32_t slice = cycles - done;
+        const uint32_t frame_at = kVblCycles - vbl_left_;
         const uint32_t mfp_ticks = mfp_.ticks_to_next_event();
         if (mfp_ticks) {
             // The cycles until the counted ticks reach the event, from the
@@ -411,15 +522,16 @@ void Machine::run_for(uint32_t cycles)
             slice = std::min(slice, std::max(until, 1u));
         }
         slice = std::min(slice, vbl_left_);
-        const uint32_t frame_at = kVblCycles - vbl_left_;
         if (mfp_.timer_b_counts_events())
             slice = std::min(slice, cycles_to_display_end(frame_at));
+        else if (mfp_.timer_b_measures_pulses())
+            slice = std::min(slice, cycles_to_display_edge(frame_at));
         update_interrupt_level();
         const bool interrupt = mfp_.interrupt_requested() || vbl_pending_;
         uint32_t used = slice;
         if (!idle_ || interrupt) {
             idle_ = false;
-            used = uint32_t(std::max(cpu_->run(int(slice)), 1)) + acknowledge_wait_;
+            used = run_cpu(slice) + acknowledge_wait_;
             acknowledge_wait_ = 0;
         }
         if (cpu_->fault() != m68k::Fault::None)
@@ -433,9 +545,7 @@ void Machine::run_for(uint32_t cycles)
             vbl_left_ -= used;
         }
         count_display_ends(frame_at, kVblCycles - vbl_left_);
-        mfp_remainder_ += uint64_t(used) * Mfp68901::kClock;
-        mfp_.advance(uint32_t(mfp_remainder_ / kCpuClock));
-        mfp_remainder_ %= kCpuClock;
+        advance_mfp(frame_at, used);
         ym_remainder_ += used;
         ym_.run(uint32_t(ym_remainder_ / kCpuCyclesPerYmCycle));
         ym_remainder_ %= kCpuCyclesPerYmCycle;
@@ -450,6 +560,7 @@ void Machine::run_for(uint32_t cycles)
             returned_ = false;
             go_idle();
         }
+        start_play_when_idle();
         if (returned_)
             return;
     }
@@ -477,21 +588,17 @@ bool Machine::render(int16_t* out, int count)
             continue;
         if (frame_left_ == 0) {
             frame_left_ = frame_cycles_;
-            if (in_play_ || play_due_) {
+            if (in_play_) {
                 if (++late_frames_ > kMaxLateFrames)
                     fail("the replay's play routine did not return");
             } else {
+                if (play_due_ && !idle_)
+                    interrupt_with_play();
                 late_frames_ = 0;
                 play_due_ = true;
             }
         }
-        // Play is called from the idle loop only, never over an interrupt
-        // routine that is still running.
-        if (play_due_ && idle_) {
-            play_due_ = false;
-            in_play_ = true;
-            prepare_call(replay_ + 8);
-        }
+        start_play_when_idle();
         const uint32_t step = std::min(frame_left_, kSliceCycles * 8);
         run_for(step);
         frame_left_ -= step;
@@ -518,7 +625,7 @@ uint8_t Machine::read8(uint32_t address)
         if (!(address & 1))
             return 0xFF;
         // A replay polling a timer needs the time to move on between its reads.
-        cpu_->stop_run();
+        stop_cpu();
         return mfp_.read(int((address - kMfpBase) >> 1));
     }
     if (ste_register(address)) {
@@ -531,7 +638,7 @@ uint8_t Machine::read8(uint32_t address)
         const uint32_t offset = address - SteDma::kBase;
         if (offset >= Microwire::kData && offset < Microwire::kMask + 2) {
             // A replay polling the shift needs the time to move on between its reads.
-            cpu_->stop_run();
+            stop_cpu();
             return microwire_.read(offset, time_);
         }
         if (address < SteDma::kEnd)
@@ -569,7 +676,7 @@ void Machine::queue_write(Device device, uint8_t reg, uint8_t value)
     if (device_write_count_ == int(sizeof device_writes_ / sizeof device_writes_[0]))
         apply_device_writes();
     device_writes_[device_write_count_++] = {device, reg, value};
-    cpu_->stop_run();
+    stop_cpu();
 }
 
 void Machine::apply_device_writes()

@@ -5,9 +5,12 @@
 //
 // A replay is a block of 68000 code loaded at some address with three entry
 // points: +0 init (d0 = track number), +4 exit, +8 play. The machine calls
-// init once, then play at the track's frame rate; timer interrupts the replay
-// sets up run in between. Writes to the YM and the MFP take effect at the end
-// of the instruction that makes them, so the sound follows the CPU's cycles.
+// init once, then play at the track's frame rate with the interrupt mask at
+// the MFP's level 6, as TOS's timer C would; timer interrupts the replay sets
+// up run in between. A play that found no idle moment for a whole frame
+// interrupts whatever runs. Writes to the YM and the MFP take effect at the end
+// of the instruction that makes them, so the sound follows the CPU's cycles;
+// as on the ST's bus, every instruction takes a whole number of 4-cycle slots.
 // Emulated code is untrusted: every call has a cycle budget, and an access
 // outside RAM and the devices, an illegal instruction or an address error
 // ends the track with a fault text naming the kind, the address and the PC,
@@ -119,7 +122,14 @@ class Machine : public m68k::Bus {
     void update_interrupt_level();
     void prepare_call(uint32_t routine);
     void go_idle();
+    void start_play_when_idle();
+    void interrupt_with_play();
     void count_display_ends(uint32_t from, uint32_t to);
+    void advance_mfp(uint32_t at, uint32_t cycles);
+    // Ends the CPU's run after this instruction.
+    void stop_cpu();
+    // Runs the CPU for at least `cycles` on the ST's bus; the cycles used.
+    uint32_t run_cpu(uint32_t cycles);
     // Runs the CPU, the MFP and the YM for `cycles` CPU cycles.
     void run_for(uint32_t cycles);
     void fail(const std::string& why);
@@ -164,6 +174,7 @@ class Machine : public m68k::Bus {
 
     uint32_t replay_ = 0;
     uint32_t frame_cycles_ = 0, frame_left_ = 0;
+    bool cpu_stopped_ = false;  // a device asked the run to end
     bool returned_ = false, in_play_ = false, play_due_ = false, idle_ = false;
     int late_frames_ = 0;
     std::string fault_;

@@ -6,7 +6,7 @@ namespace atarist {
 
 namespace {
 // Register numbers.
-constexpr int kIera = 3, kIerb = 4, kIpra = 5, kIprb = 6, kIsra = 7, kIsrb = 8, kVr = 11, kTacr = 12,
+constexpr int kAer = 1, kIera = 3, kIerb = 4, kIpra = 5, kIprb = 6, kIsra = 7, kIsrb = 8, kVr = 11, kTacr = 12,
               kTbcr = 13, kTcdcr = 14, kTadr = 15, kTbdr = 16, kTcdr = 17, kTddr = 18;
 constexpr uint8_t kSoftwareEoi = 0x08;
 }  // namespace
@@ -16,10 +16,12 @@ void Mfp68901::reset()
     std::memset(regs_, 0, sizeof regs_);
     pending_ = in_service_ = 0;
     const int channels[4] = {kTimerA, kTimerB, kTimerC, kTimerD};
+    const uint8_t edge_bits[4] = {0x10, 0x08, 0, 0};
     for (int i = 0; i < 4; i++) {
         timers_[i] = Timer{};
         timers_[i].channel = channels[i];
         timers_[i].counter = 256;
+        timers_[i].active_edge_bit = edge_bits[i];
     }
 }
 
@@ -67,8 +69,8 @@ void Mfp68901::write(int reg, uint8_t value)
     case kTadr: case kTbdr: case kTcdr: case kTddr: {
         Timer& t = timers_[reg - kTadr];
         t.data = value;
-        // A stopped timer loads the new value at once.
-        if ((t.control & 7) == 0 || t.control > 7)
+        // A stopped timer, or one counting events, loads the new value at once.
+        if ((t.control & 7) == 0)
             t.counter = value ? value : 256;
         break;
     }
@@ -92,10 +94,19 @@ void Mfp68901::set_pending(int channel)
         pending_ |= uint16_t(1u << channel);
 }
 
+// Delay modes count the prescaled clock; pulse-width modes (9-15) count it
+// while the input is active: high with the timer's active edge bit set, low
+// with it clear. Event mode (8) counts no clock.
+uint32_t Mfp68901::divisor(const Timer& t) const
+{
+    if (t.control > kEventCount && t.input_high != bool(regs_[kAer] & t.active_edge_bit))
+        return 0;
+    return prescale(t.control);
+}
+
 void Mfp68901::advance_timer(Timer& t, uint32_t ticks)
 {
-    // Event-count and pulse modes (8 and up) do not count the clock.
-    const uint32_t divisor = t.control <= 7 ? prescale(t.control) : 0;
+    const uint32_t divisor = this->divisor(t);
     if (divisor == 0)
         return;
     uint64_t steps = (uint64_t(t.phase) + ticks) / divisor;
@@ -142,7 +153,7 @@ void Mfp68901::advance(uint32_t ticks)
 
 uint32_t Mfp68901::ticks_to_zero(const Timer& t) const
 {
-    const uint32_t divisor = t.control <= 7 ? prescale(t.control) : 0;
+    const uint32_t divisor = this->divisor(t);
     if (divisor == 0)
         return 0;
     return t.counter * divisor - t.phase;

@@ -1,7 +1,10 @@
 // The MC68901 multi-function peripheral of the Atari ST: its four timers with
 // their prescalers, and the interrupt registers (enable, pending, in-service,
-// mask, vector). The serial port and the GPIP lines are not modelled; their
-// registers read back what was written.
+// mask, vector). Timers A and B also count edges of their inputs (event mode)
+// or the prescaled clock only while their input is at the level the active
+// edge register's bit 4 (A) or 3 (B) makes active (pulse-width modes). The
+// serial port and the GPIP lines are not modelled; their registers read back
+// what was written.
 #pragma once
 
 #include <cstdint>
@@ -30,6 +33,9 @@ class Mfp68901 {
     // One edge on timer B's event input (the end of a displayed line).
     void timer_b_event();
     bool timer_b_counts_events() const { return timers_[1].control == kEventCount; }
+    bool timer_b_measures_pulses() const { return timers_[1].control > kEventCount; }
+    // The level of timer A's (0) or B's (1) input; both start high.
+    void set_timer_input(int timer, bool high) { timers_[timer].input_high = high; }
     // Timer-clock ticks until the next timer reaches 0, or 0 when none runs.
     uint32_t ticks_to_next_event() const;
 
@@ -49,8 +55,12 @@ class Mfp68901 {
         uint32_t counter = 0; // current count
         uint32_t phase = 0;   // timer-clock ticks into the current prescale step
         int channel = 0;
+        bool input_high = true;
+        uint8_t active_edge_bit = 0;  // its bit in the active edge register
     };
     static uint32_t prescale(uint8_t mode);
+    // Timer-clock ticks per count while the timer counts now, else 0.
+    uint32_t divisor(const Timer& t) const;
     static void set_control(Timer& t, uint8_t control);
     void set_pending(int channel);
     uint16_t enabled() const { return uint16_t(regs_[3] << 8 | regs_[4]); }

@@ -117,6 +117,14 @@ bool playable(const Sc68Track& track, int number)
     return true;
 }
 
+// An STE plays ST music too, and replays that ask which machine they run on
+// take their fuller path there; only a track that names no hardware at all
+// gets a plain ST.
+bool plays_on_ste(const Sc68Track& track)
+{
+    return track.hardware != 0;
+}
+
 uint32_t ram_size_for(const Sc68Track& track)
 {
     const uint64_t needed = uint64_t(track.load_address) + track.data_size + kWorkRoom;
@@ -160,7 +168,7 @@ bool start_track(api68_t& api, int number)
         return false;
     }
     const uint32_t d0 = track.d0 ? track.d0 : uint32_t(number);
-    if (!api.machine->start(track.load_address, d0, track.frame_rate, (track.hardware & kSte) != 0)) {
+    if (!api.machine->start(track.load_address, d0, track.frame_rate, plays_on_ste(track))) {
         std::fprintf(stderr, "sc68plugin - track %d: %s\n", number, api.machine->fault().c_str());
         return false;
     }

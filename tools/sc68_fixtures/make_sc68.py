@@ -18,10 +18,13 @@ and wrapped in sc68 chunks:
                    a vertical blank hook, the vertical blank queue, Dosound,
                    the system timer's etv_timer
   dma.sc68         STE DMA sound: a stereo frame, a mono frame whose ends clock
-                   timer A, and the stereo track again as a plain ST (silent)
-  system.sc68      five tracks checking what TOS and the STE give a replay:
-                   GEMDOS memory, the cookie jar of an STE and of an ST, the
-                   Microwire, RAM above 512 KiB; each plays a tone when all is right
+                   timer A, and the stereo track again naming no hardware: a
+                   plain ST (silent)
+  system.sc68      six tracks checking what TOS and the STE give a replay:
+                   GEMDOS memory, the cookie jar of an STE and of an ST (a track
+                   naming no hardware), the Microwire, RAM above 512 KiB, and the
+                   STE's jar for a track marked YM only; each plays a tone when
+                   all is right
   faults.sc68      three tracks whose replay loops, reads outside the machine, or
                    runs an illegal instruction
   untimed.sc68     one track without a time
@@ -62,10 +65,12 @@ def number(name, value):
     return chunk(name, struct.pack("<I", value))
 
 
-def track(name, seconds=None, data=None, replay=None, hardware=None):
+def track(name, seconds=None, data=None, replay=None, hardware=None, d0=None):
     out = chunk(b"MU", b"") + text(b"MN", name)
     if hardware is not None:
         out += number(b"TY", hardware)
+    if d0 is not None:
+        out += number(b"D0", d0)
     if seconds is not None:
         out += number(b"TI", seconds)
     out += number(b"FQ", 50) + number(b"AT", 0x10000)
@@ -139,11 +144,12 @@ def main():
                                         track("System timer", 3)]))
     write(os.path.join(out, "dma.sc68"),
           disk("DMA Sound", "Velmora", [track("Stereo", 2, assemble("dma.s"), hardware=3),
-                                        track("Frame ends", 2), track("Plain ST", 2, hardware=1)]))
+                                        track("Frame ends", 2), track("Plain ST", 2, hardware=0)]))
     write(os.path.join(out, "system.sc68"),
           disk("System", "Velmora", [track("Memory", 1, assemble("system.s"), hardware=3),
-                                     track("STE cookies", 1, hardware=3), track("ST cookies", 1, hardware=1),
-                                     track("Microwire", 1, hardware=3), track("High memory", 1, hardware=3)]))
+                                     track("STE cookies", 1, hardware=3), track("ST cookies", 1, hardware=0),
+                                     track("Microwire", 1, hardware=3), track("High memory", 1, hardware=3),
+                                     track("YM-only on the STE", 1, hardware=1, d0=2)]))
     write(os.path.join(out, "faults.sc68"),
           disk("Faults", "Velmora", [track("Loops", 1, assemble("faults.s")), track("Outside", 1),
                                      track("Illegal", 1)]))

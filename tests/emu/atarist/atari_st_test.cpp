@@ -46,28 +46,34 @@ constexpr TimerRegisters kTimerA{0x134, 0xFA19, 0xFA1F, 5}, kTimerB{0x120, 0xFA1
 
 // Init starts the timer (control, data) with a handler at +0x100 that counts
 // at 0xF000, turns the system timer off and points the vertical blank at an
-// RTE, with interrupts masked until it returns; exit and play return at once. With bare_rte the timer's handler is
-// that RTE alone and the MFP ends interrupts by itself.
-std::vector<uint8_t> timer_replay(const TimerRegisters& timer, int control, int data, bool bare_rte = false)
+// RTE, with interrupts masked until it returns; exit and play return at once.
+// With a handler of its own (ending in RTE), the MFP ends interrupts by itself.
+std::vector<uint8_t> timer_replay(const TimerRegisters& timer, int control, int data,
+                                  const std::vector<uint16_t>& own_handler = {})
 {
+    const bool own = !own_handler.empty();
     std::vector<uint8_t> replay =
-        bytes({0x6000, 0x000A,                                                    // bra.w init
-               0x4E75, 0x4E75, 0x4E75, 0x4E75,                                    // exit, play
-               0x46FC, 0x2700,                                                    // init: move.w #0x2700,sr
-               0x21FC, 0x0001, uint16_t(bare_rte ? 0x010E : 0x0100), timer.vector,  // move.l #handler,vector.w
-               0x21FC, 0x0001, 0x010E, 0x0070,                                    // move.l #rte,0x70.w
-               0x08B9, 0x0005, 0x00FF, 0xFA09,                                    // bclr #5,0xfffa09: timer C off
-               0x13FC, uint16_t(bare_rte ? 0x40 : 0x48), 0x00FF, 0xFA17,          // move.b #eoi,0xfffa17
-               0x4239, 0x00FF, timer.control,                                     // clr.b control
-               0x13FC, uint16_t(data), 0x00FF, timer.data,                        // move.b #data,data
-               0x08F9, timer.bit, 0x00FF, 0xFA07,                                 // bset #bit,0xfffa07
-               0x08F9, timer.bit, 0x00FF, 0xFA13,                                 // bset #bit,0xfffa13
-               0x13FC, uint16_t(control), 0x00FF, timer.control,                  // move.b #control,control
+        bytes({0x6000, 0x000A,                                            // bra.w init
+               0x4E75, 0x4E75, 0x4E75, 0x4E75,                            // exit, play
+               0x46FC, 0x2700,                                            // init: move.w #0x2700,sr
+               0x21FC, 0x0001, 0x0100, timer.vector,                      // move.l #handler,vector.w
+               0x21FC, 0x0001, 0x00FE, 0x0070,                            // move.l #rte,0x70.w
+               0x08B9, 0x0005, 0x00FF, 0xFA09,                            // bclr #5,0xfffa09: timer C off
+               0x13FC, uint16_t(own ? 0x40 : 0x48), 0x00FF, 0xFA17,       // move.b #eoi,0xfffa17
+               0x4239, 0x00FF, timer.control,                             // clr.b control
+               0x13FC, uint16_t(data), 0x00FF, timer.data,                // move.b #data,data
+               0x08F9, timer.bit, 0x00FF, 0xFA07,                         // bset #bit,0xfffa07
+               0x08F9, timer.bit, 0x00FF, 0xFA13,                         // bset #bit,0xfffa13
+               0x13FC, uint16_t(control), 0x00FF, timer.control,          // move.b #control,control
                0x4E75});
-    replay.resize(0x100);
-    const std::vector<uint8_t> handler = bytes({0x52B9, 0x0000, 0xF000,             // addq.l #1,0xf000
-                                                0x08B9, timer.bit, 0x00FF, 0xFA0F,  // bclr #bit,0xfffa0f
-                                                0x4E73});                           // rte (also at +14)
+    replay.resize(0xFE);
+    const std::vector<uint8_t> handler = bytes(own ? own_handler
+                                                   : std::vector<uint16_t>{0x52B9, 0x0000, 0xF000,  // addq.l #1,0xf000
+                                                                           0x08B9, timer.bit, 0x00FF,
+                                                                           0xFA0F,   // bclr #bit,0xfffa0f
+                                                                           0x4E73});  // rte
+    replay.push_back(0x4E);  // rte at +0xFE
+    replay.push_back(0x73);
     replay.insert(replay.end(), handler.begin(), handler.end());
     return replay;
 }
@@ -116,20 +122,77 @@ TEST(AtariSt, TimerInterruptsComeAtTheHardwaresRateToTheCycle)
 
 // A timer faster than its interrupt can be taken keeps the CPU in
 // back-to-back interrupts: each costs the 68000's 44 cycles, the 12 the ST
-// adds to the acknowledge, and the handler's RTE (20).
+// adds to the acknowledge, and the handler. The ST's bus has a slot every 4
+// cycles, so an instruction of 6 cycles takes 8 there. Only the play that
+// breaks in once a frame (0.1 s: 5 frames) lengthens an interval.
 TEST(AtariSt, AnInterruptCostsFiftySixCyclesBeforeItsHandler)
 {
-    std::vector<uint8_t> ram(1 << 20);
-    TimedMachine machine(ram.data(), uint32_t(ram.size()), kRate);
-    const std::vector<uint8_t> replay = timer_replay(kTimerA, 1, 1, true);  // every 4 timer ticks
-    ASSERT_TRUE(machine.load(kReplay, replay.data(), uint32_t(replay.size())));
-    ASSERT_TRUE(machine.start(kReplay, 1, 50));
-    std::vector<int16_t> out(2 * kRate / 10);
-    ASSERT_TRUE(machine.render(out.data(), kRate / 10)) << machine.fault();
-    const auto& times = machine.timer_a;
-    ASSERT_GT(times.size(), 1000u);
-    for (size_t k = 1; k < times.size(); k++)
-        ASSERT_EQ(times[k] - times[k - 1], 44u + 12 + 20) << k;
+    const struct {
+        std::vector<uint16_t> handler;
+        uint64_t cycles;  // from one interrupt to the next
+    } cases[] = {
+        {{0x4E73}, 44 + 12 + 20},              // rte
+        {{0x4E71, 0x4E73}, 44 + 12 + 4 + 20},  // nop (4) / rte
+        {{0xC141, 0x4E73}, 44 + 12 + 8 + 20},  // exg d0,d1 (6) / rte
+        {{0xC141, 0xC141, 0x4E73}, 44 + 12 + 16 + 20},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.cycles);
+        std::vector<uint8_t> ram(1 << 20);
+        TimedMachine machine(ram.data(), uint32_t(ram.size()), kRate);
+        const std::vector<uint8_t> replay = timer_replay(kTimerA, 1, 1, c.handler);  // every 4 timer ticks
+        ASSERT_TRUE(machine.load(kReplay, replay.data(), uint32_t(replay.size())));
+        ASSERT_TRUE(machine.start(kReplay, 1, 50));
+        std::vector<int16_t> out(2 * kRate / 10);
+        ASSERT_TRUE(machine.render(out.data(), kRate / 10)) << machine.fault();
+        const auto& times = machine.timer_a;
+        ASSERT_GT(times.size(), 1000u);
+        size_t other = 0;
+        for (size_t k = 1; k < times.size(); k++) {
+            ASSERT_GE(times[k] - times[k - 1], c.cycles) << k;
+            other += times[k] - times[k - 1] != c.cycles;
+        }
+        EXPECT_LE(other, 5u);
+    }
+}
+
+// A timer routine that takes nearly all of the CPU's time leaves play a short
+// gap in every period; one that takes all of it, none, and play interrupts it
+// once it has waited a whole frame, giving it back its registers. Either way
+// play comes at every frame, with the interrupt mask at the MFP's level, so
+// the timer waits for it.
+TEST(AtariSt, PlayComesAtEveryFrameBesideABusyTimerRoutine)
+{
+    const struct {
+        uint16_t loops;
+        double handler_cycles;  // 56 + 8 + loops * 12 + 16 + 28 + 20, against a period of 1305.7
+    } cases[] = {{96, 1280}, {120, 1568}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.loops);
+        std::vector<uint8_t> replay = timer_replay(kTimerA, 1, 100,
+                                                   {0x303C, c.loops,          // move.w #loops,d0
+                                                    0x51C8, 0xFFFE,           // dbra d0,*
+                                                    0x52B9, 0x0000, 0xF008,   // addq.l #1,0xf008
+                                                    0x4E73});                 // rte
+        const std::vector<uint8_t> play = bytes({0x40F9, 0x0000, 0xF004,   // move.w sr,0xf004
+                                                 0x52B9, 0x0000, 0xF000,   // addq.l #1,0xf000
+                                                 0x70FF,                   // moveq #-1,d0
+                                                 0x4E75});
+        replay.resize(0x120);
+        replay.insert(replay.end(), play.begin(), play.end());
+        const std::vector<uint8_t> jump = bytes({0x6000, 0x0116});  // at +8: bra.w +0x120
+        std::copy(jump.begin(), jump.end(), replay.begin() + 8);
+        std::vector<uint8_t> ram(1 << 20);
+        Machine machine(ram.data(), uint32_t(ram.size()), kRate);
+        ASSERT_TRUE(machine.load(kReplay, replay.data(), uint32_t(replay.size())));
+        ASSERT_TRUE(machine.start(kReplay, 1, 50));
+        std::vector<int16_t> out(2 * kRate);
+        ASSERT_TRUE(machine.render(out.data(), kRate)) << machine.fault();
+        EXPECT_NEAR(double(counted(ram)), 50, 1);
+        EXPECT_EQ(ram[0xF004] << 8 | ram[0xF005], 0x2600);
+        const double handlers = double(ram[0xF00A] << 8 | ram[0xF00B]);
+        EXPECT_GT(handlers, 0.97 * double(machine.time()) / std::max(c.handler_cycles, 1305.7));
+    }
 }
 
 // In event mode timer B counts the ends of displayed lines: 200 in each PAL
@@ -144,6 +207,22 @@ TEST(AtariSt, TimerBCountsDisplayedLines)
     std::vector<int16_t> out(2 * kRate);
     ASSERT_TRUE(machine.render(out.data(), kRate));
     EXPECT_NEAR(double(counted(ram)), double(machine.time()) / (313 * 512) * 200, 200);
+}
+
+// In pulse-width mode with its active edge bit clear, timer B counts while
+// the display enable is low: each frame has 313 * 512 - 200 * 320 such cycles.
+TEST(AtariSt, TimerBMeasuresTheDisplayEnablesPulses)
+{
+    std::vector<uint8_t> ram(1 << 20);
+    Machine machine(ram.data(), uint32_t(ram.size()), kRate);
+    const std::vector<uint8_t> replay = timer_replay(kTimerB, 9, 0);  // prescaler 4, 256 counts
+    ASSERT_TRUE(machine.load(kReplay, replay.data(), uint32_t(replay.size())));
+    ASSERT_TRUE(machine.start(kReplay, 1, 50));
+    std::vector<int16_t> out(2 * kRate);
+    ASSERT_TRUE(machine.render(out.data(), kRate));
+    const double frames = double(machine.time()) / (313 * 512);
+    const double ticks = frames * (313 * 512 - 200 * 320) * atarist::Mfp68901::kClock / atarist::kCpuClock;
+    EXPECT_NEAR(double(counted(ram)), ticks / (4 * 256), 2);
 }
 
 TEST(AtariSt, FaultsNameTheKindTheAddressAndThePc)

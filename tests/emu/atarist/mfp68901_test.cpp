@@ -6,7 +6,7 @@
 namespace {
 
 using atarist::Mfp68901;
-constexpr int kIera = 3, kIerb = 4, kIpra = 5, kIsra = 7, kImra = 9, kImrb = 10, kVr = 11, kTacr = 12,
+constexpr int kAer = 1, kIera = 3, kIerb = 4, kIpra = 5, kIsra = 7, kImra = 9, kImrb = 10, kVr = 11, kTacr = 12,
               kTcdcr = 14, kTadr = 15, kTcdr = 17, kTddr = 18;
 
 // Interrupts of one timer counted over one second of the timer clock.
@@ -56,6 +56,45 @@ TEST(Mfp68901, NextEventAndStoppedTimers)
     EXPECT_EQ(mfp.ticks_to_next_event(), 40u);
     // Disabled channels raise no request.
     EXPECT_FALSE(mfp.interrupt_requested());
+}
+
+// In pulse-width mode a timer counts its prescaled clock only while its input
+// is active: high with its active edge bit set, low with it clear.
+TEST(Mfp68901, PulseWidthModesCountWhileTheInputIsActive)
+{
+    const struct {
+        int timer;
+        uint8_t control_register, data_register, enable_bit, edge_bit;
+    } timers[] = {{0, kTacr, kTadr, 0x20, 0x10}, {1, kTacr + 1, kTadr + 1, 0x01, 0x08}};
+    const struct {
+        bool edge_bit_set, input_high, counts;
+    } cases[] = {{false, true, false}, {true, true, true}, {false, false, true}, {true, false, false}};
+    for (const auto& t : timers) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(testing::Message() << "timer " << t.timer << " edge bit " << c.edge_bit_set << " input "
+                                            << c.input_high);
+            Mfp68901 mfp;
+            mfp.write(kIera, t.enable_bit);
+            mfp.write(kImra, t.enable_bit);
+            mfp.write(kAer, c.edge_bit_set ? t.edge_bit : 0);
+            mfp.set_timer_input(t.timer, c.input_high);
+            mfp.write(t.data_register, 10);
+            mfp.write(t.control_register, 0x0B);  // pulse width, prescaler 16: 160 ticks a period
+            EXPECT_EQ(mfp.ticks_to_next_event(), c.counts ? 160u : 0u);
+            mfp.advance(100);
+            EXPECT_EQ(mfp.read(t.data_register), c.counts ? 4 : 10);  // 6 counts of 16 ticks, 4 left
+            if (!c.counts)
+                continue;
+            // The other level holds the count where it is; the active one goes on.
+            mfp.set_timer_input(t.timer, !c.input_high);
+            mfp.advance(1000);
+            EXPECT_EQ(mfp.read(t.data_register), 4);
+            EXPECT_FALSE(mfp.interrupt_requested());
+            mfp.set_timer_input(t.timer, c.input_high);
+            mfp.advance(60);
+            EXPECT_TRUE(mfp.interrupt_requested());
+        }
+    }
 }
 
 TEST(Mfp68901, PrioritiesMaskAndInService)

@@ -208,6 +208,7 @@ TEST(Sc68Plugin, SteDmaSoundPlaysInStereo)
 
 // Each track checks what TOS or the STE gives it and plays its tone only when
 // all is right; the Microwire track also turns the master volume 12 dB down.
+// A track marked YM only runs on an STE; one naming no hardware, on an ST.
 TEST(Sc68Plugin, ReplaysFindTosMemoryCookiesMicrowireAndHighMemory)
 {
     ASSERT_EQ(sc68()->init_file(fixture("system.sc68").c_str()), 0);
@@ -221,7 +222,8 @@ TEST(Sc68Plugin, ReplaysFindTosMemoryCookiesMicrowireAndHighMemory)
         int subtune;
         const char* name;
         double gain;
-    } cases[] = {{1, "STE cookies", 1.0}, {2, "ST cookies", 1.0}, {3, "Microwire", 0.2512}, {4, "High memory", 1.0}};
+    } cases[] = {{1, "STE cookies", 1.0}, {2, "ST cookies", 1.0}, {3, "Microwire", 0.2512}, {4, "High memory", 1.0},
+                 {5, "YM-only on the STE", 1.0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_EQ(sc68()->set_position(0, c.subtune), 0);
