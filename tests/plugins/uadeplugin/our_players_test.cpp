@@ -97,6 +97,9 @@ TEST_F(OurPlayers, NamesFindThePlayerThatPlaysAndEnds)
         {"HIPC.effects", "COSO.effects", "Hippel", 1, 2.8},
         {"HIP.effects", "effects.hip", "Hippel", 2, 6.4},
         {"HIPC.effects", "unnamed", "Hippel", 1, 2.8},          // by content
+        {"SA.effects", "SA.effects", "SonicArranger", 2, 3.56},  // both subsongs
+        {"SA.effects", "effects.sa", "SonicArranger", 2, 3.56},
+        {"SA.effects", "unnamed", "SonicArranger", 2, 3.56},   // by content
     };
     for (const auto& c : cases) {
         ASSERT_EQ(plugin->init_file(copy(c.fixture, c.name).c_str()), 0) << c.name;
@@ -111,7 +114,8 @@ TEST_F(OurPlayers, DamagedSongsAreRefusedWithALogLine)
 {
     for (const auto& [fixture, name, cut] : {std::tuple{"BP3.effects", "BP3.cut", 600},
                                              std::tuple{"HIP.effects", "HIP.cut", 1000},
-                                             std::tuple{"HIPC.effects", "HIPC.cut", 180}}) {
+                                             std::tuple{"HIPC.effects", "HIPC.cut", 180},
+                                             std::tuple{"SA.effects", "SA.cut", 1500}}) {
         const std::string path = copy(fixture, name);
         fs::resize_file(path, uintmax_t(cut));
         testing::internal::CaptureStderr();
