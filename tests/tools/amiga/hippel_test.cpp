@@ -6,6 +6,8 @@
 
 #include <cmath>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "tools/amiga/player_rig.h"
 
@@ -136,6 +138,31 @@ TEST(HippelCoso, SampleCountOneTooManyPlays)
         GTEST_SKIP() << "no Amiga score and players built";
     rig.play(10);
     expect_ticks(rig, {{0, 0, 5, 428, 64}});
+}
+
+TEST(HippelCoso, PackedSongsOfferTheirSubsongsOneAfterAnother)
+{
+    const std::vector<uint8_t> pack = fixture("HIPC.pack");
+    const size_t first = fixture("HIPC.effects").size(), second = first + (first & 1);
+    ASSERT_EQ(std::string(pack.begin() + long(second), pack.begin() + long(second) + 4), "COSO");
+    std::vector<uint8_t> damaged = pack;
+    damaged[second + 16] = 0x7F;  // the second song's track table past the end
+    const struct {
+        const std::vector<uint8_t>& module;
+        uint32_t subsong, last;
+        double period;
+    } cases[] = {{pack, 0, 1, 428}, {pack, 1, 1, 214}, {damaged, 0, 0, 428}};
+    for (const auto& c : cases) {
+        PlayerRig rig;
+        if (!rig.load("Hippel", c.module, c.subsong))
+            GTEST_SKIP() << "no Amiga score and players built";
+        rig.play(150);
+        ASSERT_FALSE(rig.messages.empty());
+        EXPECT_EQ(rig.messages.front().arguments[1], c.last) << c.subsong;
+        EXPECT_EQ(rig.messages.front().arguments[2], c.subsong);
+        expect_ticks(rig, {{0, 0, 5, c.period, 64}});
+        EXPECT_NEAR(rig.message_tick(amiga_players::kMessageSongEnd), 141, 1) << c.subsong;
+    }
 }
 
 TEST(HippelCheck, DamagedSongsAreRefused)

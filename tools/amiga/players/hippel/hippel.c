@@ -1,13 +1,14 @@
 /* A Jochen Hippel player: "TFMX" songs (at the start or after a prepended
-   player) and COSO-packed ones, four voices, their subsongs. Written from
-   the format's public description: volume sequences run the envelope and
-   vibrato, sound sequences pick samples and transpose the pitch each tick.
+   player) and COSO-packed ones (several may follow one another), four
+   voices, their subsongs. Written from the format's public description:
+   volume sequences run the envelope and vibrato, sound sequences pick
+   samples and transpose the pitch each tick.
    COSO songs take the relative vibrato and portamento and EA's random
    volume, TFMX songs the linear ones; E7 sets a sample when it differs. */
 #include "player.h"
 #include "../futurecomposer/periods.h"
 
-enum { kVoices = 4, kSearch = 8192, kMaxCommands = 16 };
+enum { kVoices = 4, kSearch = 8192, kMaxCommands = 16, kPackSongs = 16 };
 
 struct sample {
     const s8 *start;
@@ -194,19 +195,80 @@ static int layout_at(const u8 *h, const u8 *end)
     return song.subsongs > 0;
 }
 
+static int coso_tag(const u8 *p)
+{
+    return p[0] == 'C' && p[1] == 'O' && p[2] == 'S' && p[3] == 'O' && p[32] == 'T' && p[33] == 'F' &&
+           p[34] == 'M' && p[35] == 'X';
+}
+
+/* COSO songs packed one after another: each one's header and subsong count.
+   Their subsongs are offered one after another. */
+static struct {
+    const u8 *headers[kPackSongs];
+    u16 subsongs[kPackSongs];
+    u16 count;
+} pack;
+
+static const u8 *even(const u8 *p)
+{
+    return p + ((u32)p & 1);
+}
+
+/* Further COSO songs after the one laid out, each starting past the one
+   before's sample data; the first is laid out again. */
+static void find_packed_songs(const u8 *end)
+{
+    const u8 *first = song.base;
+    pack.count = 1;
+    pack.headers[0] = first;
+    pack.subsongs[0] = song.subsongs;
+    u16 total = song.subsongs;
+    for (const u8 *p = even(song.sample_data); p + 36 <= end && pack.count < kPackSongs; p += 2) {
+        if (!coso_tag(p) || !layout_at(p, end))
+            continue;
+        pack.headers[pack.count] = p;
+        pack.subsongs[pack.count++] = song.subsongs;
+        total += song.subsongs;
+        p = even(song.sample_data) - 2;
+    }
+    layout_at(first, end);
+    last_subsong = total - 1;
+}
+
 /* The tag at the start, or after a prepended player. */
 int player_layout(const u8 *module, u32 size)
 {
     const u8 *end = module + size;
+    pack.count = 0;
     for (u32 at = 0; at + 36 <= size && at < kSearch; at += 2) {
         const u8 *p = module + at;
-        if (p[0] == 'C' && p[1] == 'O' && p[2] == 'S' && p[3] == 'O' && p[32] == 'T' && p[33] == 'F' &&
-            p[34] == 'M' && p[35] == 'X')
-            return layout_at(p, end);
+        if (coso_tag(p)) {
+            if (!layout_at(p, end))
+                return 0;
+            find_packed_songs(end);
+            return 1;
+        }
         if (p[0] == 'T' && p[1] == 'F' && p[2] == 'M' && p[3] == 'X' && p[4] == 0)
             return layout_at(p, end);
     }
     return 0;
+}
+
+/* The song of a COSO pack that holds subsong *number, laid out; *number
+   becomes its own subsong number. */
+static void lay_out_packed(u16 *number)
+{
+    if (!pack.count)
+        return;
+    for (u16 k = 0; k < pack.count; k++) {
+        if (*number < pack.subsongs[k]) {
+            layout_at(pack.headers[k], song.end);
+            return;
+        }
+        *number = (u16)(*number - pack.subsongs[k]);
+    }
+    *number = 0;
+    layout_at(pack.headers[0], song.end);
 }
 
 /* The subsong range goes back in two registers: d0 the first, d1 the last. */
@@ -596,6 +658,7 @@ static u16 output_volume(struct voice *v)
 static s32 init_sound(void)
 {
     u16 number = globals->sound_number;
+    lay_out_packed(&number);
     if (number >= song.subsongs)
         number = 0;
     const u8 *entry = song.songs + 6 * (u32)song.song_index[number];
