@@ -72,12 +72,7 @@ TEST(HippelTfmx, SubsongsSpanningStepsAreOffered)
     if (!load(rig, "HIP.effects", 1))
         GTEST_SKIP() << "no Amiga score and players built";
     rig.play(10);
-    ASSERT_FALSE(rig.messages.empty());
-    const amiga_players::Message& subsongs = rig.messages.front();
-    EXPECT_EQ(subsongs.number, amiga_players::kMessageSubsongs);
-    EXPECT_EQ(subsongs.arguments[0], 0u);
-    EXPECT_EQ(subsongs.arguments[1], 1u);
-    EXPECT_EQ(subsongs.arguments[2], 1u);
+    amiga_players::expect_subsongs(rig, 1, 1);
     expect_ticks(rig, {{0, 0, 9, 214, 48}});
 }
 
@@ -157,9 +152,7 @@ TEST(HippelCoso, PackedSongsOfferTheirSubsongsOneAfterAnother)
         if (!rig.load("Hippel", c.module, c.subsong))
             GTEST_SKIP() << "no Amiga score and players built";
         rig.play(150);
-        ASSERT_FALSE(rig.messages.empty());
-        EXPECT_EQ(rig.messages.front().arguments[1], c.last) << c.subsong;
-        EXPECT_EQ(rig.messages.front().arguments[2], c.subsong);
+        amiga_players::expect_subsongs(rig, c.last, c.subsong);
         expect_ticks(rig, {{0, 0, 5, c.period, 64}});
         EXPECT_NEAR(rig.message_tick(amiga_players::kMessageSongEnd), 141, 1) << c.subsong;
     }

@@ -64,12 +64,7 @@ TEST(SonicArranger, PlayableSubsongsAreOffered)
     if (!rig.load(kPlayer, fixture("SA.effects"), 1))
         GTEST_SKIP() << "no Amiga score and players built";
     rig.play(70);
-    ASSERT_FALSE(rig.messages.empty());
-    const amiga_players::Message& subsongs = rig.messages.front();
-    EXPECT_EQ(subsongs.number, amiga_players::kMessageSubsongs);
-    EXPECT_EQ(subsongs.arguments[0], 0u);
-    EXPECT_EQ(subsongs.arguments[1], 1u);
-    EXPECT_EQ(subsongs.arguments[2], 1u);
+    amiga_players::expect_subsongs(rig, 1, 1);
     expect_ticks(rig, {{0, 0, 60, 428, 64}});
     EXPECT_NEAR(rig.message_tick(amiga_players::kMessageSongEnd), 64, 1);
 }

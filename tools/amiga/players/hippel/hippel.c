@@ -46,9 +46,7 @@ struct voice {
     s8 pitch;
     s16 sample;               /* the sample set, -1 none */
     struct sample current;
-    u8 loop_pending;
-    const s8 *loop;
-    u16 loop_length;
+    struct pending_loop loop;
     u8 wave_on, wave_first;   /* moving loop window */
     u8 wave_speed, wave_count;
     s16 wave_step;
@@ -57,8 +55,6 @@ struct voice {
     u8 percent;               /* voice volume, COSO */
     u8 random;                /* EA's largest part taken off the volume, COSO */
 };
-
-__attribute__((used)) u16 last_subsong;
 
 static struct {
     u16 first, last;
@@ -271,16 +267,6 @@ static void lay_out_packed(u16 *number)
     layout_at(pack.headers[0], song.end);
 }
 
-/* The subsong range goes back in two registers: d0 the first, d1 the last. */
-s32 subsong_range(void);
-__asm__("        .text\n"
-        "        .even\n"
-        "subsong_range:\n"
-        "        moveq   #0,%d0\n"
-        "        moveq   #0,%d1\n"
-        "        move.w  last_subsong,%d1\n"
-        "        rts\n");
-
 /* ---- steps and rows ---- */
 
 /* Loads the voice's step: pattern and transposes, or a step command. */
@@ -424,13 +410,13 @@ static void set_sample(int n, struct voice *v, u16 number, int restart)
     }
     AUDIO[n].location = s.start;
     AUDIO[n].length = s.length ? s.length : 1;
-    v->loop_pending = 1;
+    v->loop.pending = 1;
     if (s.loop_length > 1) {
-        v->loop = s.start + s.loop_offset;
-        v->loop_length = s.loop_length;
+        v->loop.location = s.start + s.loop_offset;
+        v->loop.length = s.loop_length;
     } else {
-        v->loop = silence;
-        v->loop_length = 1;
+        v->loop.location = silence;
+        v->loop.length = 1;
     }
 }
 
@@ -454,9 +440,9 @@ static void set_packed(int n, struct voice *v, u16 number, u16 entry)
     play.dma |= (u16)(1 << n);
     AUDIO[n].location = data + from;
     AUDIO[n].length = (u16)((to - from) / 2);
-    v->loop_pending = 1;
-    v->loop = silence;
-    v->loop_length = 1;
+    v->loop.pending = 1;
+    v->loop.location = silence;
+    v->loop.length = 1;
 }
 
 static void sound_step(int n, struct voice *v)
@@ -555,7 +541,7 @@ static void move_window(int n, struct voice *v)
     v->wave_offset = offset;
     AUDIO[n].location = v->current.start + 2 * offset;
     AUDIO[n].length = v->wave_window;
-    v->loop_pending = 0;
+    v->loop.pending = 0;
 }
 
 static void envelope_step(struct voice *v)
@@ -681,22 +667,10 @@ static s32 init_sound(void)
     return 0;
 }
 
-static s32 end_sound(void)
-{
-    silence_channels();
-    return 0;
-}
-
 static s32 interrupt(void)
 {
-    for (int n = 0; n < kVoices; n++) {
-        struct voice *v = &play.voices[n];
-        if (v->loop_pending) {
-            AUDIO[n].location = v->loop;
-            AUDIO[n].length = v->loop_length;
-            v->loop_pending = 0;
-        }
-    }
+    for (int n = 0; n < kVoices; n++)
+        write_pending_loop(n, &play.voices[n].loop);
     if (--play.counter == 0) {
         play.counter = play.speed;
         for (int n = 0; n < kVoices; n++) {
@@ -729,7 +703,7 @@ static const char name[] = "Hippel";
 static const char creator[] = "Jochen Hippel TFMX and COSO, Velmora's own player";
 
 const struct tag player_tags[] = {
-    PLAYER_TAGS(name, creator, init_sound, end_sound, interrupt),
+    PLAYER_TAGS(name, creator, init_sound, player_end_sound, interrupt),
     {DTP_SubSongRange, (u32)subsong_range},
     {0, 0},
 };

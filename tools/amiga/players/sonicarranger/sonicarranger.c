@@ -90,9 +90,7 @@ struct voice {
     u8 vibrato_position;
     u16 effect_count, effect_position;
     s8 wave[kWave];
-    u8 loop_pending;
-    const s8 *loop;
-    u16 loop_length;
+    struct pending_loop loop;
 };
 
 static struct {
@@ -109,8 +107,6 @@ static struct {
 } play;
 
 static s8 silence[4];
-__attribute__((used)) u16 last_subsong;
-
 static int tag_at(const u8 *p, const char *tag)
 {
     for (int i = 0; i < 4; i++)
@@ -239,15 +235,6 @@ int player_layout(const u8 *module, u32 size)
     return song.playable_count != 0;
 }
 
-s32 subsong_range(void);
-__asm__("        .text\n"
-        "        .even\n"
-        "subsong_range:\n"
-        "        moveq   #0,%d0\n"
-        "        moveq   #0,%d1\n"
-        "        move.w  last_subsong,%d1\n"
-        "        rts\n");
-
 /* ---- positions and rows ---- */
 
 static void mark_visited(u16 position)
@@ -314,18 +301,18 @@ static void start_note(int n, struct voice *v)
     DMACON = (u16)(1 << n);
     if (in->synth) {
         memcpy(v->wave, song.waves + kWave * (u32)in->wave, kWave);
-        v->loop = v->wave;
-        v->loop_length = in->length ? in->length : 1;
-        a->location = v->loop;
-        a->length = v->loop_length;
+        v->loop.location = v->wave;
+        v->loop.length = in->length ? in->length : 1;
+        a->location = v->loop.location;
+        a->length = v->loop.length;
     } else {
         const s8 *sample = song.samples[in->wave];
         a->location = sample;
         a->length = (u16)(in->length + in->repeat) ? (u16)(in->length + in->repeat) : 1;
-        v->loop = in->repeat > 1 ? sample + 2 * (u32)in->length : silence;
-        v->loop_length = in->repeat > 1 ? in->repeat : 1;
+        v->loop.location = in->repeat > 1 ? sample + 2 * (u32)in->length : silence;
+        v->loop.length = in->repeat > 1 ? in->repeat : 1;
     }
-    v->loop_pending = 1;
+    v->loop.pending = 1;
     play.dma |= (u16)(1 << n);
 }
 
@@ -334,7 +321,7 @@ static void stop_voice(int n, struct voice *v)
     DMACON = (u16)(1 << n);
     AUDIO[n].volume = 0;
     v->has_instrument = 0;
-    v->loop_pending = 0;
+    v->loop.pending = 0;
 }
 
 static void row_effect(struct voice *v, u8 effect, u8 arg)
@@ -620,22 +607,10 @@ static s32 init_sound(void)
     return 0;
 }
 
-static s32 end_sound(void)
-{
-    silence_channels();
-    return 0;
-}
-
 static s32 interrupt(void)
 {
-    for (int n = 0; n < kVoices; n++) {
-        struct voice *v = &play.voices[n];
-        if (v->loop_pending) {
-            AUDIO[n].location = v->loop;
-            AUDIO[n].length = v->loop_length;
-            v->loop_pending = 0;
-        }
-    }
+    for (int n = 0; n < kVoices; n++)
+        write_pending_loop(n, &play.voices[n].loop);
     if (--play.counter == 0) {
         play.counter = play.speed;
         if (play.started)
@@ -663,7 +638,7 @@ static const char name[] = "SonicArranger";
 static const char creator[] = "Sonic Arranger, Velmora's own player";
 
 const struct tag player_tags[] = {
-    PLAYER_TAGS(name, creator, init_sound, end_sound, interrupt),
+    PLAYER_TAGS(name, creator, init_sound, player_end_sound, interrupt),
     {DTP_SubSongRange, (u32)subsong_range},
     {0, 0},
 };
