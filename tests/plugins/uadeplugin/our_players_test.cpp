@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -126,6 +127,20 @@ TEST_F(OurPlayers, DamagedSongsAreRefusedWithALogLine)
         const std::string log = testing::internal::GetCapturedStderr();
         EXPECT_NE(log.find("module check failed"), std::string::npos) << name << ": " << log;
     }
+}
+
+// A real module, when VELMORA_AMIGA_TUNES names a folder that holds it: one
+// subsong, 55 positions of 16 rows at speed 6 and 50 Hz (105.6 s), then the end.
+TEST_F(OurPlayers, RealSonicArrangerModuleEnds)
+{
+    const char* tunes = std::getenv("VELMORA_AMIGA_TUNES");
+    const std::string path = std::string(tunes ? tunes : "") + "/SA.ChickenSoup";
+    if (!tunes || !fs::exists(path))
+        GTEST_SKIP() << "no " << path;
+    ASSERT_EQ(plugin->init_file(path.c_str()), 0);
+    EXPECT_EQ(player(), "SonicArranger");
+    EXPECT_EQ(plugin->subtunes, 1);
+    EXPECT_NEAR(play_seconds(200), 105.6, 0.5);
 }
 
 }  // namespace
