@@ -24,7 +24,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static const std::vector<uint8_t> score = read_file(VELMORA_BUILD_DIR "/run/score");
     static const std::vector<std::vector<uint8_t>> players = {read_file(VELMORA_BUILD_DIR "/run/players/SoundMon"),
-                                                              read_file(VELMORA_BUILD_DIR "/run/players/Hippel")};
+                                                              read_file(VELMORA_BUILD_DIR "/run/players/Hippel"),
+                                                              read_file(VELMORA_BUILD_DIR "/run/players/SonicArranger")};
     if (score.empty() || size > (1 << 20))
         return 0;
     const std::vector<uint8_t> module(data, data + size);

@@ -161,6 +161,13 @@ void oktalyzer_module(benchmark::State& state)
 }
 BENCHMARK(oktalyzer_module)->Unit(benchmark::kMillisecond);
 
+// Sonic Arranger synth instruments and their wave effects through our player.
+void sonic_arranger_module(benchmark::State& state)
+{
+    play(state, VELMORA_BUILD_DIR "/run/players/SonicArranger", tune("SA.ChickenSoup", "tests/tools/amiga/fixtures/SA.effects"));
+}
+BENCHMARK(sonic_arranger_module)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 BENCHMARK_MAIN();

@@ -3,7 +3,8 @@
 portamento, every sound-sequence command, three subsong entries of which
 two play) and HIPC.effects (COSO: row delays and rests, the relative
 vibrato and portamento, random volume, the step commands for voice volume,
-speed and end).
+speed and end) and HIPC.pack (two COSO songs one after the other, the
+second an octave up).
 
 usage: hippel.py <output folder>"""
 import struct
@@ -107,7 +108,7 @@ def effects_tfmx():
     return out + data
 
 
-def effects_coso():
+def effects_coso(transpose=0):
     sounds = [[0xE2, 0, 0x00, 0xE1], [0xE2, 0, 0xEA, 16, 0x00, 0xE1]]
     volumes = [[1, 0, 0, 0, 0, 64, 0xE1], [1, 0, 8, 64, 0, 48, 0xE1], [1, 1, 0, 0, 0, 64, 0xE1]]
     patterns = [
@@ -116,7 +117,7 @@ def effects_coso():
         [0xFE, 15, 24, 0, 0xFF],
         [0xFE, 15, 24, 2, 0xFF],                                          # random volume
     ]
-    steps = [[(1, 0, 0), (0, 0, 0), (0, 0, 0), (0, 0, 0)],
+    steps = [[(1, transpose, 0), (0, 0, 0), (0, 0, 0), (0, 0, 0)],
              [(2, 0, 0xF8), (0, 0, 0xE6), (3, 0, 0), (0, 0, 0)],
              [(0, 0, 0x80), (0, 0, 0), (0, 0, 0), (0, 0, 0)]]
     songs = [(0, 2, 3)]
@@ -146,6 +147,8 @@ def effects_coso():
 if __name__ == "__main__":
     if len(sys.argv) != 2:
         sys.exit(__doc__)
-    for name, data in (("HIP.effects", effects_tfmx()), ("HIPC.effects", effects_coso())):
+    coso = effects_coso()
+    pack = coso + bytes(len(coso) & 1) + effects_coso(12)   # two songs, one after the other
+    for name, data in (("HIP.effects", effects_tfmx()), ("HIPC.effects", coso), ("HIPC.pack", pack)):
         with open("%s/%s" % (sys.argv[1], name), "wb") as f:
             f.write(data)

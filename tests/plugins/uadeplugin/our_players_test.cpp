@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -97,6 +98,10 @@ TEST_F(OurPlayers, NamesFindThePlayerThatPlaysAndEnds)
         {"HIPC.effects", "COSO.effects", "Hippel", 1, 2.8},
         {"HIP.effects", "effects.hip", "Hippel", 2, 6.4},
         {"HIPC.effects", "unnamed", "Hippel", 1, 2.8},          // by content
+        {"HIPC.pack", "COSO.pack", "Hippel", 2, 5.6},           // two songs one after the other
+        {"SA.effects", "SA.effects", "SonicArranger", 2, 3.56},  // both subsongs
+        {"SA.effects", "effects.sa", "SonicArranger", 2, 3.56},
+        {"SA.effects", "unnamed", "SonicArranger", 2, 3.56},   // by content
     };
     for (const auto& c : cases) {
         ASSERT_EQ(plugin->init_file(copy(c.fixture, c.name).c_str()), 0) << c.name;
@@ -111,7 +116,8 @@ TEST_F(OurPlayers, DamagedSongsAreRefusedWithALogLine)
 {
     for (const auto& [fixture, name, cut] : {std::tuple{"BP3.effects", "BP3.cut", 600},
                                              std::tuple{"HIP.effects", "HIP.cut", 1000},
-                                             std::tuple{"HIPC.effects", "HIPC.cut", 180}}) {
+                                             std::tuple{"HIPC.effects", "HIPC.cut", 180},
+                                             std::tuple{"SA.effects", "SA.cut", 1500}}) {
         const std::string path = copy(fixture, name);
         fs::resize_file(path, uintmax_t(cut));
         testing::internal::CaptureStderr();
@@ -121,6 +127,20 @@ TEST_F(OurPlayers, DamagedSongsAreRefusedWithALogLine)
         const std::string log = testing::internal::GetCapturedStderr();
         EXPECT_NE(log.find("module check failed"), std::string::npos) << name << ": " << log;
     }
+}
+
+// A real module, when VELMORA_AMIGA_TUNES names a folder that holds it: one
+// subsong, 55 positions of 16 rows at speed 6 and 50 Hz (105.6 s), then the end.
+TEST_F(OurPlayers, RealSonicArrangerModuleEnds)
+{
+    const char* tunes = std::getenv("VELMORA_AMIGA_TUNES");
+    const std::string path = std::string(tunes ? tunes : "") + "/SA.ChickenSoup";
+    if (!tunes || !fs::exists(path))
+        GTEST_SKIP() << "no " << path;
+    ASSERT_EQ(plugin->init_file(path.c_str()), 0);
+    EXPECT_EQ(player(), "SonicArranger");
+    EXPECT_EQ(plugin->subtunes, 1);
+    EXPECT_NEAR(play_seconds(200), 105.6, 0.5);
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 
 #include <cmath>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "tools/amiga/player_rig.h"
 
@@ -70,12 +72,7 @@ TEST(HippelTfmx, SubsongsSpanningStepsAreOffered)
     if (!load(rig, "HIP.effects", 1))
         GTEST_SKIP() << "no Amiga score and players built";
     rig.play(10);
-    ASSERT_FALSE(rig.messages.empty());
-    const amiga_players::Message& subsongs = rig.messages.front();
-    EXPECT_EQ(subsongs.number, amiga_players::kMessageSubsongs);
-    EXPECT_EQ(subsongs.arguments[0], 0u);
-    EXPECT_EQ(subsongs.arguments[1], 1u);
-    EXPECT_EQ(subsongs.arguments[2], 1u);
+    amiga_players::expect_subsongs(rig, 1, 1);
     expect_ticks(rig, {{0, 0, 9, 214, 48}});
 }
 
@@ -136,6 +133,29 @@ TEST(HippelCoso, SampleCountOneTooManyPlays)
         GTEST_SKIP() << "no Amiga score and players built";
     rig.play(10);
     expect_ticks(rig, {{0, 0, 5, 428, 64}});
+}
+
+TEST(HippelCoso, PackedSongsOfferTheirSubsongsOneAfterAnother)
+{
+    const std::vector<uint8_t> pack = fixture("HIPC.pack");
+    const size_t first = fixture("HIPC.effects").size(), second = first + (first & 1);
+    ASSERT_EQ(std::string(pack.begin() + long(second), pack.begin() + long(second) + 4), "COSO");
+    std::vector<uint8_t> damaged = pack;
+    damaged[second + 16] = 0x7F;  // the second song's track table past the end
+    const struct {
+        const std::vector<uint8_t>& module;
+        uint32_t subsong, last;
+        double period;
+    } cases[] = {{pack, 0, 1, 428}, {pack, 1, 1, 214}, {damaged, 0, 0, 428}};
+    for (const auto& c : cases) {
+        PlayerRig rig;
+        if (!rig.load("Hippel", c.module, c.subsong))
+            GTEST_SKIP() << "no Amiga score and players built";
+        rig.play(150);
+        amiga_players::expect_subsongs(rig, c.last, c.subsong);
+        expect_ticks(rig, {{0, 0, 5, c.period, 64}});
+        EXPECT_NEAR(rig.message_tick(amiga_players::kMessageSongEnd), 141, 1) << c.subsong;
+    }
 }
 
 TEST(HippelCheck, DamagedSongsAreRefused)

@@ -198,6 +198,17 @@ inline void expect_ticks(const PlayerRig& rig, const std::vector<Expected>& tabl
         }
 }
 
+// The score's first message: the player's subsongs, 0 to `last`, and the one playing.
+inline void expect_subsongs(const PlayerRig& rig, uint32_t last, uint32_t current)
+{
+    ASSERT_FALSE(rig.messages.empty());
+    const Message& subsongs = rig.messages.front();
+    EXPECT_EQ(subsongs.number, kMessageSubsongs);
+    EXPECT_EQ(subsongs.arguments[0], 0u);
+    EXPECT_EQ(subsongs.arguments[1], last);
+    EXPECT_EQ(subsongs.arguments[2], current);
+}
+
 // Whether the player's check refuses a module: the score's last message in
 // the first tenth of a second.
 inline bool refused(const std::string& player, const std::vector<uint8_t>& module)

@@ -1,6 +1,7 @@
 /* What our C players do alike: the check and the start through the player's
-   own player_layout, the audio channels taken and given back, silence,
-   sounds started and queued on Paula's channels, chip memory. */
+   own player_layout, the audio channels taken and given back, silence, the
+   subsong range, sounds started and queued on Paula's channels, the loop
+   registers of a started sound, chip memory. */
 #include "player.h"
 
 s32 player_check(void)
@@ -74,4 +75,31 @@ void *allocate_chip(u32 size)
                      :
                      : "a0", "a1", "cc", "memory");
     return (void *)d0;
+}
+
+s32 player_end_sound(void)
+{
+    silence_channels();
+    return 0;
+}
+
+__attribute__((used)) u16 last_subsong;
+
+/* The range goes back in two registers: d0 the first, d1 the last. */
+__asm__("        .text\n"
+        "        .even\n"
+        "        .globl  subsong_range\n"
+        "subsong_range:\n"
+        "        moveq   #0,%d0\n"
+        "        moveq   #0,%d1\n"
+        "        move.w  last_subsong,%d1\n"
+        "        rts\n");
+
+void write_pending_loop(int channel, struct pending_loop *loop)
+{
+    if (!loop->pending)
+        return;
+    AUDIO[channel].location = loop->location;
+    AUDIO[channel].length = loop->length;
+    loop->pending = 0;
 }

@@ -243,12 +243,6 @@ static s32 init_sound(void)
     return 0;
 }
 
-static s32 end_sound(void)
-{
-    silence_channels();
-    return 0;
-}
-
 static void next_step(struct voice* v, unsigned channel)
 {
     u32 step = v->step + 1;
@@ -542,6 +536,6 @@ static s32 interrupt(void)
 }
 
 const struct tag player_tags[] = {
-    PLAYER_TAGS(name, creator, init_sound, end_sound, interrupt),
+    PLAYER_TAGS(name, creator, init_sound, player_end_sound, interrupt),
     {0, 0},
 };

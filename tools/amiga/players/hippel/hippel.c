@@ -1,13 +1,14 @@
 /* A Jochen Hippel player: "TFMX" songs (at the start or after a prepended
-   player) and COSO-packed ones, four voices, their subsongs. Written from
-   the format's public description: volume sequences run the envelope and
-   vibrato, sound sequences pick samples and transpose the pitch each tick.
+   player) and COSO-packed ones (several may follow one another), four
+   voices, their subsongs. Written from the format's public description:
+   volume sequences run the envelope and vibrato, sound sequences pick
+   samples and transpose the pitch each tick.
    COSO songs take the relative vibrato and portamento and EA's random
    volume, TFMX songs the linear ones; E7 sets a sample when it differs. */
 #include "player.h"
 #include "../futurecomposer/periods.h"
 
-enum { kVoices = 4, kSearch = 8192, kMaxCommands = 16 };
+enum { kVoices = 4, kSearch = 8192, kMaxCommands = 16, kPackSongs = 16 };
 
 struct sample {
     const s8 *start;
@@ -45,9 +46,7 @@ struct voice {
     s8 pitch;
     s16 sample;               /* the sample set, -1 none */
     struct sample current;
-    u8 loop_pending;
-    const s8 *loop;
-    u16 loop_length;
+    struct pending_loop loop;
     u8 wave_on, wave_first;   /* moving loop window */
     u8 wave_speed, wave_count;
     s16 wave_step;
@@ -56,8 +55,6 @@ struct voice {
     u8 percent;               /* voice volume, COSO */
     u8 random;                /* EA's largest part taken off the volume, COSO */
 };
-
-__attribute__((used)) u16 last_subsong;
 
 static struct {
     u16 first, last;
@@ -194,30 +191,81 @@ static int layout_at(const u8 *h, const u8 *end)
     return song.subsongs > 0;
 }
 
+static int coso_tag(const u8 *p)
+{
+    return p[0] == 'C' && p[1] == 'O' && p[2] == 'S' && p[3] == 'O' && p[32] == 'T' && p[33] == 'F' &&
+           p[34] == 'M' && p[35] == 'X';
+}
+
+/* COSO songs packed one after another: each one's header and subsong count.
+   Their subsongs are offered one after another. */
+static struct {
+    const u8 *headers[kPackSongs];
+    u16 subsongs[kPackSongs];
+    u16 count;
+} pack;
+
+static const u8 *even(const u8 *p)
+{
+    return p + ((u32)p & 1);
+}
+
+/* Further COSO songs after the one laid out, each starting past the one
+   before's sample data; the first is laid out again. */
+static void find_packed_songs(const u8 *end)
+{
+    const u8 *first = song.base;
+    pack.count = 1;
+    pack.headers[0] = first;
+    pack.subsongs[0] = song.subsongs;
+    u16 total = song.subsongs;
+    for (const u8 *p = even(song.sample_data); p + 36 <= end && pack.count < kPackSongs; p += 2) {
+        if (!coso_tag(p) || !layout_at(p, end))
+            continue;
+        pack.headers[pack.count] = p;
+        pack.subsongs[pack.count++] = song.subsongs;
+        total += song.subsongs;
+        p = even(song.sample_data) - 2;
+    }
+    layout_at(first, end);
+    last_subsong = total - 1;
+}
+
 /* The tag at the start, or after a prepended player. */
 int player_layout(const u8 *module, u32 size)
 {
     const u8 *end = module + size;
+    pack.count = 0;
     for (u32 at = 0; at + 36 <= size && at < kSearch; at += 2) {
         const u8 *p = module + at;
-        if (p[0] == 'C' && p[1] == 'O' && p[2] == 'S' && p[3] == 'O' && p[32] == 'T' && p[33] == 'F' &&
-            p[34] == 'M' && p[35] == 'X')
-            return layout_at(p, end);
+        if (coso_tag(p)) {
+            if (!layout_at(p, end))
+                return 0;
+            find_packed_songs(end);
+            return 1;
+        }
         if (p[0] == 'T' && p[1] == 'F' && p[2] == 'M' && p[3] == 'X' && p[4] == 0)
             return layout_at(p, end);
     }
     return 0;
 }
 
-/* The subsong range goes back in two registers: d0 the first, d1 the last. */
-s32 subsong_range(void);
-__asm__("        .text\n"
-        "        .even\n"
-        "subsong_range:\n"
-        "        moveq   #0,%d0\n"
-        "        moveq   #0,%d1\n"
-        "        move.w  last_subsong,%d1\n"
-        "        rts\n");
+/* The song of a COSO pack that holds subsong *number, laid out; *number
+   becomes its own subsong number. */
+static void lay_out_packed(u16 *number)
+{
+    if (!pack.count)
+        return;
+    for (u16 k = 0; k < pack.count; k++) {
+        if (*number < pack.subsongs[k]) {
+            layout_at(pack.headers[k], song.end);
+            return;
+        }
+        *number = (u16)(*number - pack.subsongs[k]);
+    }
+    *number = 0;
+    layout_at(pack.headers[0], song.end);
+}
 
 /* ---- steps and rows ---- */
 
@@ -362,13 +410,13 @@ static void set_sample(int n, struct voice *v, u16 number, int restart)
     }
     AUDIO[n].location = s.start;
     AUDIO[n].length = s.length ? s.length : 1;
-    v->loop_pending = 1;
+    v->loop.pending = 1;
     if (s.loop_length > 1) {
-        v->loop = s.start + s.loop_offset;
-        v->loop_length = s.loop_length;
+        v->loop.location = s.start + s.loop_offset;
+        v->loop.length = s.loop_length;
     } else {
-        v->loop = silence;
-        v->loop_length = 1;
+        v->loop.location = silence;
+        v->loop.length = 1;
     }
 }
 
@@ -392,9 +440,9 @@ static void set_packed(int n, struct voice *v, u16 number, u16 entry)
     play.dma |= (u16)(1 << n);
     AUDIO[n].location = data + from;
     AUDIO[n].length = (u16)((to - from) / 2);
-    v->loop_pending = 1;
-    v->loop = silence;
-    v->loop_length = 1;
+    v->loop.pending = 1;
+    v->loop.location = silence;
+    v->loop.length = 1;
 }
 
 static void sound_step(int n, struct voice *v)
@@ -493,7 +541,7 @@ static void move_window(int n, struct voice *v)
     v->wave_offset = offset;
     AUDIO[n].location = v->current.start + 2 * offset;
     AUDIO[n].length = v->wave_window;
-    v->loop_pending = 0;
+    v->loop.pending = 0;
 }
 
 static void envelope_step(struct voice *v)
@@ -596,6 +644,7 @@ static u16 output_volume(struct voice *v)
 static s32 init_sound(void)
 {
     u16 number = globals->sound_number;
+    lay_out_packed(&number);
     if (number >= song.subsongs)
         number = 0;
     const u8 *entry = song.songs + 6 * (u32)song.song_index[number];
@@ -618,22 +667,10 @@ static s32 init_sound(void)
     return 0;
 }
 
-static s32 end_sound(void)
-{
-    silence_channels();
-    return 0;
-}
-
 static s32 interrupt(void)
 {
-    for (int n = 0; n < kVoices; n++) {
-        struct voice *v = &play.voices[n];
-        if (v->loop_pending) {
-            AUDIO[n].location = v->loop;
-            AUDIO[n].length = v->loop_length;
-            v->loop_pending = 0;
-        }
-    }
+    for (int n = 0; n < kVoices; n++)
+        write_pending_loop(n, &play.voices[n].loop);
     if (--play.counter == 0) {
         play.counter = play.speed;
         for (int n = 0; n < kVoices; n++) {
@@ -666,7 +703,7 @@ static const char name[] = "Hippel";
 static const char creator[] = "Jochen Hippel TFMX and COSO, Velmora's own player";
 
 const struct tag player_tags[] = {
-    PLAYER_TAGS(name, creator, init_sound, end_sound, interrupt),
+    PLAYER_TAGS(name, creator, init_sound, player_end_sound, interrupt),
     {DTP_SubSongRange, (u32)subsong_range},
     {0, 0},
 };

@@ -71,6 +71,20 @@ s32 player_check(void);
 s32 player_init(void);
 s32 player_end(void);
 void silence_channels(void);
+/* DTP_EndSound for a player that has nothing more to do: silence. */
+s32 player_end_sound(void);
+
+/* DTP_SubSongRange: subsongs 0 to last_subsong, which the player sets. */
+extern u16 last_subsong;
+s32 subsong_range(void);
+
+/* The loop a started sound goes on with, written into Paula at the next tick. */
+struct pending_loop {
+    const s8 *location;
+    u16 length;  /* words */
+    u8 pending;
+};
+void write_pending_loop(int channel, struct pending_loop *loop);
 
 /* A stretch of sample data as Paula plays it. */
 struct paula_sound {

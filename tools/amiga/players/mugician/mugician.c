@@ -99,9 +99,6 @@ static int speed_counter;
 static u8 speed_pair, new_row, new_position;
 static u32 tick_stamp;
 
-/* The subsongs offered, from 0, for the score. */
-u32 last_subsong;
-s32 subsong_range(void);
 
 /* `count` parts of `bytes` at *at: where they start; *at past them. */
 static int take(u32 size, u32* at, u32 count, u32 bytes, u32* start)
@@ -171,17 +168,9 @@ int player_layout(const u8* data, u32 size)
         if (offered(s))
             song.playable[song.playable_count++] = s;
     }
-    last_subsong = song.playable_count - 1;
+    last_subsong = (u16)(song.playable_count - 1);
     return song.playable_count != 0;
 }
-
-/* The subsong range goes back in two registers: d0 the first, d1 the last. */
-__asm__("        .text\n"
-        "        .even\n"
-        "subsong_range:\n"
-        "        moveq   #0,%d0\n"
-        "        move.l  last_subsong,%d1\n"
-        "        rts\n");
 
 static const u8* instrument_of(const struct voice* v)
 {

@@ -311,24 +311,9 @@ int player_layout(const u8 *data, u32 size)
     mdat.v1 = single ? (data[8] & 0x7F) == 1 : is_tag(p.song, "TFMX ");
     voice_count = mdat.seven_voices ? VOICES : PAULA_VOICES;
     find_songs();
+    last_subsong = (u16)(mdat.song_count - 1);
     return mdat.song_count > 0;
 }
-
-u32 subsong_count(void);
-u32 subsong_count(void)
-{
-    return mdat.song_count;
-}
-
-/* The subsong range in d0 and d1, which C cannot return. */
-__asm__(".text\n"
-        "subsong_range:\n"
-        "        jsr     subsong_count\n"
-        "        move.l  %d0,%d1\n"
-        "        subq.l  #1,%d1\n"
-        "        moveq   #0,%d0\n"
-        "        rts\n");
-extern char subsong_range[];
 
 /* CIA ticks an interrupt at a tempo in beats a minute (< 32: 125). */
 static void set_tempo(unsigned bpm, int now)
