@@ -125,6 +125,10 @@ int init_file(const char* path)
     }
     plugin.frequency = static_cast<int>(rate);
     plugin.channels = channels;
+    // Without a Xing or Info frame the library guesses the length from the
+    // file size (tags included) and the first frame's bitrate: a VBR file
+    // comes out far off. The scan counts the frames and returns here.
+    mpg123_scan(decoder.get());
     // Unknown (-1) or empty: no length, the song ends with the stream.
     const off_t samples = mpg123_length(decoder.get());
     plugin.length = samples > 0 ? samples_to_ms(samples, plugin.frequency) : 0;
