@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <climits>
 #include <string>
 #include <vector>
 
 #include "plugins/codec_test_support.h"
+#include "plugins/player_playback.h"
 
 namespace {
 
@@ -108,6 +111,42 @@ TEST(WavpackDamaged, HugeSampleCountGivesTheLongestLength)
 TEST(WavpackDamaged, DamagedFilesPlaySafely)
 {
     codec_test::run_damaged_inputs(wavpack(), wv_fixture("bad"));
+}
+
+// Songs whose length is no whole number of milliseconds, mono and stereo,
+// made by sox and wavpack, play through the engine to the last sample of what
+// wvunpack unpacks. The first two end a few frames past one of the engine's
+// chunks (4096 values), within their last millisecond.
+TEST(WavpackPlayer, SongsPlayToTheLastSampleWvunpackGives)
+{
+    struct Case {
+        const char* name;
+        int rate, channels;
+        int frames;
+    };
+    const Case cases[] = {{"mono", 22050, 1, 7 * 4096 + 10}, {"stereo", 44100, 2, 36 * 2048 + 5},
+                          {"stereo_odd", 44100, 2, 75007}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string name = std::string("tail_") + c.name + "_" + std::to_string(getpid());
+        if (!codec_test::run_command("sox -r " + std::to_string(c.rate) + " -c " + std::to_string(c.channels) +
+                                     " -n -b 16 " + name + ".wav synth 2 sine 440 sine 660 gain -6 trim 0 " +
+                                     std::to_string(c.frames) + "s > /dev/null 2>&1 && wavpack -q -y " + name +
+                                     ".wav -o " + name + ".wv > /dev/null 2>&1 && wvunpack -q -y --raw " + name +
+                                     ".wv -o " + name + ".raw > /dev/null 2>&1"))
+            GTEST_SKIP() << "sox, wavpack and wvunpack are needed";
+        const std::vector<int16_t> reference = codec_test::to_int16(codec_test::read_bytes(name + ".raw"));
+        player_playback::Playback playback =
+            player_playback::play(wavpackplugin::get_plugin, name + ".wv", c.rate, c.channels);
+        ASSERT_TRUE(playback.started);
+        ASSERT_EQ(reference.size(), static_cast<size_t>(c.frames * c.channels));
+        ASSERT_GE(playback.values.size(), reference.size());
+        EXPECT_TRUE(std::equal(reference.begin(), reference.end(), playback.values.begin()));
+        EXPECT_TRUE(std::all_of(playback.values.begin() + static_cast<long>(reference.size()), playback.values.end(),
+                                [](int16_t v) { return v == 0; }));
+        for (const char* extension : {".wav", ".wv", ".raw"})
+            std::remove((name + extension).c_str());
+    }
 }
 
 }  // namespace
