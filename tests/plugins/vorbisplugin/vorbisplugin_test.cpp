@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <unistd.h>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "plugins/codec_test_support.h"
+#include "plugins/player_playback.h"
 #include "plugins/vorbisplugin/ogg_pages.h"
 
 namespace {
@@ -299,6 +301,44 @@ TEST(VorbisErrors, AStreamThatKeepsFailingEnds)
     EXPECT_EQ(vorbis()->fill_buffer(buf.data(), 32768), 0);
     EXPECT_EQ(vorbis()->fill_buffer(buf.data(), 32768), 0);
     vorbis()->close_song();
+}
+
+// Songs whose length is no whole number of milliseconds, mono and stereo,
+// made by sox and oggenc, play through the engine to the last sample oggdec
+// gives. The first two end a few frames past one of the engine's chunks
+// (4096 values), within their last millisecond.
+TEST(VorbisPlayer, SongsPlayToTheLastSampleOggdecGives)
+{
+    struct Case {
+        const char* name;
+        int rate, channels;
+        int frames;
+    };
+    const Case cases[] = {{"mono", 22050, 1, 7 * 4096 + 10}, {"stereo", 44100, 2, 36 * 2048 + 5},
+                          {"stereo_odd", 44100, 2, 75007}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string name = std::string("tail_") + c.name + "_" + std::to_string(getpid());
+        if (!codec_test::run_command("sox -r " + std::to_string(c.rate) + " -c " + std::to_string(c.channels) +
+                                     " -n -b 16 " + name + ".wav synth 2 sine 440 sine 660 gain -6 trim 0 " +
+                                     std::to_string(c.frames) + "s > /dev/null 2>&1 && oggenc -Q " + name +
+                                     ".wav -o " + name + ".ogg && oggdec -Q -R -b 16 -e 0 -s 1 -o " + name +
+                                     ".raw " + name + ".ogg"))
+            GTEST_SKIP() << "sox, oggenc and oggdec are needed";
+        const std::vector<int16_t> decoded = codec_test::to_int16(codec_test::read_bytes(name + ".raw"));
+        const std::vector<int32_t> expected(decoded.begin(), decoded.end());
+        player_playback::Playback playback =
+            player_playback::play(vorbisplugin::get_plugin, name + ".ogg", c.rate, c.channels);
+        ASSERT_TRUE(playback.started);
+        ASSERT_EQ(expected.size(), static_cast<size_t>(c.frames * c.channels));
+        ASSERT_GE(playback.values.size(), expected.size());
+        expect_near(std::vector<int16_t>(playback.values.begin(), playback.values.begin() + static_cast<long>(expected.size())),
+                    expected);
+        EXPECT_TRUE(std::all_of(playback.values.begin() + static_cast<long>(expected.size()), playback.values.end(),
+                                [](int16_t v) { return v == 0; }));
+        for (const char* extension : {".wav", ".ogg", ".raw"})
+            std::remove((name + extension).c_str());
+    }
 }
 
 }  // namespace
