@@ -303,41 +303,24 @@ TEST(VorbisErrors, AStreamThatKeepsFailingEnds)
     vorbis()->close_song();
 }
 
-// Songs whose length is no whole number of milliseconds, mono and stereo,
-// made by sox and oggenc, play through the engine to the last sample oggdec
-// gives. The first two end a few frames past one of the engine's chunks
-// (4096 values), within their last millisecond.
+// Songs of lengths in broken milliseconds play through the engine to the
+// last sample oggdec gives.
 TEST(VorbisPlayer, SongsPlayToTheLastSampleOggdecGives)
 {
-    struct Case {
-        const char* name;
-        int rate, channels;
-        int frames;
-    };
-    const Case cases[] = {{"mono", 22050, 1, 7 * 4096 + 10}, {"stereo", 44100, 2, 36 * 2048 + 5},
-                          {"stereo_odd", 44100, 2, 75007}};
-    for (const Case& c : cases) {
+    for (const player_playback::TailCase& c : player_playback::kTailCases) {
         SCOPED_TRACE(c.name);
-        const std::string name = std::string("tail_") + c.name + "_" + std::to_string(getpid());
-        if (!codec_test::run_command("sox -r " + std::to_string(c.rate) + " -c " + std::to_string(c.channels) +
-                                     " -n -b 16 " + name + ".wav synth 2 sine 440 sine 660 gain -6 trim 0 " +
-                                     std::to_string(c.frames) + "s > /dev/null 2>&1 && oggenc -Q " + name +
-                                     ".wav -o " + name + ".ogg && oggdec -Q -R -b 16 -e 0 -s 1 -o " + name +
-                                     ".raw " + name + ".ogg"))
+        const player_playback::TailSong song = player_playback::play_tail_song(
+            vorbisplugin::get_plugin, c, "oggenc -Q BASE.wav -o BASE.ogg && oggdec -Q -R -b 16 -e 0 -s 1 -o BASE.raw BASE.ogg",
+            ".ogg");
+        if (!song.made)
             GTEST_SKIP() << "sox, oggenc and oggdec are needed";
-        const std::vector<int16_t> decoded = codec_test::to_int16(codec_test::read_bytes(name + ".raw"));
-        const std::vector<int32_t> expected(decoded.begin(), decoded.end());
-        player_playback::Playback playback =
-            player_playback::play(vorbisplugin::get_plugin, name + ".ogg", c.rate, c.channels);
-        ASSERT_TRUE(playback.started);
-        ASSERT_EQ(expected.size(), static_cast<size_t>(c.frames * c.channels));
-        ASSERT_GE(playback.values.size(), expected.size());
-        expect_near(std::vector<int16_t>(playback.values.begin(), playback.values.begin() + static_cast<long>(expected.size())),
-                    expected);
-        EXPECT_TRUE(std::all_of(playback.values.begin() + static_cast<long>(expected.size()), playback.values.end(),
-                                [](int16_t v) { return v == 0; }));
-        for (const char* extension : {".wav", ".ogg", ".raw"})
-            std::remove((name + extension).c_str());
+        const std::vector<int16_t>& played = song.playback.values;
+        ASSERT_TRUE(song.playback.started);
+        ASSERT_EQ(song.reference.size(), static_cast<size_t>(c.frames * c.channels));
+        ASSERT_GE(played.size(), song.reference.size());
+        expect_near(std::vector<int16_t>(played.begin(), played.begin() + static_cast<long>(song.reference.size())),
+                    std::vector<int32_t>(song.reference.begin(), song.reference.end()));
+        EXPECT_TRUE(player_playback::silent_from(played, song.reference.size()));
     }
 }
 

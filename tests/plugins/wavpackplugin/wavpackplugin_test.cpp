@@ -113,39 +113,23 @@ TEST(WavpackDamaged, DamagedFilesPlaySafely)
     codec_test::run_damaged_inputs(wavpack(), wv_fixture("bad"));
 }
 
-// Songs whose length is no whole number of milliseconds, mono and stereo,
-// made by sox and wavpack, play through the engine to the last sample of what
-// wvunpack unpacks. The first two end a few frames past one of the engine's
-// chunks (4096 values), within their last millisecond.
+// Songs of lengths in broken milliseconds play through the engine to the
+// last sample wvunpack gives, bit for bit.
 TEST(WavpackPlayer, SongsPlayToTheLastSampleWvunpackGives)
 {
-    struct Case {
-        const char* name;
-        int rate, channels;
-        int frames;
-    };
-    const Case cases[] = {{"mono", 22050, 1, 7 * 4096 + 10}, {"stereo", 44100, 2, 36 * 2048 + 5},
-                          {"stereo_odd", 44100, 2, 75007}};
-    for (const Case& c : cases) {
+    for (const player_playback::TailCase& c : player_playback::kTailCases) {
         SCOPED_TRACE(c.name);
-        const std::string name = std::string("tail_") + c.name + "_" + std::to_string(getpid());
-        if (!codec_test::run_command("sox -r " + std::to_string(c.rate) + " -c " + std::to_string(c.channels) +
-                                     " -n -b 16 " + name + ".wav synth 2 sine 440 sine 660 gain -6 trim 0 " +
-                                     std::to_string(c.frames) + "s > /dev/null 2>&1 && wavpack -q -y " + name +
-                                     ".wav -o " + name + ".wv > /dev/null 2>&1 && wvunpack -q -y --raw " + name +
-                                     ".wv -o " + name + ".raw > /dev/null 2>&1"))
+        const player_playback::TailSong song = player_playback::play_tail_song(
+            wavpackplugin::get_plugin, c, "wavpack -q -y BASE.wav -o BASE.wv && wvunpack -q -y --raw BASE.wv -o BASE.raw",
+            ".wv");
+        if (!song.made)
             GTEST_SKIP() << "sox, wavpack and wvunpack are needed";
-        const std::vector<int16_t> reference = codec_test::to_int16(codec_test::read_bytes(name + ".raw"));
-        player_playback::Playback playback =
-            player_playback::play(wavpackplugin::get_plugin, name + ".wv", c.rate, c.channels);
-        ASSERT_TRUE(playback.started);
-        ASSERT_EQ(reference.size(), static_cast<size_t>(c.frames * c.channels));
-        ASSERT_GE(playback.values.size(), reference.size());
-        EXPECT_TRUE(std::equal(reference.begin(), reference.end(), playback.values.begin()));
-        EXPECT_TRUE(std::all_of(playback.values.begin() + static_cast<long>(reference.size()), playback.values.end(),
-                                [](int16_t v) { return v == 0; }));
-        for (const char* extension : {".wav", ".wv", ".raw"})
-            std::remove((name + extension).c_str());
+        const std::vector<int16_t>& played = song.playback.values;
+        ASSERT_TRUE(song.playback.started);
+        ASSERT_EQ(song.reference.size(), static_cast<size_t>(c.frames * c.channels));
+        ASSERT_GE(played.size(), song.reference.size());
+        EXPECT_TRUE(std::equal(song.reference.begin(), song.reference.end(), played.begin()));
+        EXPECT_TRUE(player_playback::silent_from(played, song.reference.size()));
     }
 }
 
