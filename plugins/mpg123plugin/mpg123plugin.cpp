@@ -76,7 +76,8 @@ bool find_format(mpg123_handle* handle, long* rate, int* channels)
 off_t scanned_length(const char* path)
 {
     Decoder counter(mpg123_new(nullptr, nullptr));
-    if (!counter || mpg123_open(counter.get(), path) != MPG123_OK || mpg123_scan(counter.get()) != MPG123_OK)
+    if (!counter || mpg123_open(counter.get(), path) != MPG123_OK ||
+        mpg123_scan(counter.get()) != MPG123_OK)
         return -1;
     return mpg123_length(counter.get());
 }

@@ -48,9 +48,9 @@ TEST(Registry, S3mGoesToThePlugInThatPlaysIt)
 TEST(Registry, AdLibFormatsGoToTheFirstPlugInThatTakesThem)
 {
     const std::pair<const char*, const char*> cases[] = {
-        {"a.mus", "adplug"}, {"a.ims", "adplug"}, {"a.mdi", "adplug"}, {"a.got", "adplug"},
-        {"a.sop", "adplug"}, {"a.hsq", "adplug"}, {"a.sqx", "adplug"}, {"a.sdb", "adplug"},
-        {"a.agd", "adplug"}, {"a.ha2", "adplug"}, {"a.rac", "adplug"}, {"a.bmf", "adplug"},
+        {"a.mus", "adplug"}, {"a.ims", "adplug"}, {"a.mdi", "adplug"},   {"a.got", "adplug"},
+        {"a.sop", "adplug"}, {"a.hsq", "adplug"}, {"a.sqx", "adplug"},   {"a.sdb", "adplug"},
+        {"a.agd", "adplug"}, {"a.ha2", "adplug"}, {"a.rac", "adplug"},   {"a.bmf", "adplug"},
         {"a.vgm", "GME"},    {"a.vgz", "GME"},    {"a.mid", "Timidity"},
     };
     for (const auto& [name, expected] : cases) {

@@ -201,7 +201,8 @@ TEST(PlayerFactory, TableHasEveryExtensionTheLibraryPlays)
 {
     for (const CPlayerDesc* desc : CAdPlug::players)
         for (unsigned i = 0; const char* extension = desc->get_extension(i); i++) {
-            const bool game_music = std::string(extension) == ".vgm" || std::string(extension) == ".vgz";
+            const bool game_music =
+                std::string(extension) == ".vgm" || std::string(extension) == ".vgz";
             EXPECT_EQ(rows_taking(std::string("x") + extension).empty(), game_music) << extension;
         }
 }

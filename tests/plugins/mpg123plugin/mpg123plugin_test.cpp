@@ -122,7 +122,7 @@ TEST(Mpg123Plugin, LengthWithoutAnInfoFrameOrWithTags)
         const char* name;
         int rate, channels;
         const char* lame_options;
-        size_t ape_bytes;  // an APE tag of that size appended, when not 0
+        size_t ape_bytes; // an APE tag of that size appended, when not 0
     };
     const Case cases[] = {
         {"vbr_no_xing", 44100, 2, "-V 2 -t", 0},
@@ -133,8 +133,8 @@ TEST(Mpg123Plugin, LengthWithoutAnInfoFrameOrWithTags)
     };
     Plugin* p = Record();
     for (const Case& c : cases) {
-        const std::string mp3 = mp3_fixtures::MakeMp3(std::string("plugin_") + c.name, 10.3, c.rate, c.channels,
-                                                      c.lame_options);
+        const std::string mp3 = mp3_fixtures::MakeMp3(std::string("plugin_") + c.name, 10.3, c.rate,
+                                                      c.channels, c.lame_options);
         if (c.ape_bytes) {
             std::vector<uint8_t> bytes = mp3_fixtures::ReadFile(mp3);
             const std::vector<uint8_t> tag = ApeTag(c.ape_bytes);

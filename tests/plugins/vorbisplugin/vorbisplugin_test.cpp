@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
-#include <unistd.h>
 #include <string>
+#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -310,7 +310,8 @@ TEST(VorbisPlayer, SongsPlayToTheLastSampleOggdecGives)
     for (const player_playback::TailCase& c : player_playback::kTailCases) {
         SCOPED_TRACE(c.name);
         const player_playback::TailSong song = player_playback::play_tail_song(
-            vorbisplugin::get_plugin, c, "oggenc -Q BASE.wav -o BASE.ogg && oggdec -Q -R -b 16 -e 0 -s 1 -o BASE.raw BASE.ogg",
+            vorbisplugin::get_plugin, c,
+            "oggenc -Q BASE.wav -o BASE.ogg && oggdec -Q -R -b 16 -e 0 -s 1 -o BASE.raw BASE.ogg",
             ".ogg");
         if (!song.made)
             GTEST_SKIP() << "sox, oggenc and oggdec are needed";
@@ -318,7 +319,8 @@ TEST(VorbisPlayer, SongsPlayToTheLastSampleOggdecGives)
         ASSERT_TRUE(song.playback.started);
         ASSERT_EQ(song.reference.size(), static_cast<size_t>(c.frames * c.channels));
         ASSERT_GE(played.size(), song.reference.size());
-        expect_near(std::vector<int16_t>(played.begin(), played.begin() + static_cast<long>(song.reference.size())),
+        expect_near(std::vector<int16_t>(played.begin(),
+                                         played.begin() + static_cast<long>(song.reference.size())),
                     std::vector<int32_t>(song.reference.begin(), song.reference.end()));
         EXPECT_TRUE(player_playback::silent_from(played, song.reference.size()));
     }

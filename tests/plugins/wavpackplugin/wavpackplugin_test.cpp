@@ -120,8 +120,8 @@ TEST(WavpackPlayer, SongsPlayToTheLastSampleWvunpackGives)
     for (const player_playback::TailCase& c : player_playback::kTailCases) {
         SCOPED_TRACE(c.name);
         const player_playback::TailSong song = player_playback::play_tail_song(
-            wavpackplugin::get_plugin, c, "wavpack -q -y BASE.wav -o BASE.wv && wvunpack -q -y --raw BASE.wv -o BASE.raw",
-            ".wv");
+            wavpackplugin::get_plugin, c,
+            "wavpack -q -y BASE.wav -o BASE.wv && wvunpack -q -y --raw BASE.wv -o BASE.raw", ".wv");
         if (!song.made)
             GTEST_SKIP() << "sox, wavpack and wvunpack are needed";
         const std::vector<int16_t>& played = song.playback.values;
