@@ -28,8 +28,10 @@ const Signature kSignatures[] = {
     {"CBMF", 0, ".bam"},        {"ObsM", 0, ".sng"},       {"Ceres \x13 MSCplay ", 0, ".msc"},
     {"SCRM", 0x2C, ".s3m"},
 };
-const char* const kUnsigned[] = {".imf", ".m", ".jbm", ".dmo", ".d00", ".hsc", ".rad", ".rol",
-                                 ".ksm", ".lds", ".xsm", ".adl", ".rix", ".sat", ".xad", ".dtm"};
+const char* const kUnsigned[] = {".imf", ".m",   ".jbm", ".dmo", ".d00", ".hsc", ".rad",
+                                 ".rol", ".ksm", ".lds", ".xsm", ".adl", ".rix", ".sat",
+                                 ".xad", ".dtm", ".mus", ".ims", ".mdi", ".got", ".sop",
+                                 ".hsq", ".sqx", ".agd", ".bmf"};
 
 const char* extension_for(const uint8_t* data, size_t size)
 {

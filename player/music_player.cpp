@@ -41,9 +41,11 @@ int64_t end_position_for(int length_ms, int frequency, int channels)
 {
     if (length_ms <= 0)
         return kNoEndPosition;
+    // A length in whole milliseconds is cut: the song's last sample may lie
+    // anywhere in the millisecond after it, so the song may play to its end.
     // Truncated once, at the end: truncating length x channels / 1000 first
     // ended a stereo song at the half second below its length, mono at the second.
-    return static_cast<int64_t>(frequency) * length_ms * channels / 1000;
+    return static_cast<int64_t>(frequency) * (int64_t{length_ms} + 1) * channels / 1000;
 }
 
 int seek_step_ms(int length_ms)

@@ -132,8 +132,10 @@ void apply_soft_volume(int16_t* samples, int count, int volume);
 void apply_mixer_gain(int16_t* samples, int count, int gain);
 // Hardware mixer level 0..100 for a volume step 0..50.
 int hardware_volume_level(int volume);
-// Position (16-bit values) at which a song of length_ms > 0 ends;
-// kNoEndPosition for any other length.
+// Position (16-bit values) at which a song of length_ms > 0 ends: the end
+// of the millisecond after the length, where a song whose length was cut to
+// whole milliseconds has its last sample at the latest. kNoEndPosition for
+// any other length.
 constexpr int64_t kNoEndPosition = 2147483646;
 int64_t end_position_for(int length_ms, int frequency, int channels);
 // The seek step in ms that FF and REW use for a song of length_ms.

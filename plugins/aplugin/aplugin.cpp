@@ -24,10 +24,11 @@ constexpr int kClockMhz = 372;
 constexpr unsigned long kLongestScanMs = 600000;  // where the library's length scan stops
 
 const char* const kExtensions[] = {
-    ".MID", ".MIDI", ".A2M", ".ADL", ".AMD", ".BAM", ".CFF", ".CMF", ".D00", ".DFM",
-    ".DMO", ".DRO",  ".DTM", ".HSC", ".HSP", ".JBM", ".IMF", ".KSM", ".LAA", ".LDS",
-    ".M",   ".MAD",  ".MKJ", ".MSC", ".MTK", ".RAD", ".RAW", ".RIX", ".ROL", ".S3M",
-    ".SA2", ".SAT",  ".SCI", ".SNG", ".WLF", ".XAD", ".XMS", ".XSM"};
+    ".MID", ".MIDI", ".A2M", ".ADL", ".AGD", ".AMD", ".BAM", ".BMF", ".CFF", ".CMF",
+    ".D00", ".DFM",  ".DMO", ".DRO", ".DTM", ".GOT", ".HA2", ".HSC", ".HSP", ".HSQ",
+    ".IMS", ".JBM",  ".IMF", ".KSM", ".LAA", ".LDS", ".M",   ".MAD", ".MDI", ".MKJ",
+    ".MSC", ".MTK",  ".MUS", ".RAC", ".RAD", ".RAW", ".RIX", ".ROL", ".S3M", ".SA2",
+    ".SAT", ".SCI",  ".SDB", ".SNG", ".SOP", ".SQX", ".WLF", ".XAD", ".XMS", ".XSM"};
 
 Plugin plugin;
 std::string info_keys[kInfoRows];

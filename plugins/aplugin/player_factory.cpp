@@ -25,6 +25,8 @@ inline int stricmp(const char* a, const char* b)
 #include <adplug/dtm.h>
 #include <adplug/flash.h>
 #include <adplug/fmc.h>
+#include <adplug/got.h>
+#include <adplug/herad.h>
 #include <adplug/hsc.h>
 #include <adplug/hsp.h>
 #include <adplug/hybrid.h>
@@ -34,10 +36,12 @@ inline int stricmp(const char* a, const char* b)
 #include <adplug/ksm.h>
 #include <adplug/lds.h>
 #include <adplug/mad.h>
+#include <adplug/mdi.h>
 #include <adplug/mid.h>
 #include <adplug/mkj.h>
 #include <adplug/msc.h>
 #include <adplug/mtk.h>
+#include <adplug/mus.h>
 #include <adplug/psi.h>
 #include <adplug/rad2.h>
 #include <adplug/rat.h>
@@ -47,6 +51,7 @@ inline int stricmp(const char* a, const char* b)
 #include <adplug/s3m.h>
 #include <adplug/sa2.h>
 #include <adplug/sng.h>
+#include <adplug/sop.h>
 #include <adplug/u6m.h>
 #include <adplug/xsm.h>
 
@@ -59,6 +64,8 @@ namespace aplugin {
 // order: RAD files (versions 1 and 2) to Crad2Player, version 2 DRO files to
 // Cdro2Player after CdroPlayer, and CMF files to CcmfPlayer, then to the Macs
 // Opera player whose files share the extension (CmidPlayer takes no CMF).
+// Its VGM player is left out: the game-music plug-in, tried first, takes
+// .vgm and .vgz.
 const PlayerRow kPlayerTable[] = {
     {ChscPlayer::factory, "HSC-Tracker", ".hsc\0"},
     {CsngPlayer::factory, "SNGPlay", ".sng\0"},
@@ -73,6 +80,8 @@ const PlayerRow kPlayerTable[] = {
     {ChspLoader::factory, "HSC Packed", ".hsp\0"},
     {CksmPlayer::factory, "Ken Silverman Music", ".ksm\0"},
     {CmadLoader::factory, "Mlat Adlib Tracker", ".mad\0"},
+    {CmusPlayer::factory, "AdLib MIDI/IMS Format", ".mus\0.ims\0"},
+    {CmdiPlayer::factory, "AdLib MIDIPlay File", ".mdi\0"},
     {CmidPlayer::factory, "MIDI", ".mid\0.sci\0.laa\0"},
     {CmkjPlayer::factory, "MKJamz", ".mkj\0"},
     {CcffLoader::factory, "Boomtracker", ".cff\0"},
@@ -82,9 +91,9 @@ const PlayerRow kPlayerTable[] = {
     {CfmcLoader::factory, "Faust Music Creator", ".sng\0"},
     {CmtkLoader::factory, "MPU-401 Trakker", ".mtk\0"},
     {Crad2Player::factory, "Reality ADlib Tracker", ".rad\0"},
-    {CrawPlayer::factory, "RdosPlay RAW", ".raw\0"},
+    {CrawPlayer::factory, "RdosPlay RAW", ".rac\0.raw\0"},
     {Csa2Loader::factory, "Surprise! Adlib Tracker", ".sat\0.sa2\0"},
-    {CxadbmfPlayer::factory, "xad: BMF Adlib Tracker", ".xad\0"},
+    {CxadbmfPlayer::factory, "xad: BMF Adlib Tracker", ".xad\0.bmf\0"},
     {CxadflashPlayer::factory, "xad: Flash", ".xad\0"},
     {CxadhybridPlayer::factory, "xad: Hybrid", ".xad\0"},
     {CxadhypPlayer::factory, "xad: Hypnosis", ".xad\0"},
@@ -100,7 +109,10 @@ const PlayerRow kPlayerTable[] = {
     {CrixPlayer::factory, "Softstar RIX OPL Music", ".rix\0"},
     {CadlPlayer::factory, "Westwood ADL", ".adl\0"},
     {CjbmPlayer::factory, "JBM Adlib Music", ".jbm\0"},
+    {CgotPlayer::factory, "God of Thunder Music", ".got\0"},
     {CcmfmacsoperaPlayer::factory, "SoundFX Macs Opera CMF", ".cmf\0"},
+    {CsopPlayer::factory, "Note Sequencer by sopepos", ".sop\0"},
+    {CheradPlayer::factory, "Herbulot AdLib System", ".hsq\0.sqx\0.sdb\0.agd\0.ha2\0"},
     {nullptr, nullptr, nullptr},
 };
 

@@ -308,9 +308,11 @@ int fill_buffer_mp4(uint8_t* buf, int bytes)
             NeAACDecFrameInfo frame;
             void* samples = NeAACDecDecode(decoder, &frame, sample, size);
             free(sample);
+            // The container frames each sample: a damaged one is passed over.
             if (frame.error != 0) {
-                fprintf(stderr, "faadplugin:fill_buffer - Error: %s\n", NeAACDecGetErrorMessage(frame.error));
-                return end_mp4(written);
+                fprintf(stderr, "faadplugin:fill_buffer - Error: %s, skipping sample %d\n",
+                        NeAACDecGetErrorMessage(frame.error), sample_index - 1);
+                continue;
             }
             if (samples && frame.samples > 0) {
                 block = static_cast<const unsigned char*>(samples);

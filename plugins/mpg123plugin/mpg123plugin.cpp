@@ -68,6 +68,20 @@ bool find_format(mpg123_handle* handle, long* rate, int* channels)
     }
 }
 
+// The samples of the file, counted frame by frame. Without a Xing or Info
+// frame the library only guesses the length from the file size (tags
+// included) and the first frame's bitrate: a VBR file comes out far off. The
+// count runs on a handle of its own: a scan of the playing one would change
+// its decoding of a file cut short (it drops the gapless trim there).
+off_t scanned_length(const char* path)
+{
+    Decoder counter(mpg123_new(nullptr, nullptr));
+    if (!counter || mpg123_open(counter.get(), path) != MPG123_OK ||
+        mpg123_scan(counter.get()) != MPG123_OK)
+        return -1;
+    return mpg123_length(counter.get());
+}
+
 const char* format_label(const char* path)
 {
     if (has_extension(path, ".mp3"))
@@ -126,7 +140,7 @@ int init_file(const char* path)
     plugin.frequency = static_cast<int>(rate);
     plugin.channels = channels;
     // Unknown (-1) or empty: no length, the song ends with the stream.
-    const off_t samples = mpg123_length(decoder.get());
+    const off_t samples = scanned_length(path);
     plugin.length = samples > 0 ? samples_to_ms(samples, plugin.frequency) : 0;
     song_open = true;
     return 0;

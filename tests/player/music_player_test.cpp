@@ -31,16 +31,19 @@ TEST(EngineTables, EndPosition)
         int64_t expected;
     };
     const Case cases[] = {
-        {1000, 8192, 1, 8192},
-        {1500, 44100, 2, 44100 * 3},
-        {999, 44100, 2, 88111},     // floor(44100 * 999 * 2 / 1000)
-        {100, 44100, 2, 8820},
-        {61900, 44100, 1, 2729790},
+        {1000, 8192, 1, 8200},    // floor(8192 * 1001 / 1000)
+        {1500, 44100, 2, 132388}, // floor(44100 * 1501 * 2 / 1000)
+        {999, 44100, 2, 88200},
+        {100, 44100, 2, 8908},
+        {61900, 44100, 1, 2729834},
+        // 28682 frames at 22050 Hz are 1300.77 ms: the song has its last
+        // sample in the millisecond after 1300.
+        {1300, 22050, 1, 28687},
         {0, 44100, 2, kNoEndPosition},
         {-5, 44100, 2, kNoEndPosition},
         // Seven hours of stereo no longer wraps around.
-        {7 * 3600 * 1000, 44100, 2, int64_t{44100} * 7 * 3600 * 2},
-        {INT_MAX, 48000, 2, int64_t{48000} * INT_MAX * 2 / 1000},
+        {7 * 3600 * 1000, 44100, 2, int64_t{44100} * (7 * 3600 * 1000 + 1) * 2 / 1000},
+        {INT_MAX, 48000, 2, int64_t{48000} * (int64_t{INT_MAX} + 1) * 2 / 1000},
     };
     for (const Case& c : cases)
         EXPECT_EQ(end_position_for(c.length, c.frequency, c.channels), c.expected) << c.length;

@@ -4,8 +4,13 @@
 
 #include <SDL/SDL.h>
 
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -57,6 +62,65 @@ inline bool plays_prefix_of(const std::vector<int16_t>& played, const std::vecto
             return false;
     for (size_t i = common; i < played.size(); ++i)
         if (played[i] != 0)
+            return false;
+    return true;
+}
+
+// Songs whose length is no whole number of milliseconds, mono and stereo.
+// The first two end a few frames past one of the engine's chunks (4096
+// values), within their last millisecond.
+struct TailCase {
+    const char* name;
+    int rate, channels;
+    int frames;
+};
+inline constexpr TailCase kTailCases[] = {{"mono", 22050, 1, 7 * 4096 + 10},
+                                          {"stereo", 44100, 2, 36 * 2048 + 5},
+                                          {"stereo_odd", 44100, 2, 75007}};
+
+// A tail case made and played: what the reference tool decodes, what the
+// engine played.
+struct TailSong {
+    bool made = false;
+    std::vector<int16_t> reference;
+    Playback playback;
+};
+
+// Makes BASE.wav of two sines with sox, runs `tools` (a shell line in which
+// BASE stands for the files' base name) to make BASE.`extension` from it and
+// BASE.raw, the reference tool's 16-bit decode of that, and plays the song
+// through the engine. The files are removed again.
+inline TailSong play_tail_song(PluginRegistration registration, const TailCase& c,
+                               const std::string& tools, const std::string& extension)
+{
+    const std::string base = std::string("tail_") + c.name + "_" + std::to_string(getpid());
+    std::string line = tools;
+    for (size_t at; (at = line.find("BASE")) != std::string::npos;)
+        line.replace(at, 4, base);
+    const std::string sox =
+        "sox -r " + std::to_string(c.rate) + " -c " + std::to_string(c.channels) + " -n -b 16 " +
+        base + ".wav synth 2 sine 440 sine 660 gain -6 trim 0 " + std::to_string(c.frames) + "s";
+    TailSong song;
+    song.made = std::system(("(" + sox + " && " + line + ") > /dev/null 2>&1").c_str()) == 0;
+    if (song.made) {
+        std::ifstream in(base + ".raw", std::ios::binary);
+        const std::vector<char> bytes((std::istreambuf_iterator<char>(in)),
+                                      std::istreambuf_iterator<char>());
+        song.reference.resize(bytes.size() / 2);
+        if (!song.reference.empty())
+            memcpy(song.reference.data(), bytes.data(), song.reference.size() * 2);
+        song.playback = play(registration, base + extension, c.rate, c.channels);
+    }
+    for (const std::string& file : {base + ".wav", base + extension, base + ".raw"})
+        std::remove(file.c_str());
+    return song;
+}
+
+// True when the values from `from` on are silence.
+inline bool silent_from(const std::vector<int16_t>& values, size_t from)
+{
+    for (size_t i = from; i < values.size(); ++i)
+        if (values[i] != 0)
             return false;
     return true;
 }

@@ -1,10 +1,13 @@
 #!/usr/bin/env python3
-"""Writes small OPL2 register captures: IMF, RdosPlay RAW and DOSBox DRO
-(versions 1 and 2), and a Creative Music File, written from the formats'
+"""Writes small OPL2 register captures: IMF, RdosPlay RAW (also named .rac),
+DOSBox DRO (versions 1 and 2) and God of Thunder music, and three MIDI-like
+songs: a Creative Music File, an AdLib MIDIPlay file (.mdi) and an AdLib
+MIDI file (.mus) with its timbre bank (.snd), written from the formats'
 public descriptions.
 
 Each plays the same eight notes of 250 ms on one FM voice, 2 s in all (the
-CMF as MIDI notes on its one instrument).
+MIDI-like songs as MIDI notes on one instrument; the .mdi on the player's
+default one).
 fast.raw ticks at the RAW timer's highest rate (divisor 1), 1193180 times a
 second, for 1 s.
   usage: make_adlib_fixtures.py <output-folder>
@@ -16,6 +19,7 @@ import sys
 NOTE_MS = 250
 # F-numbers in block 4 of C, D, E, G, A and C one octave up.
 MELODY = [345, 387, 435, 517, 580, 517, 435, 690]
+KEYS = [60, 62, 64, 67, 69, 67, 64, 72]  # the same notes as MIDI keys
 VOICE = [(0x01, 0x20), (0x20, 0x01), (0x23, 0x01), (0x40, 0x10), (0x43, 0x00),
          (0x60, 0xF0), (0x63, 0xF0), (0x80, 0x77), (0x83, 0x77), (0xC0, 0x00)]
 
@@ -107,7 +111,7 @@ def write_cmf(path):
     instrument = bytes([voice[0x20], voice[0x23], voice[0x40], voice[0x43], voice[0x60],
                         voice[0x63], voice[0x80], voice[0x83], 0, 0, voice[0xC0]]) + bytes(5)
     music = bytearray(vlq(0) + bytes([0xC0, 0]))
-    for key in [60, 62, 64, 67, 69, 67, 64, 72]:
+    for key in KEYS:
         music += vlq(0) + bytes([0x90, key, 0x7F])
         music += vlq(note_ticks) + bytes([0x90, key, 0])
     music += vlq(0) + b"\xff\x2f\x00"
@@ -120,6 +124,63 @@ def write_cmf(path):
                                    ticks_per_second, *text_offsets)
     header += bytes([1] + [0] * 15) + struct.pack("<HH", 1, 120)
     write(path, header + b"".join(texts) + instrument + music)
+
+
+def write_got(path):
+    """A word 1, then (ticks to wait before, register, value) at 120 ticks a
+    second, ended by four zero bytes."""
+    data = bytearray(struct.pack("<H", 1))
+    for writes, ms in events():
+        for n, (reg, value) in enumerate(writes):
+            data += bytes([ms * 120 // 1000 if n == len(writes) - 1 else 0, reg, value])
+    write(path, data + bytes(4))
+
+
+def midi_notes(note_ticks):
+    """The eight notes on channel 0 as (ticks before, event) pairs; a note-off
+    follows each."""
+    pairs = []
+    for key in KEYS:
+        pairs.append((0, bytes([0x90, key, 0x7F])))
+        pairs.append((note_ticks, bytes([0x80, key, 0])))
+    return pairs
+
+
+def write_mdi(path):
+    """A standard MIDI file of format 0 with one track, 96 ticks a beat at
+    120 beats a minute (192 ticks a second)."""
+    track = bytearray(vlq(0) + b"\xff\x51\x03" + (500000).to_bytes(3, "big"))
+    for delta, event in midi_notes(NOTE_MS * 192 // 1000):
+        track += vlq(delta) + event
+    track += vlq(0) + b"\xff\x2f\x00"
+    header = b"MThd" + struct.pack(">IHHH", 6, 0, 1, 96)
+    write(path, header + b"MTrk" + struct.pack(">I", len(track)) + track)
+
+
+def write_mus(path, bank_path):
+    """A 70-byte header (version 1.0, the name, ticks a beat, the data size,
+    the tempo in beats a minute), then events each after a byte of ticks to
+    wait, ended by 0xFC: 4 ticks a beat at 120 beats a minute, 8 a second.
+    The bank: a version, the count and the offset of the timbres, their
+    9-byte names, then 28 words a timbre (13 parameters of each operator:
+    KSL, multiple, feedback, attack, sustain level, sustaining, decay,
+    release, output level, tremolo, vibrato, KSR, connection; then the two
+    wave selects)."""
+    tick_beat, tempo = 4, 120
+    note_ticks = NOTE_MS * tick_beat * tempo // 60 // 1000
+    events_data = bytearray(b"\x00\xc0\x00")
+    for delta, event in midi_notes(note_ticks):
+        events_data += bytes([delta]) + event
+    events_data += b"\x00\xfc"
+    header = struct.pack("<BBI", 1, 0, 0) + b"Eight notes".ljust(30, b"\0")
+    header += struct.pack("<BBIII", tick_beat, 4, len(KEYS) * note_ticks, len(events_data), 2 * len(KEYS) + 1)
+    header += bytes(8) + struct.pack("<BBH", 0, 1, tempo) + bytes(8)
+    write(path, header + events_data)
+    modulator = [0, 1, 0, 15, 7, 1, 0, 7, 16, 0, 0, 0, 0]
+    carrier = [0, 1, 0, 15, 7, 1, 0, 7, 0, 0, 0, 0, 0]
+    names = b"voice".ljust(9, b"\0")
+    bank = struct.pack("<BBHH", 1, 0, 1, 6 + len(names)) + names
+    write(bank_path, bank + struct.pack("<28H", *(modulator + carrier + [0, 0])))
 
 
 def write(path, data):
@@ -137,6 +198,10 @@ def main():
     write_dro_v1(os.path.join(folder, "tune.dro"))
     write_dro_v2(os.path.join(folder, "tune2.dro"))
     write_cmf(os.path.join(folder, "tune.cmf"))
+    write_raw(os.path.join(folder, "tune.rac"), 14915, 20)
+    write_got(os.path.join(folder, "tune.got"))
+    write_mdi(os.path.join(folder, "tune.mdi"))
+    write_mus(os.path.join(folder, "tune.mus"), os.path.join(folder, "tune.snd"))
 
 
 if __name__ == "__main__":

@@ -41,3 +41,8 @@ encode "$pcm/mono16_22k.s16" s16le 22050 1 "$aac/date_only.mp4" "${aac_opts[@]}"
 cp "$aac/mono.aac" "$aac/mono_tagged.aac"
 python3 "$here/prepend_id3v2.py" "$aac/mono_tagged.aac" TRCK=3 TIT2=Song TALB=Disc TPE1=Band
 python3 "$here/adts_to_adif.py" "$aac/stereo.aac" "$aac/adif.aac" 48000
+# An MP4 whose middle sample is damaged (the decoder reports it), and the
+# whole file. Without noise substitution, whose random state runs on across
+# frames, every frame after the one the loss touches decodes as in the whole.
+encode "$pcm/stereo16_44k.s16" s16le 44100 2 "$aac/no_pns.m4a" "${aac_opts[@]}" -aac_pns 0
+python3 "$here/damage_mp4_sample.py" "$aac/no_pns.m4a" "$aac/damaged_sample.m4a"

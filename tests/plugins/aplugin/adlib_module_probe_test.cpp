@@ -4,8 +4,10 @@
 
 #include <chrono>
 #include <string>
+#include <utility>
 
 #include "player/music_player.h"
+#include "player/plugin_registry.h"
 #include "plugins/aplugin/aplugin.h"
 #include "plugins/modplugin/modplugin.h"
 #include "tests/player/engine_fixture.h"
@@ -38,6 +40,42 @@ TEST(Registry, S3mGoesToThePlugInThatPlaysIt)
         ASSERT_EQ(status.info_count, 2);
         EXPECT_EQ(status.info_keys[1], "Format");
         EXPECT_EQ(status.info_values[1], c.format);
+    }
+}
+
+// The AdLib formats that no plug-in before adplug takes are asked of adplug
+// first; VGM stays with the game-music plug-in, which comes before it.
+TEST(Registry, AdLibFormatsGoToTheFirstPlugInThatTakesThem)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"a.mus", "adplug"}, {"a.ims", "adplug"}, {"a.mdi", "adplug"},   {"a.got", "adplug"},
+        {"a.sop", "adplug"}, {"a.hsq", "adplug"}, {"a.sqx", "adplug"},   {"a.sdb", "adplug"},
+        {"a.agd", "adplug"}, {"a.ha2", "adplug"}, {"a.rac", "adplug"},   {"a.bmf", "adplug"},
+        {"a.vgm", "GME"},    {"a.vgz", "GME"},    {"a.mid", "Timidity"},
+    };
+    for (const auto& [name, expected] : cases) {
+        const char* first = nullptr;
+        for (PluginRegistration registration : default_plugin_registrations()) {
+            Plugin* plugin = registration();
+            if (plugin && plugin->can_handle(name)) {
+                first = plugin->name;
+                break;
+            }
+        }
+        ASSERT_NE(first, nullptr) << name;
+        EXPECT_STREQ(first, expected) << name;
+    }
+}
+
+// Songs of each added format play through the whole registry in adplug.
+TEST(Registry, AddedAdLibFormatsPlayInAdplug)
+{
+    MusicPlayer player(false);
+    for (const char* file : {"tune.mus", "tune.mdi", "tune.got", "tune.rac"}) {
+        SCOPED_TRACE(file);
+        ASSERT_TRUE(player.PlaySong((kCaptures + file).c_str(), nullptr, -1, -1, -1));
+        EXPECT_EQ(player.Status().plugin_name, "adplug");
+        EXPECT_NEAR(player.Status().length, 2000, 20);
     }
 }
 

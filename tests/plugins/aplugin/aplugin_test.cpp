@@ -113,13 +113,16 @@ TEST_F(APlugin, RecordAndNames)
     EXPECT_EQ(plugin->frequency, 44100);
     EXPECT_EQ(plugin->channels, 1);
     EXPECT_EQ(plugin->init_data, nullptr);
-    for (const char* name : {"a.mid", "a.MIDI", "a.a2m", "a.adl", "a.amd", "a.bam", "a.cff", "a.cmf",
-                             "a.d00", "a.dfm", "a.dmo", "a.dro", "a.dtm", "a.hsc", "a.hsp", "a.jbm",
-                             "a.imf", "a.ksm", "a.laa", "a.lds", "a.m", "a.mad", "a.mkj", "a.msc",
-                             "a.mtk", "a.rad", "a.raw", "a.rix", "a.rol", "a.s3m", "a.sa2", "a.sat",
-                             "a.sci", "a.sng", "a.wlf", "a.xad", "a.xms", "dir/A.Xsm"})
+    for (const char* name :
+         {"a.mid", "a.MIDI",    "a.a2m", "a.adl", "a.amd", "a.bam", "a.cff", "a.cmf", "a.d00",
+          "a.dfm", "a.dmo",     "a.dro", "a.dtm", "a.hsc", "a.hsp", "a.jbm", "a.imf", "a.ksm",
+          "a.laa", "a.lds",     "a.m",   "a.mad", "a.mkj", "a.msc", "a.mtk", "a.rad", "a.raw",
+          "a.rix", "a.rol",     "a.s3m", "a.sa2", "a.sat", "a.sci", "a.sng", "a.wlf", "a.xad",
+          "a.xms", "dir/A.Xsm", "a.mus", "a.IMS", "a.mdi", "a.got", "a.sop", "a.hsq", "a.sqx",
+          "a.sdb", "a.agd",     "a.ha2", "a.rac", "a.bmf"})
         EXPECT_TRUE(plugin->can_handle(name)) << name;
-    for (const char* name : {"a.adlib", "a.mod", "a.xm", "imf", "dir.imf/a", ""})
+    for (const char* name :
+         {"a.adlib", "a.mod", "a.xm", "a.vgm", "a.vgz", "a.snd", "imf", "dir.imf/a", ""})
         EXPECT_FALSE(plugin->can_handle(name)) << name;
 }
 
@@ -173,6 +176,8 @@ TEST_F(APlugin, RendersWhatAdplayRenders)
     const fs::path folder = fs::path(VELMORA_BUILD_DIR) / "aplugin_test";
     fs::create_directories(folder);
     for (const std::string& path : files_in(kFixtures)) {
+        if (fs::path(path).extension() == ".snd")
+            continue; // the timbre bank of tune.mus
         SCOPED_TRACE(path);
         const std::string wav = (folder / (fs::path(path).filename().string() + ".wav")).string();
         ASSERT_TRUE(run_command("adplay -e satoh -O disk -d '" + wav + "' --mono --16bit -f 44100 -o -q '" +

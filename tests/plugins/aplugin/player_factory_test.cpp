@@ -12,17 +12,23 @@
 #include <adplug/dro2.h>
 #include <adplug/flash.h>
 #include <adplug/fmc.h>
+#include <adplug/got.h>
+#include <adplug/herad.h>
 #include <adplug/hybrid.h>
 #include <adplug/hyp.h>
 #include <adplug/imf.h>
+#include <adplug/mdi.h>
 #include <adplug/mid.h>
+#include <adplug/mus.h>
 #include <adplug/players.h>
 #include <adplug/psi.h>
 #include <adplug/rad2.h>
 #include <adplug/rat.h>
+#include <adplug/raw.h>
 #include <adplug/s3m.h>
 #include <adplug/silentopl.h>
 #include <adplug/sng.h>
+#include <adplug/sop.h>
 #include <adplug/u6m.h>
 
 #include <string>
@@ -136,7 +142,7 @@ TEST(PlayerFactory, TableOrder)
     int rows = 0;
     for (const PlayerRow* row = aplugin::kPlayerTable; row->factory; row++)
         rows++;
-    EXPECT_EQ(rows, 41);
+    EXPECT_EQ(rows, 46);
     const struct {
         const char* file;
         std::vector<Factory> factories;
@@ -158,6 +164,16 @@ TEST(PlayerFactory, TableOrder)
         {"x.s3m", {Cs3mPlayer::factory}},
         {"x.a2m", {Ca2mLoader::factory}},
         {"x.mod", {}},
+        {"x.mus", {CmusPlayer::factory}},
+        {"x.ims", {CmusPlayer::factory}},
+        {"x.mdi", {CmdiPlayer::factory}},
+        {"x.got", {CgotPlayer::factory}},
+        {"x.sop", {CsopPlayer::factory}},
+        {"x.HSQ", {CheradPlayer::factory}},
+        {"x.ha2", {CheradPlayer::factory}},
+        {"x.rac", {CrawPlayer::factory}},
+        {"x.bmf", {CxadbmfPlayer::factory}},
+        {"x.vgm", {}},
     };
     for (const auto& c : cases)
         EXPECT_EQ(rows_taking(c.file), c.factories) << c.file;
@@ -177,6 +193,18 @@ TEST(PlayerFactory, EachExtensionGoesToThePlayersTheLibraryTriesOnIt)
             EXPECT_EQ(rows_taking(std::string("x") + extension), library) << extension;
         }
     }
+}
+
+// Every extension of the library's list is in the table but those of its VGM
+// player: the game-music plug-in, tried before this one, takes .vgm and .vgz.
+TEST(PlayerFactory, TableHasEveryExtensionTheLibraryPlays)
+{
+    for (const CPlayerDesc* desc : CAdPlug::players)
+        for (unsigned i = 0; const char* extension = desc->get_extension(i); i++) {
+            const bool game_music =
+                std::string(extension) == ".vgm" || std::string(extension) == ".vgz";
+            EXPECT_EQ(rows_taking(std::string("x") + extension).empty(), game_music) << extension;
+        }
 }
 
 }  // namespace

@@ -334,6 +334,44 @@ INSTANTIATE_TEST_SUITE_P(Middle, AacDamaged,
                                            Damage{"payload", 20, 20, true}),
                          [](const ::testing::TestParamInfo<Damage>& info) { return std::string(info.param.name); });
 
+// What ffmpeg decodes of the file, as 16-bit stereo.
+std::vector<int16_t> ffmpeg_reference(const std::string& path)
+{
+    const std::string out = "ffmpeg_" + std::to_string(getpid()) + ".raw";
+    EXPECT_TRUE(run_command("ffmpeg -v quiet -y -i '" + path + "' -f s16le -ac 2 " + out));
+    std::vector<int16_t> values = codec_test::to_int16(read_bytes(out));
+    std::remove(out.c_str());
+    return values;
+}
+
+// The middle sample of no_pns.m4a has its first bytes inverted: the song goes on after it, as
+// ffmpeg does, and the faad tool stops there. Past the frame whose overlap
+// the loss touches, the samples are the whole file's.
+TEST(AacSong, DamagedMp4SampleIsSkipped)
+{
+    if (!have_faad() || !run_command("command -v ffmpeg > /dev/null 2>&1"))
+        GTEST_SKIP() << "the faad and ffmpeg tools are needed";
+    const std::string path = aac_fixture("damaged_sample.m4a");
+    ASSERT_EQ(faad()->init_file(path.c_str()), 1);
+    testing::internal::CaptureStderr();
+    std::vector<int16_t> played = codec_test::play_all(faad());
+    std::string log = testing::internal::GetCapturedStderr();
+    faad()->close_song();
+    EXPECT_NE(log.find("faadplugin:fill_buffer - Error: "), std::string::npos) << log;
+
+    const size_t frame_values = 1024 * 2;
+    std::vector<int16_t> before = faad_reference(path);
+    std::vector<int16_t> whole = faad_reference(aac_fixture("no_pns.m4a"));
+    ASSERT_EQ(played.size(), ffmpeg_reference(path).size());
+    ASSERT_EQ(played.size(), whole.size() - frame_values);
+    std::vector<int16_t> head(played.begin(), played.begin() + before.size());
+    EXPECT_LE(max_step(head, before), 1);
+    const size_t after = before.size() + frame_values;
+    std::vector<int16_t> tail(played.begin() + after, played.end());
+    std::vector<int16_t> whole_tail(whole.begin() + after + frame_values, whole.end());
+    EXPECT_LE(max_step(tail, whole_tail), 1);
+}
+
 TEST(AacPlayer, RawAndMp4PlayThroughTheEngine)
 {
     if (!have_faad())

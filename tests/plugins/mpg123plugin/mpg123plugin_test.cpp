@@ -91,6 +91,65 @@ TEST(Mpg123Plugin, LengthWithinOneFrameOfTheReference)
     }
 }
 
+// An APE tag (version 2, header and footer) of one item of `value_bytes`.
+std::vector<uint8_t> ApeTag(size_t value_bytes)
+{
+    std::vector<uint8_t> item = {0, 0, 0, 0, 0, 0, 0, 0, 'C', 'o', 'v', 'e', 'r', 0};
+    for (int i = 0; i < 4; ++i)
+        item[i] = static_cast<uint8_t>(value_bytes >> (8 * i));
+    item.resize(item.size() + value_bytes, 0x55);
+    const uint32_t size = static_cast<uint32_t>(item.size() + 32);
+    auto frame = [size](uint32_t flags) {
+        std::vector<uint8_t> bytes = {'A', 'P', 'E', 'T', 'A', 'G', 'E', 'X'};
+        for (uint32_t word : {2000u, size, 1u, flags})
+            for (int i = 0; i < 4; ++i)
+                bytes.push_back(static_cast<uint8_t>(word >> (8 * i)));
+        bytes.resize(bytes.size() + 8, 0);
+        return bytes;
+    };
+    std::vector<uint8_t> tag = frame(0xA0000000u);
+    tag.insert(tag.end(), item.begin(), item.end());
+    const std::vector<uint8_t> footer = frame(0x80000000u);
+    tag.insert(tag.end(), footer.begin(), footer.end());
+    return tag;
+}
+
+// Without a Xing or Info frame the library only guesses the length from the
+// file's size and the first frame's bitrate; tags in that size count too.
+TEST(Mpg123Plugin, LengthWithoutAnInfoFrameOrWithTags)
+{
+    struct Case {
+        const char* name;
+        int rate, channels;
+        const char* lame_options;
+        size_t ape_bytes; // an APE tag of that size appended, when not 0
+    };
+    const Case cases[] = {
+        {"vbr_no_xing", 44100, 2, "-V 2 -t", 0},
+        {"vbr_no_xing_mono", 22050, 1, "-V 5 -t", 0},
+        {"id3v2_no_info", 44100, 2, "-t --id3v2-only --pad-id3v2-size 30000 --tt Song", 0},
+        {"ape_no_info", 44100, 2, "-t", 20000},
+        {"id3v2_and_ape", 44100, 2, "-V 2 --id3v2-only --pad-id3v2-size 30000 --tt Song", 20000},
+    };
+    Plugin* p = Record();
+    for (const Case& c : cases) {
+        const std::string mp3 = mp3_fixtures::MakeMp3(std::string("plugin_") + c.name, 10.3, c.rate,
+                                                      c.channels, c.lame_options);
+        if (c.ape_bytes) {
+            std::vector<uint8_t> bytes = mp3_fixtures::ReadFile(mp3);
+            const std::vector<uint8_t> tag = ApeTag(c.ape_bytes);
+            bytes.insert(bytes.end(), tag.begin(), tag.end());
+            mp3_fixtures::WriteFile(mp3, bytes);
+        }
+        const size_t frames = mp3_fixtures::ReferencePcm(mp3).size() / (2 * c.channels);
+        ASSERT_EQ(p->init_file(mp3.c_str()), 0) << c.name;
+        const int frame_samples = c.rate < 32000 ? 576 : 1152;
+        EXPECT_NEAR(p->length, frames * 1000.0 / c.rate, frame_samples * 1000.0 / c.rate) << c.name;
+        EXPECT_EQ(DecodeAll(p).size(), frames * 2 * c.channels) << c.name;
+        p->close_song();
+    }
+}
+
 TEST(Mpg123Plugin, MonoLayer2AndNoTag)
 {
     ASSERT_TRUE(mp3_fixtures::Run("sox -n -r 32000 -c 1 -b 16 plugin_mono.wav synth 0.5 sine 300"));

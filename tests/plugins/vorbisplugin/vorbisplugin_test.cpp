@@ -2,14 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
-#include <unistd.h>
 #include <string>
+#include <unistd.h>
 #include <utility>
 #include <vector>
 
 #include "plugins/codec_test_support.h"
+#include "plugins/player_playback.h"
 #include "plugins/vorbisplugin/ogg_pages.h"
 
 namespace {
@@ -299,6 +301,29 @@ TEST(VorbisErrors, AStreamThatKeepsFailingEnds)
     EXPECT_EQ(vorbis()->fill_buffer(buf.data(), 32768), 0);
     EXPECT_EQ(vorbis()->fill_buffer(buf.data(), 32768), 0);
     vorbis()->close_song();
+}
+
+// Songs of lengths in broken milliseconds play through the engine to the
+// last sample oggdec gives.
+TEST(VorbisPlayer, SongsPlayToTheLastSampleOggdecGives)
+{
+    for (const player_playback::TailCase& c : player_playback::kTailCases) {
+        SCOPED_TRACE(c.name);
+        const player_playback::TailSong song = player_playback::play_tail_song(
+            vorbisplugin::get_plugin, c,
+            "oggenc -Q BASE.wav -o BASE.ogg && oggdec -Q -R -b 16 -e 0 -s 1 -o BASE.raw BASE.ogg",
+            ".ogg");
+        if (!song.made)
+            GTEST_SKIP() << "sox, oggenc and oggdec are needed";
+        const std::vector<int16_t>& played = song.playback.values;
+        ASSERT_TRUE(song.playback.started);
+        ASSERT_EQ(song.reference.size(), static_cast<size_t>(c.frames * c.channels));
+        ASSERT_GE(played.size(), song.reference.size());
+        expect_near(std::vector<int16_t>(played.begin(),
+                                         played.begin() + static_cast<long>(song.reference.size())),
+                    std::vector<int32_t>(song.reference.begin(), song.reference.end()));
+        EXPECT_TRUE(player_playback::silent_from(played, song.reference.size()));
+    }
 }
 
 }  // namespace

@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <climits>
 #include <string>
 #include <vector>
 
 #include "plugins/codec_test_support.h"
+#include "plugins/player_playback.h"
 
 namespace {
 
@@ -108,6 +111,26 @@ TEST(WavpackDamaged, HugeSampleCountGivesTheLongestLength)
 TEST(WavpackDamaged, DamagedFilesPlaySafely)
 {
     codec_test::run_damaged_inputs(wavpack(), wv_fixture("bad"));
+}
+
+// Songs of lengths in broken milliseconds play through the engine to the
+// last sample wvunpack gives, bit for bit.
+TEST(WavpackPlayer, SongsPlayToTheLastSampleWvunpackGives)
+{
+    for (const player_playback::TailCase& c : player_playback::kTailCases) {
+        SCOPED_TRACE(c.name);
+        const player_playback::TailSong song = player_playback::play_tail_song(
+            wavpackplugin::get_plugin, c,
+            "wavpack -q -y BASE.wav -o BASE.wv && wvunpack -q -y --raw BASE.wv -o BASE.raw", ".wv");
+        if (!song.made)
+            GTEST_SKIP() << "sox, wavpack and wvunpack are needed";
+        const std::vector<int16_t>& played = song.playback.values;
+        ASSERT_TRUE(song.playback.started);
+        ASSERT_EQ(song.reference.size(), static_cast<size_t>(c.frames * c.channels));
+        ASSERT_GE(played.size(), song.reference.size());
+        EXPECT_TRUE(std::equal(song.reference.begin(), song.reference.end(), played.begin()));
+        EXPECT_TRUE(player_playback::silent_from(played, song.reference.size()));
+    }
 }
 
 }  // namespace
