@@ -68,13 +68,18 @@ bool find_format(mpg123_handle* handle, long* rate, int* channels)
     }
 }
 
-// The samples of the file, counted frame by frame. Without a Xing or Info
-// frame the library only guesses the length from the file size (tags
-// included) and the first frame's bitrate: a VBR file comes out far off. The
-// count runs on a handle of its own: a scan of the playing one would change
-// its decoding of a file cut short (it drops the gapless trim there).
-off_t scanned_length(const char* path)
+// The samples of the file. An Info/Xing frame with an encoder tag gives the
+// exact count at once. Without one the library only guesses the length from
+// the file size (tags included) and the first frame's bitrate, so a VBR file
+// comes out far off: the frames are then counted. The count runs on a handle
+// of its own: a scan of the playing one would change its decoding of a file
+// cut short (it drops the gapless trim there).
+off_t song_samples(mpg123_handle* playing, const char* path)
 {
+    long encoder_delay = -1;
+    double unused = 0;
+    if (mpg123_getstate(playing, MPG123_ENC_DELAY, &encoder_delay, &unused) == MPG123_OK && encoder_delay >= 0)
+        return mpg123_length(playing);
     Decoder counter(mpg123_new(nullptr, nullptr));
     if (!counter || mpg123_open(counter.get(), path) != MPG123_OK ||
         mpg123_scan(counter.get()) != MPG123_OK)
@@ -140,7 +145,7 @@ int init_file(const char* path)
     plugin.frequency = static_cast<int>(rate);
     plugin.channels = channels;
     // Unknown (-1) or empty: no length, the song ends with the stream.
-    const off_t samples = scanned_length(path);
+    const off_t samples = song_samples(decoder.get(), path);
     plugin.length = samples > 0 ? samples_to_ms(samples, plugin.frequency) : 0;
     song_open = true;
     return 0;
