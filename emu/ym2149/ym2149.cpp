@@ -286,9 +286,9 @@ void Chip::refresh_conductances()
 int Chip::output_value() const
 {
     // A channel is heard while its tone and its noise are high or switched off.
-    // A switched-off tone of period 0 still gates its channel half the time,
-    // as the tone at the top rate would: digi replays that leave the periods
-    // at 0 sound 6 dB under the full level on the machine.
+    // A switched-off tone whose period register is 0 still gates its channel
+    // half the time: digi replays that leave the periods at 0 then sound 6 dB
+    // under the full level, as an independent Atari ST emulation plays them.
     const int noise_open = (lfsr_ & 1) ? 7 : (regs_[7] >> 3) & 7;
     const int half = regs_[7] & period_zero_ & noise_open;
     const int open = (tone_bits_ | regs_[7]) & noise_open & ~half;

@@ -3,10 +3,9 @@
 // Three square-wave tone channels, one 17-bit noise generator, the envelope
 // generator with its 16 shapes (32 steps per cycle), the mixer register and
 // the chip's DAC levels as measured on real chips (4-bit fixed volumes, 5-bit
-// from the envelope; a switched-off tone of period 0 halves its channel, as
-// the top-rate square would). The three outputs are tied together as on the
-// Atari ST, where they load one another: two loud channels give less than
-// twice one.
+// from the envelope; a switched-off tone of period 0 halves its channel).
+// The three outputs are tied together as on the Atari ST, where they load
+// one another: two loud channels give less than twice one.
 // The chip is driven by register writes at its current time and advanced in
 // master-clock cycles (2 MHz on the Atari ST); its mono output leaves through
 // a band-limited resampler at the output rate (tone edges and register writes
