@@ -162,6 +162,7 @@ void Chip::reset()
     noise_pending_ = 1;
     envelope_ = Envelope{};
     output_ = 0;
+    period_zero_ = 7;
     refresh_conductances();
     refresh_heard();
     steps_.clear();
@@ -229,9 +230,14 @@ void Chip::write_register(int reg, uint8_t value)
     catch_up_all();
     regs_[reg] = value & kRegisterMask[reg];
     switch (reg) {
-    case 0: case 1: case 2: case 3: case 4: case 5:
-        set_period(reg / 2, period_cycles(regs_[reg & ~1] | uint32_t(regs_[reg | 1]) << 8, 8));
+    case 0: case 1: case 2: case 3: case 4: case 5: {
+        const int ch = reg / 2;
+        const uint32_t value16 = regs_[2 * ch] | uint32_t(regs_[2 * ch + 1]) << 8;
+        set_period(ch, period_cycles(value16, 8));
+        period_zero_ = (period_zero_ & ~(1 << ch)) | int(value16 == 0) << ch;
+        update_output();
         return;
+    }
     case 6:
         set_period(kNoise, period_cycles(regs_[6], 16));
         return;
@@ -280,10 +286,22 @@ void Chip::refresh_conductances()
 int Chip::output_value() const
 {
     // A channel is heard while its tone and its noise are high or switched off.
+    // A switched-off tone whose period register is 0 still gates its channel
+    // half the time: digi replays that leave the periods at 0 then sound 6 dB
+    // under the full level, as an independent Atari ST emulation plays them.
     const int noise_open = (lfsr_ & 1) ? 7 : (regs_[7] >> 3) & 7;
-    const int open = (tone_bits_ | regs_[7]) & noise_open;
-    return mix((conductances_[0] & -(open & 1)) + (conductances_[1] & -(open >> 1 & 1)) +
-               (conductances_[2] & -(open >> 2 & 1)));
+    const int half = regs_[7] & period_zero_ & noise_open;
+    const int open = (tone_bits_ | regs_[7]) & noise_open & ~half;
+    const int32_t gated = open_conductance(open);
+    if (!half)
+        return mix(gated);
+    return (mix(gated) + mix(gated + open_conductance(half))) / 2;
+}
+
+int32_t Chip::open_conductance(int channels) const
+{
+    return (conductances_[0] & -(channels & 1)) + (conductances_[1] & -(channels >> 1 & 1)) +
+           (conductances_[2] & -(channels >> 2 & 1));
 }
 
 void Chip::update_output(bool band_limited)

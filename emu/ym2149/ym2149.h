@@ -3,8 +3,9 @@
 // Three square-wave tone channels, one 17-bit noise generator, the envelope
 // generator with its 16 shapes (32 steps per cycle), the mixer register and
 // the chip's DAC levels as measured on real chips (4-bit fixed volumes, 5-bit
-// from the envelope). The three outputs are tied together as on the Atari ST,
-// where they load one another: two loud channels give less than twice one.
+// from the envelope; a switched-off tone of period 0 halves its channel).
+// The three outputs are tied together as on the Atari ST, where they load
+// one another: two loud channels give less than twice one.
 // The chip is driven by register writes at its current time and advanced in
 // master-clock cycles (2 MHz on the Atari ST); its mono output leaves through
 // a band-limited resampler at the output rate (tone edges and register writes
@@ -96,6 +97,7 @@ private:
     void refresh_conductances();
     void update_output(bool band_limited = true);
     int output_value() const;
+    int32_t open_conductance(int channels) const;  // summed over the channel bits
 
     uint32_t clock_;
     uint32_t output_rate_;
@@ -105,6 +107,7 @@ private:
     uint32_t period_[kGenerators] = {};
     uint64_t idle_[kGenerators] = {};  // all ones while the generator is not run
     int tone_bits_ = 0;                // the three tone outputs, channel A in bit 0
+    int period_zero_ = 7;              // channels whose tone period register is 0
     uint32_t lfsr_ = 1;                // the noise shift register; bit 0 is heard
     uint32_t noise_pending_ = 1;       // noise clocks up to and including next_[kNoise] (1..14)
     Envelope envelope_;

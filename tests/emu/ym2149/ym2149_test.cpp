@@ -183,6 +183,38 @@ TEST(Ym2149, EnvelopeAsWaveform)
     EXPECT_NEAR(signal_measure::frequency(out, kRate, 20000), 781.25, 0.8);
 }
 
+// Volume writes on channel A that make a 441 Hz square of full swing, the
+// way digi replays drive the DAC.
+double digi_square_rms(uint8_t mixer, int period)
+{
+    Chip chip;
+    chip.write_register(0, uint8_t(period & 0xFF));
+    chip.write_register(1, uint8_t(period >> 8));
+    chip.write_register(7, mixer);
+    std::vector<int16_t> out;
+    for (int half = 0; half < 400; ++half) {
+        chip.write_register(8, half % 2 ? 0 : 15);
+        std::vector<int16_t> part = render(chip, 50);
+        out.insert(out.end(), part.begin(), part.end());
+    }
+    return signal_measure::rms(out, 4000);
+}
+
+TEST(Ym2149, SwitchedOffToneOfPeriodZeroHalvesItsChannel)
+{
+    const double full = digi_square_rms(0x3F, 0x123);
+    EXPECT_GT(full, 3000.0);
+    struct Case {
+        uint8_t mixer;
+        int period;
+        double share;
+    };
+    for (const Case& c : {Case{0x3F, 1, 1.0}, Case{0x3F, 0, 0.5}, Case{0x3E, 0, 0.5}, Case{0x3E, 1, 0.5},
+                          Case{0x3F, 0x100, 1.0}})
+        EXPECT_NEAR(digi_square_rms(c.mixer, c.period) / full, c.share, 0.02)
+            << "mixer " << int(c.mixer) << " period " << c.period;
+}
+
 TEST(Ym2149, NoiseOnAndOff)
 {
     auto roughness = [](uint8_t mixer, int noise_period) {

@@ -101,9 +101,9 @@ TEST(YmPlayer, DigidrumPlaysItsSample)
         t.frames[0][15] = 77;
         std::vector<int16_t> out = play(t, 20 * int(kFrame));
         EXPECT_NEAR(frequency(slice(out, 100, 4000), kRate, 0, 1000), timer / 16, 1.0) << id;
-        // 800 samples last 0.1 s; then the channel is quiet but for the
-        // slow fade of the DC filter.
-        EXPECT_GT(roughness(out, 100, 4000), 300.0) << id;
+        // 800 samples last 0.1 s, at half level as the channel's tone period
+        // is 0; then the channel is quiet but for the slow fade of the DC filter.
+        EXPECT_GT(roughness(out, 100, 4000), 150.0) << id;
         EXPECT_LT(roughness(out, 4600, 8000), 3.0) << id;
     }
 
