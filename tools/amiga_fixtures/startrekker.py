@@ -21,7 +21,7 @@ def pattern(voice0):
 
 def am_entry(start=255, attack1=(255, 0), attack2=(255, 0), decay=(255, 0), sustain_time=0xFFFF,
              release=0, waveform=2, fall=0, vibrato=(0, 0), octave=1):
-    """(level, speed) pairs; levels 0-255, speeds a tick."""
+    """(level, speed) pairs; levels 0-255, speeds a tick (0 holds the level)."""
     words = (0, 0, start, *attack1, *attack2, *decay, sustain_time, 0xFFFF, release, waveform,
              fall & 0xFFFF, *vibrato, octave)
     return (b"AM" + struct.pack(">17H", *words)).ljust(120, b"\0")
@@ -29,7 +29,7 @@ def am_entry(start=255, attack1=(255, 0), attack2=(255, 0), decay=(255, 0), sust
 
 INSTRUMENTS = {
     1: am_entry(),                                               # square, full level
-    2: am_entry(0, (128, 16), (64, 8), (64, 0), 10, 8),          # the envelope
+    2: am_entry(0, (128, 16), (64, 8), (64, 8), 10, 8),          # the envelope
     3: am_entry(vibrato=(64, 16)),                               # vibrato
     4: am_entry(fall=2),                                         # pitch fall
     5: am_entry(waveform=1, octave=0),                           # a 64-byte saw

@@ -261,14 +261,13 @@ static s16 clamp_volume(s16 volume)
     return volume < 0 ? 0 : volume > 64 ? 64 : volume;
 }
 
-/* One step of a level towards a target; a speed of 0 reaches it at once. */
+/* One step of a level towards a target: nonzero once it is there. A speed of
+   0 holds the level where it is. */
 static int step_towards(s16 *level, u16 target, u16 speed_)
 {
     const s16 t = (s16)(target > 255 ? 255 : target);
-    if (!speed_ || *level == t) {
-        *level = t;
+    if (*level == t)
         return 1;
-    }
     if (*level < t)
         *level = (s16)(*level + speed_ > t ? t : *level + speed_);
     else
