@@ -148,15 +148,6 @@ static int read_companion(const u8 *nt, u32 size)
     return found;
 }
 
-static unsigned largest_order(const u8 *orders)
-{
-    unsigned most = 0;
-    for (unsigned i = 0; i < ORDERS; i++)
-        if (orders[i] > most)
-            most = orders[i];
-    return most;
-}
-
 static void read_samples(const u8 *data, u32 size, u32 at)
 {
     memset(song.samples, 0, sizeof song.samples);
@@ -193,7 +184,7 @@ int player_layout(const u8 *data, u32 size)
     if (length == 0 || length > ORDERS)
         return 0;
     const u32 patterns = 1084;
-    const u32 pattern_count = largest_order(data + 952) + 1;
+    const u32 pattern_count = largest_order(data + 952, ORDERS) + 1;
     if (size - patterns < pattern_count * PATTERN_BYTES)
         return 0;
     song.data = data;
@@ -254,11 +245,6 @@ static s32 end_sound(void)
 {
     silence_channels();
     return 0;
-}
-
-static s16 clamp_volume(s16 volume)
-{
-    return volume < 0 ? 0 : volume > 64 ? 64 : volume;
 }
 
 /* One step of a level towards a target: nonzero once it is there. A speed of
