@@ -59,7 +59,10 @@ def module():
         voice0[row] = cell(0, 0, 0, 0x47)
     for row in range(45, 48):
         voice0[row] = cell(0, 0, 0xA, 0x02)
-    patterns = [pattern(voice0), pattern({0: cell(214, 1), 7: cell(0, 0, 0xD, 0)})]
+    # Position 1: a slide down 4 a tick, vibrato 8 a tick 8 deep, the jump that ends the song.
+    second = {0: cell(428, 1), 2: cell(0, 0, 2, 4), 3: cell(0, 0, 4, 0x88), 4: cell(0, 0, 4, 0),
+              5: cell(0, 0, 4, 0), 7: cell(0, 0, 0xB, 0)}
+    patterns = [pattern(voice0), pattern(second)]
     header = b"stam effects".ljust(20, b"\0")
     for i in range(1, 32):
         sample = i == 7

@@ -5,6 +5,7 @@
 
 #include "amiga_render.h"
 #include "player/plugin_helpers.h"
+#include "plugins/modplugin/modplugin.h"
 
 namespace {
 
@@ -16,7 +17,7 @@ protected:
 };
 
 // Row 52 starts at tick 300; five rows of 75 ms to the break, then the
-// eight of position 1, which break to the end.
+// eight of position 1, which jump back to the start: the end.
 constexpr double kSecondPattern = 300 + 5 * 3.75;
 
 TEST_F(StartrekkerAm, PlaysToItsEndAtItsSpeeds)
@@ -26,7 +27,20 @@ TEST_F(StartrekkerAm, PlaysToItsEndAtItsSpeeds)
     EXPECT_NEAR(double(r.left.size()) / kRate, (kSecondPattern + 8 * 3.75) * 0.02, 0.05);
     EXPECT_NEAR(left(288.5, 299.5), wave_frequency(428), 3);
     EXPECT_NEAR(left(301, kSecondPattern - 1), wave_frequency(404), 2);
-    EXPECT_NEAR(left(kSecondPattern + 1, kSecondPattern + 29), wave_frequency(214), 3);
+    EXPECT_NEAR(left(kSecondPattern + 0.5, kSecondPattern + 7), wave_frequency(428), 3);
+}
+
+// Position 1: a slide down of 4 on the row's two later ticks, then vibrato
+// about 436, 16 either way.
+TEST_F(StartrekkerAm, SlideDownAndVibrato)
+{
+    const double row = 3.75;
+    EXPECT_NEAR(left(kSecondPattern + 2 * row + 2.6, kSecondPattern + 3 * row), wave_frequency(436), 4);
+    const std::vector<double> vibrato =
+        cycle_frequencies(r.left, at(kSecondPattern + 3 * row + 1), at(kSecondPattern + 6 * row));
+    ASSERT_FALSE(vibrato.empty());
+    EXPECT_NEAR(*std::max_element(vibrato.begin(), vibrato.end()), wave_frequency(436 - 16), 4);
+    EXPECT_NEAR(*std::min_element(vibrato.begin(), vibrato.end()), wave_frequency(436 + 16), 4);
 }
 
 // The set volume, the slide up, the tone portamento and the arpeggio.
@@ -96,6 +110,21 @@ TEST(StartrekkerCompanion, IsReadFromBesideTheModule)
     };
     for (const auto& c : cases)
         EXPECT_EQ(startrekker_companion(fixture(c.name).c_str()), c.companion) << c.name;
+}
+
+// "name.mod" goes to the module plug-in unless its AM companion lies beside it.
+TEST(StartrekkerCompanion, TakesTheModuleFromTheModulePlugin)
+{
+    const fs::path folder = fs::temp_directory_path() / ("velmora_startrekker_" + std::to_string(getpid()));
+    fs::create_directories(folder);
+    const std::string module = (folder / "tune.mod").string();
+    fs::copy_file(fixture("STAM.effects"), module);
+    Plugin* modplug = modplugin::get_plugin();
+    ASSERT_NE(modplug, nullptr);
+    EXPECT_TRUE(modplug->can_handle(module.c_str()));
+    fs::copy_file(fixture("STAM.effects.nt"), module + ".nt");
+    EXPECT_FALSE(modplug->can_handle(module.c_str()));
+    fs::remove_all(folder);
 }
 
 }  // namespace

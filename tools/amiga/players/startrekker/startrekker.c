@@ -323,9 +323,10 @@ static void start_note(struct voice *v, unsigned channel)
     start_sample(&v->paula, channel);
 }
 
-static u16 vibrato_offset(u8 phase, unsigned depth)
+/* ProTracker's vibrato: about twice the depth either way. */
+static s16 vibrato_offset(u8 phase, unsigned depth)
 {
-    return (u16)((multiply_signed(sine[phase & 63], (s16)depth) >> 7));
+    return (s16)(multiply_signed(sine[phase & 63], (s16)depth) >> 6);
 }
 
 static void play_cell(struct voice *v, unsigned channel, const u8 *cell)
@@ -417,7 +418,7 @@ static void play_effect(struct voice *v)
         break;
     case 4:
         v->vibrato_phase = (u8)(v->vibrato_phase + (v->vibrato >> 4));
-        v->paula.period = (u16)(v->note_period + (s16)vibrato_offset(v->vibrato_phase, v->vibrato & 15) / 2);
+        v->paula.period = clamp_period((s32)v->note_period + vibrato_offset(v->vibrato_phase, v->vibrato & 15));
         break;
     case 0xA:
         v->volume = clamp_volume((s16)(v->volume + (x ? (s16)x : -(s16)y)));
