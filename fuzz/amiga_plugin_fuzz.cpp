@@ -1,5 +1,6 @@
 // Any bytes as a Future Composer module (so named), as a TFMX song (mdat.*,
-// with a smpl file beside it) when they start with "TFMX", or (other odd
+// with a smpl file beside it) when they start with "TFMX", as the ".nt"
+// companion of a Startrekker AM module when they start with "ST1.", or (other odd
 // sizes) as a Game Music Creator one, which only its name finds, through the
 // Amiga plug-in: content detection, the player's check and load on the
 // machine, and a moment of play. The plug-in refuses the song or plays it; the
@@ -36,10 +37,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::atexit([] { std::filesystem::remove_all(folder); });
         const std::vector<char> samples(4096, 0x40);
         std::ofstream(folder + "/smpl.fuzz", std::ios::binary).write(samples.data(), std::streamsize(samples.size()));
+        std::filesystem::copy_file(VELMORA_FIXTURES "/STAM.effects", folder + "/MOD.stam");
     }
     const bool tfmx = size >= 4 && std::memcmp(data, "TFMX", 4) == 0;
-    const std::string path = folder + (tfmx ? "/mdat.fuzz" : size % 2 ? "/GMC.fuzz" : "/FC.fuzz");
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(data), std::streamsize(size));
+    const bool companion = size >= 4 && std::memcmp(data, "ST1.", 4) == 0;
+    const std::string path = folder + (tfmx ? "/mdat.fuzz" : companion ? "/MOD.stam" : size % 2 ? "/GMC.fuzz" : "/FC.fuzz");
+    const std::string written = companion ? path + ".nt" : path;
+    std::ofstream(written, std::ios::binary).write(reinterpret_cast<const char*>(data), std::streamsize(size));
     if (plugin->init_file(path.c_str()) == 0) {
         std::vector<uint8_t> buffer(8192);
         for (int take = 0; take < 4 && plugin->fill_buffer(buffer.data(), int(buffer.size())) > 0; take++) {

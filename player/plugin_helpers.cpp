@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 #include <strings.h>
 
 #include "player/plugin.h"
@@ -33,6 +36,25 @@ bool is_playlist(const char* name)
 bool is_archive(const char* name)
 {
     return has_any_extension(name, kArchiveExtensions);
+}
+
+StartrekkerCompanion startrekker_companion(const char* module_path)
+{
+    constexpr size_t kHeader = 144, kEntry = 120, kEntryWords = 36, kInstruments = 31;
+    const std::string path = std::string(module_path) + ".nt";
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file)
+        return StartrekkerCompanion::kNone;
+    std::vector<uint8_t> data(kHeader + kEntry * kInstruments);
+    data.resize(std::fread(data.data(), 1, data.size(), file));
+    std::fclose(file);
+    if (data.size() < kHeader + kEntryWords || std::memcmp(data.data(), "ST1.", 4) != 0 ||
+        (data[4] != '2' && data[4] != '3') || std::memcmp(data.data() + 5, " ModuleINFO", 11) != 0)
+        return StartrekkerCompanion::kDamaged;
+    for (size_t at = kHeader; at + kEntryWords <= data.size(); at += kEntry)
+        if (data[at] == 'A' && data[at + 1] == 'M')
+            return StartrekkerCompanion::kAm;
+    return StartrekkerCompanion::kPlain;
 }
 
 const char* after_last_slash(const char* path)

@@ -24,6 +24,11 @@ bool has_any_extension(const char* name, const char* const (&extensions)[N])
 bool is_playlist(const char* name);
 // One of the archive extensions the browser lists.
 bool is_archive(const char* name);
+// What lies beside a module as "<module>.nt": nothing, Startrekker's
+// ModuleINFO with AM (synthesised) instruments, one without them, or a file
+// too short or without the ModuleINFO header.
+enum class StartrekkerCompanion { kNone, kAm, kPlain, kDamaged };
+StartrekkerCompanion startrekker_companion(const char* module_path);
 // Big-endian words of file or emulated data, read byte by byte.
 unsigned read_be16(const uint8_t* p);
 uint32_t read_be32(const uint8_t* p);

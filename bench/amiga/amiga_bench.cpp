@@ -3,6 +3,9 @@
 // bridge lays them out.
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
+
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -11,6 +14,9 @@
 
 #include "emu/amiga/machine.h"
 #include "emu/amiga/song_layout.h"
+#include "player/plugin.h"
+#include "plugins/uadeplugin/sound_handoff.h"
+#include "plugins/uadeplugin/uadeplugin.h"
 
 namespace {
 
@@ -167,6 +173,34 @@ void sonic_arranger_module(benchmark::State& state)
     play(state, VELMORA_BUILD_DIR "/run/players/SonicArranger", tune("SA.ChickenSoup", "tests/tools/amiga/fixtures/SA.effects"));
 }
 BENCHMARK(sonic_arranger_module)->Unit(benchmark::kMillisecond);
+
+// Startrekker AM through our player, by the plug-in (the .nt companion comes
+// through the bridge's file requests): the song to its end, timed in real
+// time as a fraction of the music's.
+void startrekker_am_module(benchmark::State& state)
+{
+    const std::string path = tune("MOD.flt_am_envelope", "tests/plugins/uadeplugin/fixtures/STAM.effects");
+    if (chdir(VELMORA_BUILD_DIR "/run") != 0) {
+        state.SkipWithError("no run folder");
+        return;
+    }
+    Plugin* plugin = uadeplugin::get_plugin();
+    std::vector<uint8_t> buffer(uadeplugin::kReadyBlocks * uadeplugin::kSoundBlockBytes);
+    double played = 0, taken = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        if (!plugin || plugin->init_file(path.c_str()) != 0) {
+            state.SkipWithError("song refused");
+            return;
+        }
+        for (int got; (got = plugin->fill_buffer(buffer.data(), int(buffer.size()))) > 0;)
+            played += got / 4.0 / plugin->frequency;
+        plugin->close_song();
+        taken += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    state.counters["realtime"] = played > 0 ? taken / played : 0;
+}
+BENCHMARK(startrekker_am_module)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

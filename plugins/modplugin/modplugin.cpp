@@ -100,9 +100,12 @@ int fill_buffer(uint8_t* buffer, int bytes)
     return bytes;
 }
 
+// A module with Startrekker's AM companion beside it is the Amiga plug-in's:
+// the library would play its synthesised instruments as silence.
 int can_handle(const char* name)
 {
-    return has_any_extension(name, kExtensions);
+    return has_any_extension(name, kExtensions) &&
+           startrekker_companion(name) == StartrekkerCompanion::kNone;
 }
 
 }  // namespace

@@ -116,6 +116,15 @@ std::optional<std::string> uade_analyze_format(const std::string& path, const ch
                      path.c_str());
     if (*content == "reject" || *content == "packed")
         return std::nullopt;
+    switch (startrekker_companion(path.c_str())) {
+    case StartrekkerCompanion::kAm:
+        return uade_get_eagleplayer("STAM", kConf, flags, &options);
+    case StartrekkerCompanion::kDamaged:
+        std::fprintf(stderr, "uade_analyze_format - damaged Startrekker companion: %s.nt\n", path.c_str());
+        return std::nullopt;
+    default:
+        break;
+    }
 
     const std::string name = base;
     std::string prefix, extension;

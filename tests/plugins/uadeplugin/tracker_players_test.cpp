@@ -205,6 +205,24 @@ TEST_F(AmigaPlay, RealOktalyzerModuleEndsWithTheReferenceLoudness)
     EXPECT_GT(correlation(ours, reference), 0.85);
 }
 
+// The real Startrekker AM pair (the .nt beside the module): its end and its
+// loudness near where an independent player puts them (4 s; its envelopes
+// rise more slowly than ours).
+TEST_F(AmigaPlay, RealStartrekkerAmPairEndsWithTheReferenceLoudness)
+{
+    const char* tunes = std::getenv("VELMORA_AMIGA_TUNES");
+    const std::string path = std::string(tunes ? tunes : "") + "/MOD.flt_am_envelope";
+    if (!tunes || !fs::exists(path))
+        GTEST_SKIP() << "no " << path;
+    const Render r = render(path, 20.0);
+    EXPECT_EQ(r.subtunes, 1);
+    EXPECT_NEAR(double(r.left.size()) / kRate, 4.0, 0.3);
+    std::vector<double> ours = envelope(mono(r), 10);
+    const std::vector<double> reference = reference_envelope(tunes, "MOD.flt_am_envelope");
+    ours.resize(reference.size());
+    EXPECT_GT(correlation(ours, reference), 0.6);
+}
+
 // The player's check refuses them: the song ends before a sound, with the
 // bridge's log line.
 TEST_F(AmigaPlay, DamagedTrackerModulesAreRefused)

@@ -26,6 +26,9 @@ struct paula_voice {
 extern const s16 silent_word;
 
 u16 clamp_period(s32 period);
+s16 clamp_volume(s16 volume);
+/* The highest pattern number of an order list. */
+unsigned largest_order(const u8 *orders, unsigned count);
 /* The sample from its start (its DMA switched on by start_voices). */
 void start_sample(struct paula_voice *v, unsigned channel);
 /* One tick of four voices: each sample started the tick before goes on to

@@ -55,15 +55,6 @@ static u32 headers_offset(unsigned instruments)
     return tag_offset(instruments) + 20;
 }
 
-static unsigned largest_order(const u8 *orders)
-{
-    unsigned most = 0;
-    for (unsigned i = 0; i < ORDERS; i++)
-        if (orders[i] > most)
-            most = orders[i];
-    return most;
-}
-
 static unsigned instruments_of(const u8 *data, u32 size)
 {
     if (size >= 64 && read_long(data + 60) == 0x534F4E47) /* SONG */
@@ -87,7 +78,7 @@ int player_layout(const u8 *data, u32 size)
     if (length == 0 || length > ORDERS)
         return 0;
     const u32 patterns = orders + 2 + ORDERS;
-    const u32 pattern_count = largest_order(data + orders + 2) + 1;
+    const u32 pattern_count = largest_order(data + orders + 2, ORDERS) + 1;
     if (size - patterns < pattern_count * PATTERN_BYTES)
         return 0;
     song.data = data;
@@ -144,11 +135,6 @@ static s32 end_sound(void)
 {
     silence_channels();
     return 0;
-}
-
-static s16 clamp_volume(s16 volume)
-{
-    return volume < 0 ? 0 : volume > 64 ? 64 : volume;
 }
 
 /* The table's note nearest a period. */

@@ -8,6 +8,20 @@ u16 clamp_period(s32 period)
     return (u16)(period < SHORTEST_PERIOD ? SHORTEST_PERIOD : period > LONGEST_PERIOD ? LONGEST_PERIOD : period);
 }
 
+s16 clamp_volume(s16 volume)
+{
+    return volume < 0 ? 0 : volume > 64 ? 64 : volume;
+}
+
+unsigned largest_order(const u8 *orders, unsigned count)
+{
+    unsigned most = 0;
+    for (unsigned i = 0; i < count; i++)
+        if (orders[i] > most)
+            most = orders[i];
+    return most;
+}
+
 void start_sample(struct paula_voice *v, unsigned channel)
 {
     struct audio_channel *ch = &AUDIO[channel];
