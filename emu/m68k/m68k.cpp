@@ -574,7 +574,10 @@ struct Core {
         table[c.opcode_](c, c.opcode_);
     }
     // The cycles since `start` made whole slots.
-    static void fill_slot(Cpu& c, int start) { c.cycles_ = start + ((c.cycles_ - start + c.slot_mask_) & ~c.slot_mask_); }
+    static void fill_slot(Cpu& c, int start) {
+        c.cycles_ = start + ((c.cycles_ - start + c.slot_mask_) & ~c.slot_mask_);
+    }
+    // Made apart with slots, so that a CPU without them pays nothing per instruction.
     template <bool Slots> static int run(Cpu& c, int cycles) {
         c.cycles_ = 0;
         c.stop_requested_ = false;

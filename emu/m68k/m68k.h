@@ -57,8 +57,9 @@ class Cpu {
     // trace exception of a traced instruction is taken by the next call. A stopped CPU with nothing to
     // take lets one cycle pass (one slot with set_cycle_slot).
     int step();
-    // A bus that serves the CPU only every `cycles` cycles: each instruction or exception taken then lasts
-    // a whole number of slots, and a stopped CPU idles in whole slots. 1 (the default) counts every cycle.
+    // A bus that serves the CPU only every `cycles` cycles (a power of two, else the next one up): each
+    // instruction or exception taken then lasts whole slots, and a stopped CPU idles in whole slots.
+    // 1 (the default) counts every cycle.
     void set_cycle_slot(int cycles);
     void stop_run();                      // callable from a bus callback: ends run() after this instruction
     // Callable from a read, write or fetch callback: that access ends in a bus error (vector 2, the
