@@ -86,6 +86,7 @@ constexpr int kInterruptLevel = 6;
 // The ST answers an interrupt acknowledge this many cycles later than the
 // 68000's own 44 cycles of exception processing (56 in all).
 constexpr uint32_t kAcknowledgeWait = 12;
+constexpr int kBusSlot = 4;  // cycles between the 68000's bus slots
 constexpr int kBusErrorVector = 2;
 constexpr int kMfpEnableB = 4, kMfpMaskB = 10, kMfpVectorRegister = 11, kMfpTimerCDControl = 14,
               kMfpTimerCData = 17;
@@ -191,6 +192,9 @@ Machine::Machine(uint8_t* ram, uint32_t ram_size, uint32_t output_rate)
 {
     cpu_ = std::make_unique<m68k::Cpu>(*this, m68k::Model::M68000);
     cpu_->add_ram({0, ram_size_, ram_});
+    // The ST's bus gives the 68000 a slot every 4 cycles, so an instruction
+    // whose count is not a multiple of 4 waits for the next slot.
+    cpu_->set_cycle_slot(kBusSlot);
     // Between calls the CPU waits in the idle loop, where it costs nothing
     // until an interrupt is due.
     cpu_->line_f_hook = [this](m68k::Cpu&, uint16_t opcode) {
@@ -495,14 +499,13 @@ void Machine::stop_cpu()
     cpu_->stop_run();
 }
 
-// The ST's bus gives the 68000 a slot every 4 cycles, so an instruction whose
-// count is not a multiple of 4 waits for the next slot.
+// A STOP ends the core's run early; the CPU then waits out the slice.
 uint32_t Machine::run_cpu(uint32_t cycles)
 {
     uint32_t used = 0;
     cpu_stopped_ = false;
     do
-        used += (uint32_t(std::max(cpu_->run(1), 1)) + 3) & ~3u;
+        used += uint32_t(cpu_->run(int(cycles - used)));
     while (used < cycles && !cpu_stopped_ && cpu_->fault() == m68k::Fault::None);
     return used;
 }

@@ -573,6 +573,42 @@ struct Core {
         ++c.total_instructions_;
         table[c.opcode_](c, c.opcode_);
     }
+    // The cycles since `start` made whole slots.
+    static void fill_slot(Cpu& c, int start) {
+        c.cycles_ = start + ((c.cycles_ - start + c.slot_mask_) & ~c.slot_mask_);
+    }
+    // Made apart with slots, so that a CPU without them pays nothing per instruction.
+    template <bool Slots> static int run(Cpu& c, int cycles) {
+        c.cycles_ = 0;
+        c.stop_requested_ = false;
+        const Handler* table = c.model_ == Model::M68020 ? tables().m68020 : tables().m68000;
+        while (c.cycles_ < cycles && c.fault_ == Fault::None) {
+            if (c.stopped_ && !c.trace_pending_) {
+                int mask = (c.system_byte_ >> 8) & 7;
+                if (!c.nmi_latched_ && c.interrupt_level_ <= mask) {
+                    c.cycles_ = cycles;  // idle until the next interrupt
+                    if (Slots) fill_slot(c, 0);
+                    break;
+                }
+            }
+            int start = c.cycles_;
+            try {
+                while (c.cycles_ < cycles) {
+                    start = c.cycles_;
+                    step(c, table);
+                    if (Slots) fill_slot(c, start);
+                    if (c.stop_requested_) break;
+                }
+            } catch (const AccessFault& f) {
+                access_error(c, f);
+                if (Slots) fill_slot(c, start);
+            }
+            if (c.stop_requested_) break;
+        }
+        if (c.fault_ != Fault::None && c.cycles_ == 0) c.cycles_ = cycles;
+        c.total_cycles_ += uint64_t(c.cycles_);
+        return c.cycles_;
+    }
 
     // ---- data movement --------------------------------------------------------------------------------
     // MOVE handlers are made for each source and destination kind.
@@ -1794,31 +1830,12 @@ void Cpu::reset() {
 
 int Cpu::step() { return run(1); }
 
-int Cpu::run(int cycles) {
-    cycles_ = 0;
-    stop_requested_ = false;
-    const Core::Handler* table = model_ == Model::M68020 ? Core::tables().m68020 : Core::tables().m68000;
-    while (cycles_ < cycles && fault_ == Fault::None) {
-        if (stopped_ && !trace_pending_) {
-            int mask = (system_byte_ >> 8) & 7;
-            if (!nmi_latched_ && interrupt_level_ <= mask) {
-                cycles_ = cycles;  // idle until the next interrupt
-                break;
-            }
-        }
-        try {
-            while (cycles_ < cycles) {
-                Core::step(*this, table);
-                if (stop_requested_) break;
-            }
-        } catch (const AccessFault& f) {
-            Core::access_error(*this, f);
-        }
-        if (stop_requested_) break;
-    }
-    if (fault_ != Fault::None && cycles_ == 0) cycles_ = cycles;
-    total_cycles_ += uint64_t(cycles_);
-    return cycles_;
+int Cpu::run(int cycles) { return slot_mask_ ? Core::run<true>(*this, cycles) : Core::run<false>(*this, cycles); }
+
+void Cpu::set_cycle_slot(int cycles) {
+    int slot = 1;
+    while (slot < cycles) slot *= 2;
+    slot_mask_ = slot - 1;
 }
 
 void Cpu::stop_run() { stop_requested_ = true; }

@@ -55,8 +55,12 @@ class Cpu {
     int run(int cycles);
     // Runs one instruction, or takes one pending exception (trace, interrupt), and returns its cycles; the
     // trace exception of a traced instruction is taken by the next call. A stopped CPU with nothing to
-    // take lets one cycle pass.
+    // take lets one cycle pass (one slot with set_cycle_slot).
     int step();
+    // A bus that serves the CPU only every `cycles` cycles (a power of two, else the next one up): each
+    // instruction or exception taken then lasts whole slots, and a stopped CPU idles in whole slots.
+    // 1 (the default) counts every cycle.
+    void set_cycle_slot(int cycles);
     void stop_run();                      // callable from a bus callback: ends run() after this instruction
     // Callable from a read, write or fetch callback: that access ends in a bus error (vector 2, the
     // group-0 frame); the value the callback returns is dropped.
@@ -112,6 +116,7 @@ class Cpu {
     uint64_t total_cycles_ = 0;
     uint64_t total_instructions_ = 0;
     int cycles_ = 0;         // cycles of the current run so far
+    int slot_mask_ = 0;      // cycle slot - 1 (a power of two)
     uint16_t opcode_ = 0;
     uint32_t instruction_pc_ = 0;
     bool in_group0_ = false;

@@ -544,4 +544,54 @@ TEST(M68kRun, StopRunFromABusCallbackEndsTheSlice) {
     EXPECT_EQ(cpu.total_cycles(), uint64_t(used));
 }
 
+// With a cycle slot every instruction and exception takes whole slots, in a long run as in single steps.
+TEST(M68kRun, CycleSlotsRoundEachInstructionUp) {
+    struct Case {
+        const char* name;
+        std::initializer_list<uint16_t> code;
+        int cycles;  // without slots
+    };
+    const Case cases[] = {
+        {"exg d0,d1", {0xc141}, 6},
+        {"lsl.l #1,d0", {0xe388}, 10},
+        {"clr.l d2", {0x4282}, 6},
+        {"nop", {0x4e71}, 4},
+        {"address error of move.w (a0),d0", {0x3010}, 58},
+    };
+    for (int slot : {1, 4}) {
+        Machine steps, run;
+        uint32_t at = kCode;
+        int expected = 0;
+        for (const Case& c : cases) {
+            steps.code(c.code, at);
+            run.code(c.code, at);
+            at += uint32_t(2 * c.code.size());
+        }
+        for (Machine* m : {&steps, &run}) {
+            m->cpu.set_a(0, 0x2001);
+            m->cpu.set_cycle_slot(slot);
+        }
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.name << ", slot " << slot);
+            const int rounded = (c.cycles + slot - 1) / slot * slot;
+            EXPECT_EQ(steps.step(), rounded);
+            expected += rounded;
+        }
+        EXPECT_EQ(steps.cpu.pc(), steps.handler(3));
+        EXPECT_EQ(run.cpu.run(expected - 1), expected);
+        EXPECT_EQ(run.cpu.pc(), run.handler(3));
+        EXPECT_EQ(run.cpu.total_cycles(), uint64_t(expected));
+    }
+}
+
+TEST(M68kRun, AStoppedCpuIdlesInWholeSlots) {
+    Machine m;
+    m.cpu.set_cycle_slot(4);
+    m.code({0x4e72, 0x2000});
+    EXPECT_EQ(m.step(), 4);
+    EXPECT_TRUE(m.cpu.stopped());
+    EXPECT_EQ(m.step(), 4);
+    EXPECT_EQ(m.cpu.run(10), 12);
+}
+
 }  // namespace
