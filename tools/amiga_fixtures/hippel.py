@@ -161,7 +161,8 @@ def seven_voices():
     patterns = [[0xFD, 15, 0xFF], [0xFE, 15, 24, 0, 0xFF], [0xFE, 15, 24, 1, 0xFF]]
     silent = (2, 24)
     plays = {0: {0: (1, 0), 3: (1, 0)},                 # step: {voice: (pattern, note transpose)}
-             2: {0: (1, 0), 4: (1, 12), 3: silent, 5: silent, 6: silent}}
+             2: {0: (1, 0), 4: (1, 12), 3: silent, 5: silent, 6: silent},
+             3: {4: (0, 12)}}                                 # a rest keeps the transpose
     tracks = []
     for step in range(4):
         voices = plays.get(step, {})

@@ -22,25 +22,50 @@ void set_mix_period(struct mix_voice *v, u16 period)
 
 /* count bytes of a sample at base, read in steps of 16.16, scaled
    through table and added into out. The carry of the fraction's add moves
-   the place: the one loop here C cannot say. */
+   the place: the loops here C cannot say. */
 static const s8 *mix_run(s8 *out, unsigned count, const s8 *base, const s8 *table, u16 *fraction, u32 step)
 {
-    u16 index = 0, value = 0, scaled, frac = *fraction;
+    u16 index = 0, value = 0, frac = *fraction;
     u16 counter = (u16)(count - 1);
     const u16 step_whole = (u16)(step >> 16), step_fraction = (u16)step;
     __asm__ volatile("1: move.b (%[base],%[index].w),%[value]\n"
-                     "   move.b (%[table],%[value].w),%[scaled]\n"
-                     "   add.b %[scaled],(%[out])+\n"
+                     "   move.b (%[table],%[value].w),%[value]\n"
+                     "   add.b %[value],(%[out])+\n"
                      "   add.w %[step_fraction],%[frac]\n"
                      "   addx.w %[step_whole],%[index]\n"
                      "   dbra %[counter],1b\n"
                      : [out] "+a"(out), [index] "+d"(index), [frac] "+d"(frac), [counter] "+d"(counter),
-                       [value] "+d"(value), [scaled] "=&d"(scaled)
+                       [value] "+d"(value)
                      : [base] "a"(base), [table] "a"(table), [step_fraction] "d"(step_fraction),
                        [step_whole] "d"(step_whole)
                      : "cc", "memory");
     *fraction = frac;
     return base + index;
+}
+
+/* As mix_run, round a loop of length bytes (under 32 KiB) from *index in it. */
+static void mix_loop(s8 *out, unsigned count, const s8 *loop, u16 length, u16 *index, const s8 *table,
+                     u16 *fraction, u32 step)
+{
+    u16 at = *index, value = 0, frac = *fraction;
+    u16 counter = (u16)(count - 1);
+    const u16 step_whole = (u16)(step >> 16), step_fraction = (u16)step;
+    __asm__ volatile("1: move.b (%[loop],%[at].w),%[value]\n"
+                     "   move.b (%[table],%[value].w),%[value]\n"
+                     "   add.b %[value],(%[out])+\n"
+                     "   add.w %[step_fraction],%[frac]\n"
+                     "   addx.w %[step_whole],%[at]\n"
+                     "2: cmp.w %[length],%[at]\n"
+                     "   bcs.s 3f\n"
+                     "   sub.w %[length],%[at]\n"
+                     "   bra.s 2b\n"
+                     "3: dbra %[counter],1b\n"
+                     : [out] "+a"(out), [at] "+d"(at), [frac] "+d"(frac), [counter] "+d"(counter), [value] "+d"(value)
+                     : [loop] "a"(loop), [table] "a"(table), [step_fraction] "d"(step_fraction),
+                       [step_whole] "d"(step_whole), [length] "d"(length)
+                     : "cc", "memory");
+    *fraction = frac;
+    *index = at;
 }
 
 /* Output bytes a voice plays before its place reaches end (up to most), or
@@ -61,6 +86,14 @@ void mix_voice(struct mix_voice *v, const s8 *table, s8 *out)
         return;
     unsigned done = 0;
     while (done < MIX_BYTES) {
+        if (v->end == v->loop_end && v->base >= v->loop && v->loop && v->loop_end - v->loop < 0x8000) {
+            /* In its loop: round it to the buffer's end. */
+            u16 index = (u16)(v->base - v->loop);
+            mix_loop(out + done, MIX_BYTES - done, v->loop, (u16)(v->loop_end - v->loop), &index, table, &v->fraction,
+                     v->step);
+            v->base = v->loop + index;
+            return;
+        }
         const unsigned count = bytes_before_end(v, MIX_BYTES - done);
         v->base = mix_run(out + done, count, v->base, table, &v->fraction, v->step);
         done += count;

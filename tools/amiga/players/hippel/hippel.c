@@ -288,12 +288,12 @@ static struct {
     mix_volumes volumes;
 } mixer;
 
-static int is_mixed(int n)
+static inline __attribute__((always_inline)) int is_mixed(int n)
 {
     return song.voices == 7 && n >= kPaulaVoices;
 }
 
-static struct audio_channel *channel(int n)
+static inline __attribute__((always_inline)) struct audio_channel *channel(int n)
 {
     return is_mixed(n) ? &mixer.registers[n - kPaulaVoices] : &AUDIO[n];
 }
