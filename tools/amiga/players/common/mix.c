@@ -20,52 +20,43 @@ void set_mix_period(struct mix_voice *v, u16 period)
     v->reach = (u16)((whole + 1) * MIX_BYTES);
 }
 
-/* count bytes of a sample at base, read in steps of 16.16, scaled
-   through table and added into out. The carry of the fraction's add moves
-   the place: the loops here C cannot say. */
-static const s8 *mix_run(s8 *out, unsigned count, const s8 *base, const s8 *table, u16 *fraction, u32 step)
-{
-    u16 index = 0, value = 0, frac = *fraction;
-    u16 counter = (u16)(count - 1);
-    const u16 step_whole = (u16)(step >> 16), step_fraction = (u16)step;
-    __asm__ volatile("1: move.b (%[base],%[index].w),%[value]\n"
-                     "   move.b (%[table],%[value].w),%[value]\n"
-                     "   add.b %[value],(%[out])+\n"
-                     "   add.w %[step_fraction],%[frac]\n"
-                     "   addx.w %[step_whole],%[index]\n"
-                     "   dbra %[counter],1b\n"
-                     : [out] "+a"(out), [index] "+d"(index), [frac] "+d"(frac), [counter] "+d"(counter),
-                       [value] "+d"(value)
-                     : [base] "a"(base), [table] "a"(table), [step_fraction] "d"(step_fraction),
-                       [step_whole] "d"(step_whole)
-                     : "cc", "memory");
-    *fraction = frac;
-    return base + index;
-}
+/* The 68000 code of an output byte: the sample byte at base + index,
+   scaled through table, added into out; the place moves on by the step,
+   the carry of the fraction's add moving its whole part. C cannot say
+   that carry. */
+#define MIX_BYTE                                      \
+    "1: move.b (%[base],%[index].w),%[value]\n"       \
+    "   move.b (%[table],%[value].w),%[value]\n"      \
+    "   add.b %[value],(%[out])+\n"                   \
+    "   add.w %[step_fraction],%[frac]\n"             \
+    "   addx.w %[step_whole],%[index]\n"
+#define MIX_OUTPUTS \
+    [out] "+a"(out), [index] "+d"(index), [frac] "+d"(frac), [counter] "+d"(counter), [value] "+d"(value)
+#define MIX_INPUTS \
+    [base] "a"(base), [table] "a"(table), [step_fraction] "d"(step_fraction), [step_whole] "d"(step_whole)
 
-/* As mix_run, round a loop of length bytes (under 32 KiB) from *index in it. */
-static void mix_loop(s8 *out, unsigned count, const s8 *loop, u16 length, u16 *index, const s8 *table,
+/* count output bytes from base + index on, read in steps of 16.16, scaled
+   through table and added into out; round a loop of length bytes (under
+   32 KiB) at base, or with length 0 straight on. The index after them. */
+static u16 mix_bytes(s8 *out, unsigned count, const s8 *base, u16 index, u16 length, const s8 *table,
                      u16 *fraction, u32 step)
 {
-    u16 at = *index, value = 0, frac = *fraction;
+    u16 value = 0, frac = *fraction;
     u16 counter = (u16)(count - 1);
     const u16 step_whole = (u16)(step >> 16), step_fraction = (u16)step;
-    __asm__ volatile("1: move.b (%[loop],%[at].w),%[value]\n"
-                     "   move.b (%[table],%[value].w),%[value]\n"
-                     "   add.b %[value],(%[out])+\n"
-                     "   add.w %[step_fraction],%[frac]\n"
-                     "   addx.w %[step_whole],%[at]\n"
-                     "2: cmp.w %[length],%[at]\n"
-                     "   bcs.s 3f\n"
-                     "   sub.w %[length],%[at]\n"
-                     "   bra.s 2b\n"
-                     "3: dbra %[counter],1b\n"
-                     : [out] "+a"(out), [at] "+d"(at), [frac] "+d"(frac), [counter] "+d"(counter), [value] "+d"(value)
-                     : [loop] "a"(loop), [table] "a"(table), [step_fraction] "d"(step_fraction),
-                       [step_whole] "d"(step_whole), [length] "d"(length)
-                     : "cc", "memory");
+    if (!length)
+        __asm__ volatile(MIX_BYTE "   dbra %[counter],1b\n" : MIX_OUTPUTS : MIX_INPUTS : "cc", "memory");
+    else
+        __asm__ volatile(MIX_BYTE "2: cmp.w %[length],%[index]\n"
+                                  "   bcs.s 3f\n"
+                                  "   sub.w %[length],%[index]\n"
+                                  "   bra.s 2b\n"
+                                  "3: dbra %[counter],1b\n"
+                         : MIX_OUTPUTS
+                         : MIX_INPUTS, [length] "d"(length)
+                         : "cc", "memory");
     *fraction = frac;
-    *index = at;
+    return index;
 }
 
 /* Output bytes a voice plays before its place reaches end (up to most), or
@@ -88,14 +79,12 @@ void mix_voice(struct mix_voice *v, const s8 *table, s8 *out)
     while (done < MIX_BYTES) {
         if (v->end == v->loop_end && v->base >= v->loop && v->loop && v->loop_end - v->loop < 0x8000) {
             /* In its loop: round it to the buffer's end. */
-            u16 index = (u16)(v->base - v->loop);
-            mix_loop(out + done, MIX_BYTES - done, v->loop, (u16)(v->loop_end - v->loop), &index, table, &v->fraction,
-                     v->step);
-            v->base = v->loop + index;
+            v->base = v->loop + mix_bytes(out + done, MIX_BYTES - done, v->loop, (u16)(v->base - v->loop),
+                                          (u16)(v->loop_end - v->loop), table, &v->fraction, v->step);
             return;
         }
         const unsigned count = bytes_before_end(v, MIX_BYTES - done);
-        v->base = mix_run(out + done, count, v->base, table, &v->fraction, v->step);
+        v->base += mix_bytes(out + done, count, v->base, 0, 0, table, &v->fraction, v->step);
         done += count;
         if (v->base < v->end)
             continue;
