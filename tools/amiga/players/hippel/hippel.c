@@ -1,6 +1,8 @@
 /* A Jochen Hippel player: "TFMX" songs (at the start or after a prepended
    player) and COSO-packed ones (several may follow one another), four
-   voices, their subsongs. Written from the format's public description:
+   voices or seven (COSO songs whose track table has a column of four bytes
+   a voice: the last four are mixed into Paula's fourth channel), their
+   subsongs. Written from the format's public description:
    volume sequences run the envelope and vibrato, sound sequences pick
    samples and transpose the pitch each tick.
    COSO songs take the relative vibrato and portamento and EA's random
@@ -20,7 +22,7 @@ static struct {
     const u8 *base, *end;     /* the tag's header, the file's end */
     u8 coso;
     u8 voices;                /* 4, or 7 with the last four mixed into Paula's fourth channel */
-    u8 step_bytes, column, entry_bytes;  /* track-table step, a voice's column, subsong entry */
+    u8 entry_bytes;           /* of a subsong entry */
     u16 sound_sequences, volume_sequences, patterns, steps, samples, subsongs;
     u16 pattern_bytes;
     const u8 *sound_table, *volume_table, *pattern_table;  /* COSO: word offsets */
@@ -172,14 +174,12 @@ static int layout_at(const u8 *h, const u8 *end)
         if (!inside(h, (u32)(song.sample_data - h)))
             return 0;
     }
-    song.step_bytes = song.voices == 7 ? 28 : 12;
-    song.column = song.voices == 7 ? 4 : 3;
     song.entry_bytes = song.voices == 7 ? 8 : 6;
     /* A COSO song's sample count may be one too many: the headers end where the data starts. */
     if (song.coso && song.sample_data >= song.sample_headers &&
         (u32)(song.sample_data - song.sample_headers) / 10 < song.samples)
         song.samples = (u16)((u32)(song.sample_data - song.sample_headers) / 10);
-    if (!inside(song.tracks, song.step_bytes * (u32)song.steps) || !inside(song.songs, song.entry_bytes * (u32)entries) ||
+    if (!inside(song.tracks, (song.voices == 7 ? 28 : 12) * (u32)song.steps) || !inside(song.songs, song.entry_bytes * (u32)entries) ||
         !inside(song.sample_headers, (song.coso ? 10 : 30) * (u32)song.samples))
         return 0;
     for (u16 i = 0; i < song.samples; i++) {
@@ -361,7 +361,7 @@ static void load_step(int n, struct voice *v)
     v->note_transpose = (s8)e[1];
     v->sound_transpose = (s8)e[2];
     /* Seven voices: the command has a byte of its own. */
-    const u8 command = e[song.column - 1];
+    const u8 command = e[song.voices == 7 ? 3 : 2];
     /* Plain TFMX: $80 turns the player off, other values are transposes. */
     if (!(command & 0x80) || (!song.coso && command != 0x80))
         return;
