@@ -113,6 +113,14 @@ void hippel_module(benchmark::State& state)
 }
 BENCHMARK(hippel_module)->Unit(benchmark::kMillisecond);
 
+// A seven-voice Hippel COSO song through our Hippel player: four voices
+// mixed on the Amiga into Paula's fourth channel, three at the shortest period.
+void hippel_seven_voices(benchmark::State& state)
+{
+    play(state, VELMORA_BUILD_DIR "/run/players/Hippel", VELMORA_SOURCE_DIR "/tests/tools/amiga/fixtures/HIPC.seven");
+}
+BENCHMARK(hippel_seven_voices)->Unit(benchmark::kMillisecond);
+
 // TFMX macros, patterns and track steps on three Paula voices, with the
 // player's mix of a 7-voice song running, through our TFMX player: the song
 // and its samples in one file (looping).

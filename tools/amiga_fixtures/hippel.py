@@ -4,7 +4,7 @@ portamento, every sound-sequence command, three subsong entries of which
 two play) and HIPC.effects (COSO: row delays and rests, the relative
 vibrato and portamento, random volume, the step commands for voice volume,
 speed and end) and HIPC.pack (two COSO songs one after the other, the
-second an octave up).
+second an octave up) and HIPC.seven (seven voices).
 
 usage: hippel.py <output folder>"""
 import struct
@@ -108,6 +108,32 @@ def effects_tfmx():
     return out + data
 
 
+def coso(sounds, volumes, patterns, tracks, songs):
+    """A COSO song from its sequences and patterns, the track table's bytes
+    (tracks: one bytes object per step) and the subsong entries' bytes."""
+    headers, data = samples()
+    tables = []
+    parts = [bytes(signed(s)) for s in sounds] + [bytes(signed(v)) for v in volumes] + [bytes(p) for p in patterns]
+    at = 64 + 2 * len(parts)
+    for part in parts:
+        tables.append(at)
+        at += len(part)
+    pad = bytes(at & 1)                                  # the track table and samples at even offsets
+    tracks_at = at + len(pad)
+    songs_at = tracks_at + len(b"".join(tracks))
+    headers_at = songs_at + len(b"".join(songs))
+    data_at = headers_at + 10 * len(headers)
+    ns, nv = len(sounds), len(volumes)
+    offsets = [64, 64 + 2 * ns, 64 + 2 * (ns + nv), tracks_at, songs_at, headers_at, data_at]
+    out = b"COSO" + struct.pack(">7I", *offsets)
+    out += tfmx_header(ns, nv, len(patterns), len(tracks), len(songs) - 1, len(headers))
+    out += struct.pack(">%dH" % len(tables), *tables) + b"".join(parts) + pad
+    out += b"".join(tracks) + b"".join(songs)
+    out += b"".join(struct.pack(">IHHH", start, length, loop, loop_length)
+                    for start, length, loop, loop_length in headers)
+    return out + data
+
+
 def effects_coso(transpose=0):
     sounds = [[0xE2, 0, 0x00, 0xE1], [0xE2, 0, 0xEA, 16, 0x00, 0xE1]]
     volumes = [[1, 0, 0, 0, 0, 64, 0xE1], [1, 0, 8, 64, 0, 48, 0xE1], [1, 1, 0, 0, 0, 64, 0xE1]]
@@ -120,35 +146,37 @@ def effects_coso(transpose=0):
     steps = [[(1, transpose, 0), (0, 0, 0), (0, 0, 0), (0, 0, 0)],
              [(2, 0, 0xF8), (0, 0, 0xE6), (3, 0, 0), (0, 0, 0)],
              [(0, 0, 0x80), (0, 0, 0), (0, 0, 0), (0, 0, 0)]]
-    songs = [(0, 2, 3)]
-    headers, data = samples()
-    tables = []
-    parts = [bytes(signed(s)) for s in sounds] + [bytes(signed(v)) for v in volumes] + [bytes(p) for p in patterns]
-    at = 64 + 2 * len(parts)
-    for part in parts:
-        tables.append(at)
-        at += len(part)
-    tracks = at
-    songs_at = tracks + 12 * len(steps)
-    headers_at = songs_at + 6 * (len(songs) + 1)
-    data_at = headers_at + 10 * len(headers)
-    ns, nv = len(sounds), len(volumes)
-    offsets = [64, 64 + 2 * ns, 64 + 2 * (ns + nv), tracks, songs_at, headers_at, data_at]
-    out = b"COSO" + struct.pack(">7I", *offsets)
-    out += tfmx_header(ns, nv, len(patterns), len(steps), len(songs), len(headers))
-    out += struct.pack(">%dH" % len(tables), *tables) + b"".join(parts)
-    out += b"".join(struct.pack(">BbB", p, note, sound) for step in steps for p, note, sound in step)
-    out += b"".join(struct.pack(">HHH", *s) for s in songs + [(0, 0, 0)])
-    out += b"".join(struct.pack(">IHHH", start, length, loop, loop_length)
-                    for start, length, loop, loop_length in headers)
-    return out + data
+    tracks = [b"".join(struct.pack(">BbB", *voice) for voice in step) for step in steps]
+    songs = [struct.pack(">HHH", *s) for s in [(0, 2, 3), (0, 0, 0)]]
+    return coso(sounds, volumes, patterns, tracks, songs)
+
+
+def seven_voices():
+    """Seven voices, the last four mixed into Paula's fourth channel. Both
+    subsongs play the first voice; subsong 0 the fourth too, subsong 1 the
+    fifth an octave up while the others mix at the shortest period and
+    volume 0."""
+    sounds = [[0xE2, 0, 0x00, 0xE1]]
+    volumes = [[1, 0, 0, 0, 0, 64, 0xE1], [1, 0, 0, 0, 0, 0, 0xE1]]
+    patterns = [[0xFD, 15, 0xFF], [0xFE, 15, 24, 0, 0xFF], [0xFE, 15, 24, 1, 0xFF]]
+    silent = (2, 24)
+    plays = {0: {0: (1, 0), 3: (1, 0)},                 # step: {voice: (pattern, note transpose)}
+             2: {0: (1, 0), 4: (1, 12), 3: silent, 5: silent, 6: silent},
+             3: {4: (0, 12)}}                                 # a rest keeps the transpose
+    tracks = []
+    for step in range(4):
+        voices = plays.get(step, {})
+        tracks.append(b"".join(struct.pack(">BbBB", *voices.get(n, (0, 0)), 0, 0) for n in range(7)))
+    songs = [struct.pack(">HHHH", *s) for s in [(0, 1, 0, 3), (2, 3, 0, 3), (0, 0, 0, 0)]]
+    return coso(sounds, volumes, patterns, tracks, songs)
 
 
 if __name__ == "__main__":
     if len(sys.argv) != 2:
         sys.exit(__doc__)
-    coso = effects_coso()
-    pack = coso + bytes(len(coso) & 1) + effects_coso(12)   # two songs, one after the other
-    for name, data in (("HIP.effects", effects_tfmx()), ("HIPC.effects", coso), ("HIPC.pack", pack)):
+    plain = effects_coso()
+    pack = plain + bytes(len(plain) & 1) + effects_coso(12)   # two songs, one after the other
+    for name, data in (("HIP.effects", effects_tfmx()), ("HIPC.effects", plain), ("HIPC.pack", pack),
+                       ("HIPC.seven", seven_voices())):
         with open("%s/%s" % (sys.argv[1], name), "wb") as f:
             f.write(data)

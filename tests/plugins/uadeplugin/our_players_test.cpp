@@ -99,6 +99,8 @@ TEST_F(OurPlayers, NamesFindThePlayerThatPlaysAndEnds)
         {"HIP.effects", "effects.hip", "Hippel", 2, 6.4},
         {"HIPC.effects", "unnamed", "Hippel", 1, 2.8},          // by content
         {"HIPC.pack", "COSO.pack", "Hippel", 2, 5.6},           // two songs one after the other
+        {"HIPC.seven", "HIP7.seven", "Hippel", 2, 3.84},        // seven voices
+        {"HIPC.seven", "seven.s7g", "Hippel", 2, 3.84},
         {"SA.effects", "SA.effects", "SonicArranger", 2, 3.56},  // both subsongs
         {"SA.effects", "effects.sa", "SonicArranger", 2, 3.56},
         {"SA.effects", "unnamed", "SonicArranger", 2, 3.56},   // by content

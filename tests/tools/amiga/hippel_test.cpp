@@ -158,6 +158,32 @@ TEST(HippelCoso, PackedSongsOfferTheirSubsongsOneAfterAnother)
     }
 }
 
+TEST(HippelSevenVoices, LastFourVoicesAreMixedIntoTheFourthChannelAtFullSpeed)
+{
+    // A mixed voice plays at its period and a quarter of its level, about two
+    // ticks behind Paula's voices. Resampled at the mixing rate its zero
+    // crossings move by up to a sample: 1.5 % in a tick. In subsong 1 three
+    // more voices mix at the shortest period, and the ticks still keep time.
+    const struct {
+        uint32_t subsong;
+        double mixed;  // the mixed channel's period
+    } cases[] = {{0, 428}, {1, 214}};
+    for (const auto& c : cases) {
+        PlayerRig rig;
+        if (!load(rig, "HIPC.seven", c.subsong))
+            GTEST_SKIP() << "no Amiga score and players built";
+        rig.play(110);
+        amiga_players::expect_subsongs(rig, 1, c.subsong);
+        for (int tick = 4; tick <= 90; tick++) {
+            EXPECT_NEAR(rig.period(3, tick), c.mixed, c.mixed * 0.015) << c.subsong << " tick " << tick;
+            EXPECT_NEAR(rig.volume(3, tick), 16, 1) << c.subsong << " tick " << tick;
+        }
+        expect_ticks(rig, {{0, 0, 90, 428, 64}});
+        // Two steps of 16 rows at speed 3.
+        EXPECT_NEAR(rig.message_tick(amiga_players::kMessageSongEnd), 96, 1) << c.subsong;
+    }
+}
+
 TEST(HippelCheck, DamagedSongsAreRefused)
 {
     const std::vector<uint8_t> tfmx = fixture("HIP.effects"), coso = fixture("HIPC.effects");

@@ -95,11 +95,11 @@ __asm__("        .text\n"
         "        move.w  last_subsong,%d1\n"
         "        rts\n");
 
-void write_pending_loop(int channel, struct pending_loop *loop)
+void write_pending_loop(struct audio_channel *channel, struct pending_loop *loop)
 {
     if (!loop->pending)
         return;
-    AUDIO[channel].location = loop->location;
-    AUDIO[channel].length = loop->length;
+    channel->location = loop->location;
+    channel->length = loop->length;
     loop->pending = 0;
 }

@@ -1,14 +1,16 @@
 /* A Jochen Hippel player: "TFMX" songs (at the start or after a prepended
    player) and COSO-packed ones (several may follow one another), four
-   voices, their subsongs. Written from the format's public description:
+   voices or seven (COSO songs whose track table has a column of four bytes
+   a voice: the last four are mixed into Paula's fourth channel), their
+   subsongs. Written from the format's public description:
    volume sequences run the envelope and vibrato, sound sequences pick
    samples and transpose the pitch each tick.
    COSO songs take the relative vibrato and portamento and EA's random
    volume, TFMX songs the linear ones; E7 sets a sample when it differs. */
-#include "player.h"
+#include "mix.h"
 #include "../futurecomposer/periods.h"
 
-enum { kVoices = 4, kSearch = 8192, kMaxCommands = 16, kPackSongs = 16 };
+enum { kVoices = 7, kPaulaVoices = 3, kSearch = 8192, kMaxCommands = 16, kPackSongs = 16 };
 
 struct sample {
     const s8 *start;
@@ -19,6 +21,8 @@ struct sample {
 static struct {
     const u8 *base, *end;     /* the tag's header, the file's end */
     u8 coso;
+    u8 voices;                /* 4, or 7 with the last four mixed into Paula's fourth channel */
+    u8 entry_bytes;           /* of a subsong entry */
     u16 sound_sequences, volume_sequences, patterns, steps, samples, subsongs;
     u16 pattern_bytes;
     const u8 *sound_table, *volume_table, *pattern_table;  /* COSO: word offsets */
@@ -151,11 +155,13 @@ static int layout_at(const u8 *h, const u8 *end)
         song.songs = h + at[4];
         song.sample_headers = h + at[5];
         song.sample_data = h + at[6];
+        song.voices = at[4] - at[3] == 28 * (u32)song.steps ? 7 : 4;
         if (!inside(song.sound_table, 2 * (u32)song.sound_sequences) ||
             !inside(song.volume_table, 2 * (u32)song.volume_sequences) ||
             !inside(song.pattern_table, 2 * (u32)song.patterns))
             return 0;
     } else {
+        song.voices = 4;
         if (song.pattern_bytes < 2)
             return 0;
         song.sounds = h + 32;
@@ -168,11 +174,12 @@ static int layout_at(const u8 *h, const u8 *end)
         if (!inside(h, (u32)(song.sample_data - h)))
             return 0;
     }
+    song.entry_bytes = song.voices == 7 ? 8 : 6;
     /* A COSO song's sample count may be one too many: the headers end where the data starts. */
     if (song.coso && song.sample_data >= song.sample_headers &&
         (u32)(song.sample_data - song.sample_headers) / 10 < song.samples)
         song.samples = (u16)((u32)(song.sample_data - song.sample_headers) / 10);
-    if (!inside(song.tracks, 12 * (u32)song.steps) || !inside(song.songs, 6 * (u32)entries) ||
+    if (!inside(song.tracks, (song.voices == 7 ? 28 : 12) * (u32)song.steps) || !inside(song.songs, song.entry_bytes * (u32)entries) ||
         !inside(song.sample_headers, (song.coso ? 10 : 30) * (u32)song.samples))
         return 0;
     for (u16 i = 0; i < song.samples; i++) {
@@ -183,7 +190,8 @@ static int layout_at(const u8 *h, const u8 *end)
     /* The subsongs: entries spanning more than one step. */
     song.subsongs = 0;
     for (u16 i = 0; i < entries && song.subsongs < 32; i++) {
-        const u16 first = read_word(song.songs + 6 * (u32)i), last = read_word(song.songs + 6 * (u32)i + 2);
+        const u8 *entry = song.songs + song.entry_bytes * (u32)i;
+        const u16 first = read_word(entry), last = read_word(entry + 2);
         if (last > first && last < song.steps)
             song.song_index[song.subsongs++] = i;
     }
@@ -267,17 +275,93 @@ static void lay_out_packed(u16 *number)
     layout_at(pack.headers[0], song.end);
 }
 
+/* ---- seven voices: the last four mixed into Paula's fourth channel ---- */
+
+enum { kMixed = kVoices - kPaulaVoices };
+
+/* The mixed voices' registers, which the voice code writes as it writes
+   Paula's, and their places in their sounds. */
+static struct {
+    struct audio_channel registers[kMixed];
+    struct mix_voice voice[kMixed];
+    struct mix_channel channel;
+    mix_volumes volumes;
+} mixer;
+
+static inline __attribute__((always_inline)) int is_mixed(int n)
+{
+    return song.voices == 7 && n >= kPaulaVoices;
+}
+
+static inline __attribute__((always_inline)) struct audio_channel *channel(int n)
+{
+    return is_mixed(n) ? &mixer.registers[n - kPaulaVoices] : &AUDIO[n];
+}
+
+static void stop_channel(int n)
+{
+    if (is_mixed(n))
+        mixer.voice[n - kPaulaVoices].playing = 0;
+    else
+        DMACON = (u16)(1 << n);
+}
+
+/* The voices of `bits` start: Paula's, and the mixed ones from their registers. */
+static void start_voices(u16 bits)
+{
+    for (int n = kPaulaVoices; n < kVoices; n++)
+        if (is_mixed(n) && (bits & (1 << n))) {
+            const struct audio_channel *r = channel(n);
+            struct mix_voice *m = &mixer.voice[n - kPaulaVoices];
+            m->base = r->location;
+            m->end = m->base + 2 * (u32)r->length;
+            m->fraction = 0;
+            m->playing = 1;
+        }
+    const u16 paula = bits & (song.voices == 7 ? 7 : 15);
+    if (paula)
+        DMACON = DMA_SET | DMA_MASTER | paula;
+}
+
+static void start_mixing(void)
+{
+    memset(mixer.registers, 0, sizeof mixer.registers);
+    memset(mixer.voice, 0, sizeof mixer.voice);
+    fill_mix_volumes(mixer.volumes, 8);
+    start_mix_channel(&mixer.channel, kPaulaVoices);
+}
+
+/* When Paula has taken the queued buffer, the mixed voices go into the one
+   after it, each on from its registers at their end as on Paula. */
+static void mix(void)
+{
+    s8 *out = next_mix_buffer(&mixer.channel, kPaulaVoices);
+    if (!out)
+        return;
+    for (int k = 0; k < kMixed; k++) {
+        const struct audio_channel *r = &mixer.registers[k];
+        struct mix_voice *m = &mixer.voice[k];
+        m->loop = r->location == silence ? 0 : r->location;
+        m->loop_end = m->loop + 2 * (u32)r->length;
+        if (!m->playing || r->period < 113)
+            continue;
+        set_mix_period(m, r->period);
+        mix_voice(m, mixer.volumes[r->volume > 64 ? 64 : r->volume], out);
+    }
+}
+
 /* ---- steps and rows ---- */
 
 /* Loads the voice's step: pattern and transposes, or a step command. */
 static void load_step(int n, struct voice *v)
 {
-    const u8 *e = song.tracks + 12 * (u32)v->step + 3 * n;
+    const u8 *e = song.tracks + (song.voices == 7 ? 28 * (u32)v->step + 4 * n : 12 * (u32)v->step + 3 * n);
     v->pattern = pattern(e[0]);
     v->position = 0;
     v->note_transpose = (s8)e[1];
     v->sound_transpose = (s8)e[2];
-    const u8 command = e[2];
+    /* Seven voices: the command has a byte of its own. */
+    const u8 command = e[song.voices == 7 ? 3 : 2];
     /* Plain TFMX: $80 turns the player off, other values are transposes. */
     if (!(command & 0x80) || (!song.coso && command != 0x80))
         return;
@@ -405,11 +489,11 @@ static void set_sample(int n, struct voice *v, u16 number, int restart)
     v->sample = (s16)number;
     v->current = s;
     if (restart) {
-        DMACON = (u16)(1 << n);
+        stop_channel(n);
         play.dma |= (u16)(1 << n);
     }
-    AUDIO[n].location = s.start;
-    AUDIO[n].length = s.length ? s.length : 1;
+    channel(n)->location = s.start;
+    channel(n)->length = s.length ? s.length : 1;
     v->loop.pending = 1;
     if (s.loop_length > 1) {
         v->loop.location = s.start + s.loop_offset;
@@ -436,10 +520,10 @@ static void set_packed(int n, struct voice *v, u16 number, u16 entry)
     if (to <= from || !inside(data + from, to - from))
         return;
     v->sample = -1;
-    DMACON = (u16)(1 << n);
+    stop_channel(n);
     play.dma |= (u16)(1 << n);
-    AUDIO[n].location = data + from;
-    AUDIO[n].length = (u16)((to - from) / 2);
+    channel(n)->location = data + from;
+    channel(n)->length = (u16)((to - from) / 2);
     v->loop.pending = 1;
     v->loop.location = silence;
     v->loop.length = 1;
@@ -539,8 +623,8 @@ static void move_window(int n, struct voice *v)
         return;
     }
     v->wave_offset = offset;
-    AUDIO[n].location = v->current.start + 2 * offset;
-    AUDIO[n].length = v->wave_window;
+    channel(n)->location = v->current.start + 2 * offset;
+    channel(n)->length = v->wave_window;
     v->loop.pending = 0;
 }
 
@@ -614,8 +698,10 @@ static u16 voice_period(struct voice *v)
     if (v->info & 0x20) {
         const s16 speed = v->porta_speed < 0 ? -v->porta_speed : v->porta_speed;
         if (song.coso) {
-            v->porta += speed;
-            const s32 glide = (period * v->porta) >> 10;
+            /* Past 32767 the glide leaves the periods' range anyway. */
+            if (v->porta < 0x7FFF)
+                v->porta += speed;
+            const s32 glide = multiply_signed((s16)period, (s16)(v->porta > 0x7FFF ? 0x7FFF : v->porta)) >> 10;
             period += v->porta_speed > 0 ? -glide : glide;
         } else {
             v->porta += (s32)speed << 11;
@@ -647,15 +733,15 @@ static s32 init_sound(void)
     lay_out_packed(&number);
     if (number >= song.subsongs)
         number = 0;
-    const u8 *entry = song.songs + 6 * (u32)song.song_index[number];
+    const u8 *entry = song.songs + song.entry_bytes * (u32)song.song_index[number];
     memset(&play, 0, sizeof play);
     play.first = read_word(entry);
     play.last = read_word(entry + 2);
-    play.speed = (u8)read_word(entry + 4);
+    play.speed = (u8)read_word(entry + song.entry_bytes - 2);
     if (!play.speed)
         play.speed = 3;
     play.counter = 1;
-    for (int n = 0; n < kVoices; n++) {
+    for (int n = 0; n < song.voices; n++) {
         struct voice *v = &play.voices[n];
         v->step = play.first;
         v->sample = -1;
@@ -664,34 +750,36 @@ static s32 init_sound(void)
     }
     play.ended = 0;
     silence_channels();
+    if (song.voices == 7)
+        start_mixing();
     return 0;
 }
 
 static s32 interrupt(void)
 {
-    for (int n = 0; n < kVoices; n++)
-        write_pending_loop(n, &play.voices[n].loop);
+    for (int n = 0; n < song.voices; n++)
+        write_pending_loop(channel(n), &play.voices[n].loop);
     if (--play.counter == 0) {
         play.counter = play.speed;
-        for (int n = 0; n < kVoices; n++) {
+        for (int n = 0; n < song.voices; n++) {
             if (song.coso)
                 coso_row(n, &play.voices[n]);
             else
                 tfmx_row(n, &play.voices[n]);
         }
     }
-    for (int n = 0; n < kVoices; n++) {
+    for (int n = 0; n < song.voices; n++) {
         struct voice *v = &play.voices[n];
         sound_step(n, v);
         move_window(n, v);
         envelope_step(v);
-        AUDIO[n].period = voice_period(v);
-        AUDIO[n].volume = output_volume(v);
+        channel(n)->period = voice_period(v);
+        channel(n)->volume = output_volume(v);
     }
-    if (play.dma) {
-        DMACON = DMA_SET | DMA_MASTER | play.dma;
-        play.dma = 0;
-    }
+    start_voices(play.dma);
+    play.dma = 0;
+    if (song.voices == 7)
+        mix();
     if (play.ended) {
         play.ended = 0;
         song_end();

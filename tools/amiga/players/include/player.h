@@ -84,7 +84,8 @@ struct pending_loop {
     u16 length;  /* words */
     u8 pending;
 };
-void write_pending_loop(int channel, struct pending_loop *loop);
+struct audio_channel;
+void write_pending_loop(struct audio_channel *channel, struct pending_loop *loop);
 
 /* A stretch of sample data as Paula plays it. */
 struct paula_sound {

@@ -2,6 +2,7 @@
    channel the module pairs plays a mix of its two voices, made here in
    software into buffers Paula plays at a fixed rate; the others play their
    samples themselves. 50 Hz ticks. Written from the format description. */
+#include "mix.h"
 #include "tracker.h"
 
 static const char name[] = "Oktalyzer (Velmora)";
@@ -13,12 +14,6 @@ enum {
     ORDERS = 128,
     SAMPLE_BYTES = 32,
     NOTES = 36,
-    /* A mix buffer of MIX_BYTES at period MIX_PERIOD (8.7 kHz) lasts a
-       little longer than a 50 Hz tick on PAL and NTSC machines alike
-       (72160 Paula cycles against 70935 and 71591). */
-    MIX_PERIOD = 410,
-    MIX_BYTES = 176,
-    MIX_BUFFERS = 3,
     INTREQ_AUDIO = 0x0080,
 };
 
@@ -57,13 +52,8 @@ struct voice {
     u16 period;
     s16 volume;
     u8 effect, parameter;
-    /* A mixed voice: its place in its sample (base and a fraction), the
-       end it loops or stops at. */
-    const s8 *base, *end;
-    u16 fraction;
-    u32 step;  /* 16.16 bytes an output byte */
-    u16 reach; /* bytes a buffer may take at most */
-    u8 playing, released;
+    struct mix_voice mix; /* a mixed voice */
+    u8 released;
     /* A Paula voice: its loop to queue next tick, or its released tail. */
     u8 loop_pending, release_pending;
 };
@@ -72,9 +62,8 @@ static struct voice voices[8];
 static u16 tick, row;
 static unsigned position, start_mask;
 static int next; /* the position after this row, or -1 */
-static s8 mix_buffers[4][MIX_BUFFERS][MIX_BYTES] __attribute__((aligned(2)));
-static u8 mix_turn[4];
-static s8 volume_table[65][256];
+static struct mix_channel mix_channels[4];
+static mix_volumes volume_table;
 
 static int tag_is(const u8 *p, const char *tag)
 {
@@ -173,38 +162,16 @@ int player_layout(const u8 *data, u32 size)
     return 1;
 }
 
-static void fill_volume_table(void)
-{
-    for (int volume = 0; volume <= 64; volume++)
-        for (int value = 0; value < 256; value++)
-            volume_table[volume][value] = (s8)(multiply_signed((s8)value, (s16)volume) >> 6);
-}
-
-/* A paired channel starts on a silent buffer, the next one queued. */
-static void start_mix(unsigned channel)
-{
-    struct audio_channel *ch = &AUDIO[channel];
-    memset(mix_buffers[channel], 0, sizeof mix_buffers[channel]);
-    ch->location = mix_buffers[channel][0];
-    ch->length = MIX_BYTES / 2;
-    ch->period = MIX_PERIOD;
-    ch->volume = 64;
-    INTREQ = (u16)(INTREQ_AUDIO << channel);
-    DMACON = (u16)(DMA_SET | DMA_MASTER | 1u << channel);
-    ch->location = mix_buffers[channel][1];
-    mix_turn[channel] = 1;
-}
-
 static s32 init_sound(void)
 {
     memset(voices, 0, sizeof voices);
     silence_channels();
-    fill_volume_table();
+    fill_mix_volumes(volume_table, 6);
     tick = row = position = start_mask = 0;
     next = -1;
     for (unsigned channel = 0; channel < 4; channel++)
         if (song.paired[channel])
-            start_mix(channel);
+            start_mix_channel(&mix_channels[channel], channel);
     return 0;
 }
 
@@ -229,10 +196,13 @@ static void start_voice(struct voice *v, unsigned index)
     const struct sample *s = v->sample;
     v->released = 0;
     if (is_mixed(index)) {
-        v->base = s->start;
-        v->fraction = 0;
-        v->end = s->start + (s->loop_length ? s->loop_start + s->loop_length : s->length);
-        v->playing = s->start && s->length;
+        struct mix_voice *m = &v->mix;
+        m->base = s->start;
+        m->fraction = 0;
+        m->end = s->start + (s->loop_length ? s->loop_start + s->loop_length : s->length);
+        m->loop = s->loop_length ? s->start + s->loop_start : 0;
+        m->loop_end = m->end;
+        m->playing = s->start && s->length;
         return;
     }
     const unsigned channel = song.voice_channel[index];
@@ -256,7 +226,8 @@ static void release(struct voice *v, unsigned index)
         return;
     v->released = 1;
     if (is_mixed(index)) {
-        v->end = s->start + s->length;
+        v->mix.end = s->start + s->length;
+        v->mix.loop = 0;
         return;
     }
     const unsigned channel = song.voice_channel[index];
@@ -400,93 +371,20 @@ static void play_row(void)
     row++;
 }
 
-/* count bytes of a sample at base, read in steps of 16.16, scaled
-   through table and added into out. The carry of the fraction's add moves
-   the place: the one loop here C cannot say. */
-static const s8 *mix_run(s8 *out, unsigned count, const s8 *base, const s8 *table, u16 *fraction, u32 step)
-{
-    u16 index = 0, value = 0, scaled, frac = *fraction;
-    u16 counter = (u16)(count - 1);
-    const u16 step_whole = (u16)(step >> 16), step_fraction = (u16)step;
-    __asm__ volatile("1: move.b (%[base],%[index].w),%[value]\n"
-                     "   move.b (%[table],%[value].w),%[scaled]\n"
-                     "   add.b %[scaled],(%[out])+\n"
-                     "   add.w %[step_fraction],%[frac]\n"
-                     "   addx.w %[step_whole],%[index]\n"
-                     "   dbra %[counter],1b\n"
-                     : [out] "+a"(out), [index] "+d"(index), [frac] "+d"(frac), [counter] "+d"(counter),
-                       [value] "+d"(value), [scaled] "=&d"(scaled)
-                     : [base] "a"(base), [table] "a"(table), [step_fraction] "d"(step_fraction),
-                       [step_whole] "d"(step_whole)
-                     : "cc", "memory");
-    *fraction = frac;
-    return base + index;
-}
-
-/* Output bytes a voice plays before its place reaches end (up to most). */
-static unsigned bytes_before_end(const struct voice *v, unsigned most)
-{
-    const u32 left = (u32)(v->end - v->base);
-    if (left > v->reach)
-        return most;
-    const u32 count = (((left << 16) - v->fraction) + v->step - 1) / v->step;
-    return count < most ? (unsigned)count : most;
-}
-
-/* The step at the voice's period, by the 68000's divisions. */
-static void set_step(struct voice *v)
-{
-    const u32 whole = divide_unsigned(MIX_PERIOD, v->period);
-    const u32 rest = MIX_PERIOD - whole * v->period;
-    v->step = whole << 16 | divide_unsigned(rest << 16, v->period);
-    v->reach = (u16)((whole + 1) * MIX_BYTES);
-}
-
-/* A mixed voice's bytes added into a buffer, scaled by its volume: to its
-   end, then round its loop or silent. */
-static void mix_voice(struct voice *v, s8 *out)
-{
-    const struct sample *s = v->sample;
-    if (!v->playing || !v->step)
-        return;
-    const s8 *table = volume_table[s->eight_bit ? v->volume >> 1 : v->volume];
-    unsigned done = 0;
-    while (done < MIX_BYTES) {
-        const unsigned count = bytes_before_end(v, MIX_BYTES - done);
-        if (count) {
-            v->base = mix_run(out + done, count, v->base, table, &v->fraction, v->step);
-            done += count;
-        }
-        if (v->base < v->end)
-            continue;
-        if (v->released || !s->loop_length) {
-            v->playing = 0;
-            return;
-        }
-        while (v->base >= v->end)
-            v->base -= s->loop_length;
-    }
-}
-
-/* When Paula has taken the queued buffer, the one after it is queued and
-   the one after that mixed: Paula never meets a buffer being written. */
+/* When Paula has taken the channel's queued buffer, its two voices mixed
+   into the one after it. */
 static void mix_channel(unsigned channel, struct voice *first)
 {
-    const u16 bit = (u16)(INTREQ_AUDIO << channel);
-    if (!(INTREQR & bit))
+    s8 *out = next_mix_buffer(&mix_channels[channel], channel);
+    if (!out)
         return;
-    INTREQ = bit;
-    const unsigned queued = mix_turn[channel] == MIX_BUFFERS - 1 ? 0 : mix_turn[channel] + 1u;
-    const unsigned mixed = queued == MIX_BUFFERS - 1 ? 0 : queued + 1u;
-    mix_turn[channel] = (u8)queued;
-    AUDIO[channel].location = mix_buffers[channel][queued];
-    s8 *out = mix_buffers[channel][mixed];
-    memset(out, 0, MIX_BYTES);
     for (unsigned n = 0; n < 2; n++) {
         struct voice *v = first + n;
+        if (!v->sample)
+            continue;
         if (v->period)
-            set_step(v);
-        mix_voice(v, out);
+            set_mix_period(&v->mix, v->period);
+        mix_voice(&v->mix, volume_table[v->sample->eight_bit ? v->volume >> 1 : v->volume], out);
     }
 }
 

@@ -610,7 +610,7 @@ static s32 init_sound(void)
 static s32 interrupt(void)
 {
     for (int n = 0; n < kVoices; n++)
-        write_pending_loop(n, &play.voices[n].loop);
+        write_pending_loop(&AUDIO[n], &play.voices[n].loop);
     if (--play.counter == 0) {
         play.counter = play.speed;
         if (play.started)
