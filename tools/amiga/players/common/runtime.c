@@ -42,6 +42,8 @@ static inline u32 divide_by_word(u32 a, u32 b)
 
 unsigned long __mulsi3(unsigned long a, unsigned long b)
 {
+    if (!((a | b) >> 16))
+        return multiply_words(a, b);
     const u32 cross = multiply_words(a >> 16, b) + multiply_words(a, b >> 16);
     return multiply_words(a, b) + (cross << 16);
 }
