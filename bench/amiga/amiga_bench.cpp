@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -49,6 +50,32 @@ struct Song {
     }
 };
 
+// The emulated 68000's own load, outside the timing and past the player's
+// start, sampled every kSliceCycles: "cpu68k" is the fraction of the time it
+// is not stopped between interrupts, "busy_ms" its longest stretch (a 50 Hz
+// tick has 20 ms).
+void emulated_load(benchmark::State& state, const std::string& player, const std::string& module)
+{
+    constexpr uint32_t kSliceCycles = 500;
+    constexpr long kSlices = 20L * amiga::Paula::kCpuClock / kSliceCycles;
+    Song song;
+    if (!song.load(player, module))
+        return;
+    song.machine.run_for(2 * amiga::Paula::kCpuClock);
+    long busy = 0, stretch = 0, longest = 0;
+    for (long n = 0; n < kSlices; n++) {
+        song.machine.run_for(kSliceCycles);
+        if (song.machine.cpu().stopped()) {
+            stretch = 0;
+            continue;
+        }
+        busy++;
+        longest = std::max(longest, ++stretch);
+    }
+    state.counters["cpu68k"] = double(busy) / double(kSlices);
+    state.counters["busy_ms"] = 1000.0 * double(longest * kSliceCycles) / amiga::Paula::kCpuClock;
+}
+
 void play(benchmark::State& state, const std::string& player, const std::string& module)
 {
     for (auto _ : state) {
@@ -64,6 +91,7 @@ void play(benchmark::State& state, const std::string& player, const std::string&
     }
     state.counters["realtime"] =
         benchmark::Counter(kSeconds, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    emulated_load(state, player, module);
 }
 
 void custom_module(benchmark::State& state)
@@ -153,6 +181,14 @@ void digital_mugician_module(benchmark::State& state)
          VELMORA_SOURCE_DIR "/tests/plugins/uadeplugin/fixtures/DMU.effects");
 }
 BENCHMARK(digital_mugician_module)->Unit(benchmark::kMillisecond);
+
+// Mugician II through our player: four of its seven voices mixed on the 68000.
+void mugician_seven_voices(benchmark::State& state)
+{
+    play(state, VELMORA_BUILD_DIR "/run/players/DigitalMugician",
+         VELMORA_SOURCE_DIR "/tests/plugins/uadeplugin/fixtures/DMU.sevenvoices");
+}
+BENCHMARK(mugician_seven_voices)->Unit(benchmark::kMillisecond);
 
 // SoundFX through our player (the song loops): every effect on one voice.
 void soundfx_module(benchmark::State& state)

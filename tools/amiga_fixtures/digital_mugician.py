@@ -2,7 +2,8 @@
 """Writes Digital Mugician test modules: DMU.effects, two subsongs of known
 notes on two voices (row commands, waveform effects, volume and pitch
 waveforms, an arpeggio table, a sample, with the periods, volumes and ticks
-the tests check), and damaged copies for the player's check.
+the tests check), DMU.sevenvoices, a Mugician II song whose voices 4-7 are
+mixed into one channel, and damaged copies for the player's check.
 
 usage: digital_mugician.py <output folder>"""
 import struct
@@ -10,6 +11,7 @@ import struct
 import fixture_files
 
 ID = b" MUGICIAN/SOFTEYES 1990 "
+ID_SEVEN_VOICES = b" MUGICIAN2/SOFTEYES 1990"
 NO_EFFECT_INIT, NO_VOLUME_INIT, NO_INIT, PATTERN_LENGTH, SPEED = 64, 65, 66, 67, 68
 FILTER_ON, FILTER_OFF, FILTER_SWITCH, NO_DMA, ARPEGGIO_CHANGE, NO_WANDER, SHUFFLE = 69, 70, 71, 72, 73, 74, 75
 
@@ -103,18 +105,45 @@ SUBSONGS = [  # (speed, steps of (track, transpose) per voice)
 ]
 
 
-def module():
+# DMU.sevenvoices: subsong 0 plays voices 1-3, subsong 1 voices 4-7 (mixed),
+# six ticks a row, 16 rows a step, two steps:
+#   voice 2 (Paula, right): note 37 (380) throughout;
+#   step 0: voice 4 note 25 (760); at row 8 it is silenced and voice 6 plays
+#     note 49 (190);
+#   step 1: voice 7 note 37 (380) alone, and from row 8 voices 4-6 join it
+#     on the same note: four full voices, which must not overflow the mix.
+SEVEN_TRACKS = [
+    track({}),
+    track({0: (37, 1, 0, 0)}),
+    track({0: (0, 0, PATTERN_LENGTH, 16)}),
+    track({0: (25, 1, 0, 0), 8: (37, 2, 0, 0)}),
+    track({8: (49, 1, 0, 0)}),
+    track({0: (37, 2, 0, 0), 8: (37, 1, 0, 0)}),
+    track({0: (37, 1, 0, 0)}),
+]
+SEVEN_SUBSONGS = [
+    (6, [[(0, 0), (1, 0), (2, 0), (0, 0)], [(0, 0), (1, 0), (2, 0), (0, 0)]]),
+    (6, [[(3, 0), (0, 0), (4, 0), (0, 0)], [(5, 0), (5, 0), (5, 0), (6, 0)]]),
+]
+
+
+def module(ident=ID, subsongs=SUBSONGS, tracks=TRACKS, instruments=INSTRUMENTS, waves=WAVES):
     sample = square(32)[:64]
-    counts = [len(steps) for _, steps in SUBSONGS] + [0] * (8 - len(SUBSONGS))
-    header = ID + struct.pack(">HH8IIIII", 1, len(TRACKS), *counts, len(INSTRUMENTS), len(WAVES), 1, len(sample))
-    for speed, steps in SUBSONGS:
+    counts = [len(steps) for _, steps in subsongs] + [0] * (8 - len(subsongs))
+    header = ident + struct.pack(">HH8IIIII", 1, len(tracks), *counts, len(instruments), len(waves), 1, len(sample))
+    for speed, steps in subsongs:
         header += bytes([0, 0, speed, len(steps)]) + b"subsong     "
-    header += bytes(16 * (8 - len(SUBSONGS)))
-    steps = b"".join(struct.pack(">Bb", t, x) for _, song in SUBSONGS for step in song for t, x in step)
+    header += bytes(16 * (8 - len(subsongs)))
+    steps = b"".join(struct.pack(">Bb", t, x) for _, song in subsongs for step in song for t, x in step)
     arpeggios = bytes(32) + struct.pack(">32b", *([0] * 4 + [12] * 4) * 4) + bytes(6 * 32)
     samples = struct.pack(">III", 0, len(sample), 32) + b" " * 20
-    return (header + steps + b"".join(INSTRUMENTS) + b"".join(WAVES) + samples + b"".join(TRACKS) + sample +
+    return (header + steps + b"".join(instruments) + b"".join(waves) + samples + b"".join(tracks) + sample +
             arpeggios)
+
+
+def seven_voice_module():
+    """Instrument 1 the 32-byte square, 2 the silent waveform."""
+    return module(ID_SEVEN_VOICES, SEVEN_SUBSONGS, SEVEN_TRACKS, [instrument(1), instrument(7)], WAVES)
 
 
 def damaged(good):
@@ -129,4 +158,8 @@ def damaged(good):
 
 if __name__ == "__main__":
     good = module()
-    fixture_files.write({"DMU.effects": good, **damaged(good)})
+    seven = seven_voice_module()
+    bad_mixed_track = bytearray(seven)
+    bad_mixed_track[0xCC + 2 * 8] = len(SEVEN_TRACKS)           # a mixed voice's step names no track
+    fixture_files.write({"DMU.effects": good, "DMU.sevenvoices": seven, "DMU.sevenbadtrack": bytes(bad_mixed_track),
+                         **damaged(good)})

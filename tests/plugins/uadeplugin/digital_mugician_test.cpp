@@ -132,4 +132,49 @@ TEST_F(DigitalMugician, WaveformEffectsRewriteTheWaveform)
     EXPECT_LT(left_swing(step(6) + 2, step(6) + 22), 0.15 * square);
 }
 
+// Mugician II (DMU.sevenvoices): voice 2 plays on Paula's channel 1 (the
+// right), voices 4-7 are mixed into channel 3 (the left); two steps of 16
+// rows of six ticks. Ticks count from the right side's first sound.
+class MugicianSevenVoices : public AmigaPlay {
+protected:
+    void SetUp() override
+    {
+        AmigaPlay::SetUp();
+        if (!plugin)
+            return;
+        r = render(fixture("DMU.sevenvoices"), 10.0);
+        begin = sound_span(r.right).first;
+    }
+    double at(double tick) const { return begin + tick * 0.02; }
+    double left(double from, double to) const { return frequency(r.left, at(from), at(to)); }
+    double left_level(double from, double to) const { return level(r.left, at(from), at(to)); }
+
+    Render r;
+    double begin = 0;
+};
+
+TEST_F(MugicianSevenVoices, MixesFourVoicesIntoOneChannelInTime)
+{
+    EXPECT_EQ(r.subtunes, 1);
+    EXPECT_LT(begin, 0.05);
+    // Ticks are not lost to the mixing: the song ends after its 192 ticks.
+    EXPECT_NEAR(double(r.right.size()) / kRate, at(2 * kStepTicks), 0.1);
+    EXPECT_NEAR(frequency(r.right, at(2), at(190)), wave_frequency(380), 2);
+    // The mix is heard within two ticks (one buffer queued ahead).
+    const double mix_delay = sound_span(r.left).first - begin;
+    EXPECT_GE(mix_delay, 0);
+    EXPECT_LT(mix_delay, 0.045);
+    // Voice 4 (760), silenced at row 8 as voice 6 starts (190); voice 7 (380).
+    EXPECT_NEAR(left(4, 46), wave_frequency(760), 1);
+    EXPECT_NEAR(left(52, 94), wave_frequency(190), 3);
+    EXPECT_NEAR(left(100, 142), wave_frequency(380), 2);
+    // A mixed voice at full volume is a quarter of a channel, so that four
+    // fit: the four on one note add up without wrapping.
+    const double one = left_level(100, 142);
+    EXPECT_NEAR(one / level(r.right, at(100), at(142)), 0.25, 0.04);
+    EXPECT_NEAR(left(148, 190), wave_frequency(380), 2);
+    EXPECT_GT(left_level(148, 190), 1.5 * one);
+    EXPECT_LT(left_level(148, 190), 4.05 * one);
+}
+
 }  // namespace

@@ -87,7 +87,7 @@ TEST(Eagleplayer, ShippedConfigurationFindsOurPlayers)
         {"FutureComposer", {"FC", "fc", "FC13", "FC14", "SMOD", "smod", "fc3", "fc4"}},
         {"SidMon2", {"SID2", "sid2", "SD2", "sd2", "SID"}},
         {"DeltaMusic2", {"DM2", "dm2", "DLM2", "dlm2"}},
-        {"DigitalMugician", {"DMU", "dmu", "MUG", "mug"}},
+        {"DigitalMugician", {"DMU", "dmu", "MUG", "mug", "MUG2", "mug2"}},
         {"TFMX", {"mdat", "MDAT", "tfx", "TFMX1.5", "TFMX7V", "TFHD1.5", "TFHDPro", "TFHD7V"}},
     };
     const std::string conf = VELMORA_SOURCE_DIR "/data/eagleplayer.conf";

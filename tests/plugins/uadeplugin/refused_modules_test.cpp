@@ -23,7 +23,7 @@ TEST_P(RefusedModule, PlayersCheckRefusesIt)
 INSTANTIATE_TEST_SUITE_P(Damaged, RefusedModule,
                          ::testing::Values("SID2.cut", "SID2.badtrack", "SID2.badoffset", "DM2.cut",
                                            "DM2.badblocks", "DM2.nosignature", "DMU.cut", "DMU.badtrack",
-                                           "DMU.badcount"),
+                                           "DMU.badcount", "DMU.sevenbadtrack"),
                          [](const ::testing::TestParamInfo<const char*>& info) {
                              std::string name = info.param;
                              for (char& c : name)

@@ -1,10 +1,11 @@
-/* A Digital Mugician player (the four-voice version), written from the
-   format description: subsongs of steps over 64-row tracks, waveform and
-   sample instruments with volume and pitch waveforms, arpeggio tables,
-   fine-tune period tables and the waveform effects that rewrite a waveform
-   while it plays (on a copy of the waveforms, laid anew at every start).
-   Every offset in the file is checked. */
-#include "player.h"
+/* A Digital Mugician player, written from the format description:
+   subsongs of steps over 64-row tracks, waveform and sample instruments
+   with volume and pitch waveforms, arpeggio tables, fine-tune period tables
+   and the waveform effects that rewrite a waveform while it plays (on a copy
+   of the waveforms, laid anew at every start). Mugician II plays seven
+   voices: three on Paula, four mixed into the fourth channel. Every offset
+   in the file is checked. */
+#include "mixer.h"
 #include "periods.h"
 
 static const char name[] = "Digital Mugician (Velmora)";
@@ -24,6 +25,7 @@ enum {
     ARPEGGIO_BYTES = 32,
     ARPEGGIO_TABLES = 8,
     MAX_INSTRUMENTS = 64, /* rows name them by 6 bits, from 1 */
+    MAX_VOICES = 3 + MIXED_VOICES,
     FIRST_SAMPLE = 32,
     SHORTEST_PERIOD = 113,
 };
@@ -71,6 +73,8 @@ static struct {
     u32 instruments, waves, samples, tracks, sample_data, sample_bytes, arpeggios;
     u32 instrument_count, wave_count, sample_count, track_count;
     unsigned playable[SUBSONGS], playable_count;
+    u8 seven_voices; /* voices 4-7 from the next subsong's steps, mixed */
+    unsigned voice_count;
 } song;
 
 static s8* waves; /* the copy the voices play and the effects rewrite */
@@ -93,7 +97,7 @@ struct voice {
     u8 volume_counter, volume_index, volume_on, volume;
 };
 
-static struct voice voices[4];
+static struct voice voices[MAX_VOICES];
 static unsigned subsong, position, row, pattern_length;
 static int speed_counter;
 static u8 speed_pair, new_row, new_position;
@@ -129,14 +133,22 @@ static int offered(unsigned s)
 }
 
 /* Nonzero when the module's parts lie in it; the player's view of it set. */
-int player_layout(const u8* data, u32 size)
+static int starts_with(const u8* data, const char* id)
 {
-    static const char id[] = " MUGICIAN/SOFTEYES 1990 ";
-    if (size < STEPS)
-        return 0;
     for (unsigned i = 0; i < ID_BYTES; i++)
         if (data[i] != (u8)id[i])
             return 0;
+    return 1;
+}
+
+int player_layout(const u8* data, u32 size)
+{
+    if (size < STEPS)
+        return 0;
+    song.seven_voices = starts_with(data, " MUGICIAN2/SOFTEYES 1990");
+    if (!song.seven_voices && !starts_with(data, " MUGICIAN/SOFTEYES 1990 "))
+        return 0;
+    song.voice_count = song.seven_voices ? MAX_VOICES : 4;
     u32 at = STEPS;
     for (unsigned s = 0; s < SUBSONGS; s++) {
         song.step_count[s] = read_long(data + 0x1C + 4 * s);
@@ -165,7 +177,8 @@ int player_layout(const u8* data, u32 size)
             for (unsigned v = 0; v < 4; v++)
                 if (step_entry(s, step, v)[0] >= song.track_count)
                     return 0;
-        if (offered(s))
+        /* Mugician II pairs subsong 2k (voices 1-3) with 2k + 1 (voices 4-7). */
+        if (offered(s) && !(song.seven_voices && (s & 1)))
             song.playable[song.playable_count++] = s;
     }
     last_subsong = (u16)(song.playable_count - 1);
@@ -210,10 +223,19 @@ static struct paula_sound sample_part(u32 from, u32 to)
     return sound_at((const s8*)song.data + song.sample_data + from, to - from);
 }
 
+static int is_mixed(unsigned channel)
+{
+    return song.seven_voices && channel >= MIXED_CHANNEL;
+}
+
 /* The sound from its start (then `loop`), or only queued for "no DMA". */
 static void start_sound(const struct voice* v, unsigned channel, struct paula_sound whole, struct paula_sound loop)
 {
-    if (v->command == NO_DMA)
+    if (is_mixed(channel) && v->command == NO_DMA)
+        mixer_queue(channel - MIXED_CHANNEL, whole);
+    else if (is_mixed(channel))
+        mixer_restart(channel - MIXED_CHANNEL, whole, loop);
+    else if (v->command == NO_DMA)
         queue_sound(channel, whole);
     else
         restart_channel(channel, whole, loop);
@@ -238,7 +260,7 @@ static void start_instrument(struct voice* v, unsigned channel)
     struct paula_sound s = sound_at(w, length);
     start_sound(v, channel, s, s);
     struct instrument_state* state = &instruments[v->instrument];
-    if (i[WAVE_EFFECT] && v->command != NO_EFFECT_INIT && v->command != NO_INIT && wave(i[SOURCE_1])) {
+    if (!song.seven_voices && i[WAVE_EFFECT] && v->command != NO_EFFECT_INIT && v->command != NO_INIT && wave(i[SOURCE_1])) {
         memcpy(w, wave(i[SOURCE_1]), WAVE_BYTES);
         state->step = 0;
         state->counter = i[EFFECT_SPEED];
@@ -304,9 +326,17 @@ static void song_command(const struct voice* v)
     }
 }
 
+/* A mixed voice past its subsong's steps keeps its last track. */
 static void load_step(struct voice* v, unsigned channel)
 {
-    const u8* e = step_entry(subsong, position, channel);
+    unsigned s = subsong;
+    if (is_mixed(channel)) {
+        s = subsong + 1;
+        channel -= MIXED_CHANNEL;
+        if (position >= song.step_count[s])
+            return;
+    }
+    const u8* e = step_entry(s, position, channel);
     v->track = e[0];
     v->transpose = (s8)e[1];
 }
@@ -501,7 +531,12 @@ static void play_voice(struct voice* v, unsigned channel)
     run_wave_effect(v);
     run_volume(v, i);
     s32 period = voice_period(v, i);
-    AUDIO[channel].period = (u16)(period < SHORTEST_PERIOD ? SHORTEST_PERIOD : period);
+    const u16 paula_period = (u16)(period < SHORTEST_PERIOD ? SHORTEST_PERIOD : period);
+    if (is_mixed(channel)) {
+        mixer_set(channel - MIXED_CHANNEL, paula_period, v->volume);
+        return;
+    }
+    AUDIO[channel].period = paula_period;
     AUDIO[channel].volume = v->volume;
 }
 
@@ -532,6 +567,8 @@ static s32 init_sound(void)
         waves = (s8*)song.data + song.waves;
     memcpy(waves, song.data + song.waves, WAVE_BYTES * song.wave_count);
     memset(voices, 0, sizeof voices);
+    if (song.seven_voices)
+        mixer_start();
     memset(instruments, 0, sizeof instruments);
     for (unsigned n = 1; n < MAX_INSTRUMENTS && n <= song.instrument_count; n++) {
         const u8* i = song.data + song.instruments + INSTRUMENT_BYTES * (n - 1);
@@ -558,7 +595,7 @@ static s32 end_sound(void)
 static s32 interrupt(void)
 {
     tick_stamp++;
-    for (unsigned channel = 0; channel < 4; channel++) {
+    for (unsigned channel = 0; channel < song.voice_count; channel++) {
         struct voice* v = &voices[channel];
         if (new_position)
             load_step(v, channel);
@@ -568,9 +605,11 @@ static s32 interrupt(void)
         }
     }
     new_row = new_position = 0;
-    for (unsigned channel = 0; channel < 4; channel++)
+    for (unsigned channel = 0; channel < song.voice_count; channel++)
         play_voice(&voices[channel], channel);
     start_channels();
+    if (song.seven_voices)
+        mixer_tick();
     next_row();
     return 0;
 }
