@@ -39,15 +39,17 @@ SDL_Surface* display_open(int width, int height, int depth) {
     drawn = shown = nullptr;
     const SDL_VideoInfo* info = SDL_GetVideoInfo();
     if (depth == 0) depth = info && info->vfmt->BytesPerPixel == 4 ? info->vfmt->BitsPerPixel : 16;
-    shown = SDL_SetVideoMode(width, height, depth, SDL_RESIZABLE);
-    if (shown && shown->format->BitsPerPixel != 16 &&
-        (shown->format->BytesPerPixel != 4 || shown->format->Amask)) {
-        // Our tables do not fit that format: SDL converts.
-        shown = SDL_SetVideoMode(width, height, 16, SDL_RESIZABLE);
+    if (depth != 16) {
+        // Asynchronous: an update only sends its requests (see display_update).
+        shown = SDL_SetVideoMode(width, height, depth, SDL_RESIZABLE | SDL_ASYNCBLIT);
+        if (shown && shown->format->BytesPerPixel == 4 && !shown->format->Amask) {
+            make_rgb565_tables(shown->format, &tables);
+            drawn = SDL_CreateRGBSurface(SDL_SWSURFACE, width, height, 16, 0xF800, 0x07E0, 0x001F, 0);
+            return drawn;
+        }
     }
-    if (!shown || shown->format->BitsPerPixel == 16) return drawn = shown;
-    make_rgb565_tables(shown->format, &tables);
-    drawn = SDL_CreateRGBSurface(SDL_SWSURFACE, width, height, 16, 0xF800, 0x07E0, 0x001F, 0);
+    // A 16-bit display, or a format our tables do not fit: SDL converts.
+    shown = drawn = SDL_SetVideoMode(width, height, 16, SDL_RESIZABLE);
     return drawn;
 }
 
@@ -58,9 +60,10 @@ bool display_shows(const SDL_Surface* surface) {
 void display_update(int count, SDL_Rect* rects) {
     if (!drawn || shown != SDL_GetVideoSurface()) return;
     if (drawn != shown) {
-        SDL_LockSurface(shown);
+        // Not locked: on X11, SDL's lock of an asynchronous surface waits for
+        // the server to finish the previous upload, a round trip every pass;
+        // a pass later that upload is long done.
         for (int i = 0; i < count; ++i) convert_rgb565_rect(drawn, shown, rects[i], tables);
-        SDL_UnlockSurface(shown);
     }
     SDL_UpdateRects(shown, count, rects);
 }
