@@ -16,6 +16,7 @@
 #include "states/browser_state.h"
 #include "states/play_list_state.h"
 #include "states/save_state.h"
+#include "ui/draw.h"
 #include "ui/led_control.h"
 
 namespace {
@@ -79,7 +80,7 @@ int main(int argc, char** argv)
     the_app = new PlayerApp(argc < 2 ? nullptr : argv[1]);
     set_busy_handler(show_busy);
     the_app->Layout();
-    SDL_UpdateRect(the_screen.surface, 0, 0, 0, 0);
+    update_rect(the_screen.surface, 0, 0, the_screen.surface->w, the_screen.surface->h);
 
     Input* input = new Input();
     LoopState loop;

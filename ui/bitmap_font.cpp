@@ -18,6 +18,9 @@ int target_pitch = 0;
 int target_height = 0;
 int target_width = 0;
 uint16_t glyph_palette[256];
+// The colours glyph_palette was last made from; false after font_set_palette.
+bool palette_made = false;
+int palette_fg = 0, palette_bg = 0;
 BitmapFont* builtin_font = nullptr;
 
 // The logical rectangle that lands inside the target in each rotation.
@@ -337,6 +340,11 @@ void font_set_target(uint16_t* pixels, int pitch, int height, int rotation, int 
 }
 
 void font_set_colors(int fg, int bg) {
+    // Every pane sets its colours on each redraw, mostly the same ones.
+    if (palette_made && fg == palette_fg && bg == palette_bg) return;
+    palette_made = true;
+    palette_fg = fg;
+    palette_bg = bg;
     for (int i = 0; i < 256; ++i) {
         int rgb = 0;
         for (int shift = 16; shift >= 0; shift -= 8) {
@@ -350,6 +358,7 @@ void font_set_colors(int fg, int bg) {
 int font_set_palette(const int* colours, int index, int count) {
     if (index < 0 || index > 255 || count <= 0) return 0;
     if (count > 256 - index) count = 256 - index;
+    palette_made = false;
     for (int i = 0; i < count; ++i) glyph_palette[index + i] = rgb565(colours[i]);
     return count;
 }

@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include "ui/display.h"
 #include "ui/screen.h"
 
 namespace {
@@ -65,9 +66,11 @@ bool pending_whole = false;
 }  // namespace
 
 void update_rect(SDL_Surface* surface, int x, int y, int w, int h) {
-    if (!surface || surface != SDL_GetVideoSurface() || !clip(surface, x, y, w, h)) return;
+    if (!display_shows(surface) || !clip(surface, x, y, w, h)) return;
+    SDL_Rect rect = {static_cast<Sint16>(x), static_cast<Sint16>(y), static_cast<Uint16>(w),
+                     static_cast<Uint16>(h)};
     if (!collecting) {
-        SDL_UpdateRect(surface, x, y, w, h);
+        display_update(1, &rect);
         return;
     }
     pending_surface = surface;
@@ -75,8 +78,7 @@ void update_rect(SDL_Surface* surface, int x, int y, int w, int h) {
         pending_whole = true;
         return;
     }
-    pending[pending_count++] = {static_cast<Sint16>(x), static_cast<Sint16>(y), static_cast<Uint16>(w),
-                                static_cast<Uint16>(h)};
+    pending[pending_count++] = rect;
 }
 
 void begin_screen_updates() {
@@ -86,11 +88,13 @@ void begin_screen_updates() {
 void end_screen_updates() {
     collecting = false;
     // The surface may have been replaced (a new video mode) meanwhile.
-    if (pending_surface && pending_surface == SDL_GetVideoSurface()) {
+    if (display_shows(pending_surface)) {
+        SDL_Rect whole = {0, 0, static_cast<Uint16>(pending_surface->w),
+                          static_cast<Uint16>(pending_surface->h)};
         if (pending_whole)
-            SDL_UpdateRect(pending_surface, 0, 0, 0, 0);
+            display_update(1, &whole);
         else if (pending_count > 0)
-            SDL_UpdateRects(pending_surface, pending_count, pending);
+            display_update(pending_count, pending);
     }
     pending_surface = nullptr;
     pending_count = 0;

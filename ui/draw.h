@@ -15,7 +15,7 @@ inline uint16_t rgb565(int rgb) {
 // Pixels per row of a 16-bit surface (its pitch, not its width).
 int surface_stride(const SDL_Surface* surface);
 
-// SDL_UpdateRect of the part inside the surface, when it is the video surface.
+// Shows the part inside the surface, when it is the surface the display shows.
 void update_rect(SDL_Surface* surface, int x, int y, int w, int h);
 // Between these two, update_rect only collects its rectangles (up to 16; a
 // further one updates the whole surface); the end hands them to SDL in one

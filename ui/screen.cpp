@@ -11,6 +11,7 @@
 #include "ui/bmp_check.h"
 #include "ui/console.h"
 #include "ui/device.h"
+#include "ui/display.h"
 #include "ui/draw.h"
 
 Screen the_screen;
@@ -95,8 +96,7 @@ void Screen::Init(const ScreenSettings& from) {
 
 void Screen::Setup() {
     video_ready = true;
-    if (surface) SDL_FreeSurface(surface);
-    surface = SDL_SetVideoMode(settings.width, settings.height, 16, SDL_RESIZABLE);
+    surface = display_open(settings.width, settings.height);
     if (!surface) {
         fprintf(stderr, "Screen::Setup - Cannot set video mode!\n");
         exit(-1);

@@ -182,6 +182,11 @@ TEST(Palette, RunsFromBackgroundToForeground) {
     const int colours[10] = {};
     EXPECT_EQ(font_set_palette(colours, 250, 10), 6);
     EXPECT_EQ(font_set_palette(colours, 0, 3), 3);
+    // The same colours as before the palette change make the ramp again.
+    font_set_colors(0x000000, 0xFFFFFF);
+    font_draw_char(f, 'A', 0, 0);
+    EXPECT_EQ(c.at(0, 0), 0xFFFF);
+    EXPECT_EQ(c.at(1, 0), 0x7BEF);
     font_free(f);
 }
 
