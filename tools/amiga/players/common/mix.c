@@ -5,6 +5,8 @@
 #define INTREQ (*(volatile u16 *)0xDFF09C)
 enum { INTREQ_AUDIO = 0x0080 };
 
+typedef u32 __attribute__((may_alias)) mix_long;
+
 void fill_mix_volumes(mix_volumes table, unsigned shift)
 {
     for (int volume = 0; volume <= 64; volume++)
@@ -47,11 +49,14 @@ static u16 mix_bytes(s8 *out, unsigned count, const s8 *base, u16 index, u16 len
     if (!length)
         __asm__ volatile(MIX_BYTE "   dbra %[counter],1b\n" : MIX_OUTPUTS : MIX_INPUTS : "cc", "memory");
     else
-        __asm__ volatile(MIX_BYTE "2: cmp.w %[length],%[index]\n"
+        __asm__ volatile(MIX_BYTE "   cmp.w %[length],%[index]\n"
+                                  "   dbcc %[counter],1b\n"
                                   "   bcs.s 3f\n"
-                                  "   sub.w %[length],%[index]\n"
-                                  "   bra.s 2b\n"
-                                  "3: dbra %[counter],1b\n"
+                                  "2: sub.w %[length],%[index]\n"
+                                  "   cmp.w %[length],%[index]\n"
+                                  "   bcc.s 2b\n"
+                                  "   dbra %[counter],1b\n"
+                                  "3:\n"
                          : MIX_OUTPUTS
                          : MIX_INPUTS, [length] "d"(length)
                          : "cc", "memory");
@@ -125,7 +130,8 @@ s8 *next_mix_buffer(struct mix_channel *m, unsigned channel)
     const unsigned mixed = queued == MIX_BUFFERS - 1 ? 0 : queued + 1u;
     m->turn = (u8)queued;
     AUDIO[channel].location = m->buffers[queued];
-    s8 *out = m->buffers[mixed];
-    memset(out, 0, MIX_BYTES);
-    return out;
+    mix_long *out = (mix_long *)m->buffers[mixed];
+    for (unsigned n = 0; n < MIX_BYTES / 4; n++)
+        out[n] = 0;
+    return m->buffers[mixed];
 }
