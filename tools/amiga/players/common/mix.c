@@ -7,11 +7,14 @@ enum { INTREQ_AUDIO = 0x0080 };
 
 typedef u32 __attribute__((may_alias)) mix_long;
 
+/* By sums, which the 68000 does faster than products. */
 void fill_mix_volumes(mix_volumes table, unsigned shift)
 {
-    for (int volume = 0; volume <= 64; volume++)
-        for (int value = 0; value < 256; value++)
-            table[volume][value] = (s8)(multiply_signed((s8)value, (s16)volume) >> shift);
+    for (int volume = 0; volume <= 64; volume++) {
+        s16 product = (s16)(-128 * volume);
+        for (int value = -128; value < 128; value++, product = (s16)(product + volume))
+            table[volume][(u8)value] = (s8)(product >> shift);
+    }
 }
 
 void set_mix_period(struct mix_voice *v, u16 period)

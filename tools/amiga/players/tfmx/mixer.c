@@ -2,9 +2,10 @@
    tick writes what Paula reads in a tick, half the ring ahead of it. Both
    run on the same clock, so the distance stays. */
 #include "mixer.h"
+#include "mix.h"
 
 enum {
-    MIX_PERIOD = 322,   /* 11 kHz */
+    RING_PERIOD = 322, /* 11 kHz */
     RING_BYTES = 2048,
     MAX_TICK_SAMPLES = 1024,
 };
@@ -13,24 +14,14 @@ struct mixed_voice mixed[MIXED_VOICES];
 
 static s8 ring[RING_BYTES] __attribute__((aligned(2)));
 static s16 sum[MAX_TICK_SAMPLES];
-static s8 scaled[65][256]; /* sample x volume / 256: four voices fit a byte */
+static mix_volumes scaled; /* sample x volume / 256: four voices fit a byte */
 static u32 write_at, clocks;
-
-/* By sums, which the 68000 does faster than products. */
-static void scale_table(void)
-{
-    for (int volume = 0; volume <= 64; volume++) {
-        s16 product = (s16)(-128 * volume);
-        for (int sample = -128; sample < 128; sample++, product = (s16)(product + volume))
-            scaled[volume][(u8)sample] = (s8)(product >> 8);
-    }
-}
 
 void mixer_start(void)
 {
     static int scaled_once;
     if (!scaled_once)
-        scale_table();
+        fill_mix_volumes(scaled, 8);
     scaled_once = 1;
     memset(mixed, 0, sizeof mixed);
     memset(ring, 0, sizeof ring);
@@ -39,7 +30,7 @@ void mixer_start(void)
     struct audio_channel *c = &AUDIO[MIXED_CHANNEL];
     c->location = ring;
     c->length = RING_BYTES / 2;
-    c->period = MIX_PERIOD;
+    c->period = RING_PERIOD;
     c->volume = 64;
     DMACON = (u16)(DMA_SET | DMA_MASTER | (1u << MIXED_CHANNEL));
 }
@@ -66,7 +57,7 @@ static void add_voice(struct mixed_voice *m, unsigned count)
     if (!m->on || !m->pointer || m->period < 113)
         return;
     const s8 *table = scaled[m->volume > 64 ? 64 : m->volume];
-    const u32 step = divide_unsigned((u32)MIX_PERIOD << 8, m->period);
+    const u32 step = divide_unsigned((u32)RING_PERIOD << 8, m->period);
     u32 position = m->position;
     for (unsigned i = 0; i < count; i++) {
         while ((position >> 8) >= m->remaining) {
@@ -82,8 +73,8 @@ static void add_voice(struct mixed_voice *m, unsigned count)
 void mixer_tick(u16 timer)
 {
     clocks += 5UL * timer;
-    unsigned count = divide_unsigned(clocks, MIX_PERIOD);
-    clocks -= (u32)count * MIX_PERIOD;
+    unsigned count = divide_unsigned(clocks, RING_PERIOD);
+    clocks -= (u32)count * RING_PERIOD;
     if (count > MAX_TICK_SAMPLES)
         count = MAX_TICK_SAMPLES;
     memset(sum, 0, count * sizeof sum[0]);
