@@ -117,7 +117,6 @@ int init_file(const char* path)
     plugin.length = -1;
     plugin.subtunes = 1;
     plugin.subtune = 0;
-    fprintf(stderr, "mpg123plugin:init_file - Decoder Init\n");
 
     decoder.reset(mpg123_new(nullptr, nullptr));
     if (!decoder || !allow_only_s16(decoder.get())) {

@@ -355,7 +355,6 @@ int uade_core_init(const char* config)
     init_sound();
     amiga_core::start();
     memory_held = table_held = true;
-    std::fprintf(stderr, "UADE init OK\n");
     return 0;
 }
 
