@@ -496,10 +496,8 @@ void uade_core_run()
     while (!quit_program) {
         while (!uade_reboot && !quit_program)
             amiga_core::run();
-        if (uade_reboot) {
-            std::fprintf(stderr, "uadecore: reboot request\n");
+        if (uade_reboot)
             return;
-        }
     }
 }
 
