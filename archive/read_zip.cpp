@@ -42,8 +42,6 @@ int64_t read_zip(uint8_t* buf, const char* path, int64_t size, int index)
     FexHandle archive = open_member(path, index);
     if (!archive)
         return -1;
-    fprintf(stderr, "read_zip: %s [%lld / %lld]\n", fex_name(archive.get()),
-            static_cast<long long>(size), static_cast<long long>(fex_size(archive.get())));
     if (size < 0) {
         check_fex_error("Negative read size");
         return -1;
@@ -76,7 +74,5 @@ bool read_zip_member(const char* path, int index, std::vector<uint8_t>* data)
         if (got == 0)
             break;
     }
-    fprintf(stderr, "read_zip: %s [%lld / %lld]\n", fex_name(archive.get()),
-            static_cast<long long>(data->size()), static_cast<long long>(fex_size(archive.get())));
     return true;
 }

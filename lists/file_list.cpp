@@ -125,11 +125,9 @@ void FileList::SetDirectory(const std::string& dir)
 
 void FileList::AddDirectory(const std::string& dir, bool recurse)
 {
-    fprintf(stderr, "FileList::AddDirectory - Searching %s\n", dir.c_str());
     std::vector<std::string> names;
     if (!read_sorted_names(dir, file_group, 3, &names))
         return;
-    fprintf(stderr, "FileList::AddDirectory - Opening %s\n", dir.c_str());
     append_rows(*this, dir, names, recurse,
                 [this](const std::string& sub) { AddDirectory(sub, true); });
     cursor = 0;

@@ -263,18 +263,13 @@ M3uPlayList::M3uPlayList(const std::string& path)
         // Both forms read the first line again: it may already be an #EXTINF.
         in.clear();
         in.seekg(start);
-        if (!first.empty() && first[0] == '#') {
-            fprintf(stderr, "M3uPlayList::M3uPlayList - Parsed as extended m3u\n");
+        if (!first.empty() && first[0] == '#')
             parser.ExtendedM3u(in);
-        } else {
-            fprintf(stderr, "M3uPlayList::M3uPlayList - Parsed as simple m3u\n");
+        else
             parser.SimpleM3u(in);
-        }
     } else if (has_extension(path.c_str(), ".pls")) {
-        fprintf(stderr, "M3uPlayList::M3uPlayList - Parsed as pls\n");
         parser.Pls(in);
     } else if (has_extension(path.c_str(), ".vpl")) {
-        fprintf(stderr, "M3uPlayList::M3uPlayList - Parsed as vpl (VelmoraList)\n");
         parser.Vpl(in);
     }
     size_t count = paths.size();

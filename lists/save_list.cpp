@@ -83,7 +83,6 @@ void SaveList::AddDirectory(const std::string& dir, bool recurse)
     std::vector<std::string> names;
     if (!read_sorted_names(dir, save_group, 2, &names))
         return;
-    fprintf(stderr, "SaveList::AddDirectory - Opening %s\n", dir.c_str());
     append_rows(*this, dir, names, recurse,
                 [this](const std::string& sub) { AddDirectory(sub, true); });
 

@@ -159,14 +159,17 @@ void MusicPlayer::SetBlend(int factor)
 int MusicPlayer::PeekSamples(uint8_t* buf, int bytes)
 {
     SDL_LockAudio();
-    // Whole chunks only, so the copy never runs past the caller's buffer.
-    const int chunks = std::min(ring_.FilledChunks(), std::max(bytes, 0) / kChunkSize);
+    // At high rates the chunk about to play is skipped while a later one is
+    // filled. Whole filled chunks only, never past the caller's buffer.
+    const int filled = ring_.FilledChunks();
     const Plugin* plugin = current_plugin_;
+    const bool skip_first = filled > 1 && !(plugin && plugin->frequency < 30000);
+    const int chunks = std::min(filled - (skip_first ? 1 : 0), std::max(bytes, 0) / kChunkSize);
     if (chunks > 0) {
-        if (plugin && plugin->frequency < 30000)
-            ring_.Read(buf, chunks, ChunkRing::kPeek);
-        else
+        if (skip_first)
             ring_.Read(buf, chunks + 1, ChunkRing::kPeekAfterFirst);
+        else
+            ring_.Read(buf, chunks, ChunkRing::kPeek);
     }
     SDL_UnlockAudio();
     return chunks * kChunkSize;

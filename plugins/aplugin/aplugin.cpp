@@ -23,13 +23,6 @@ constexpr int kInfoRows = 4;
 constexpr int kClockMhz = 372;
 constexpr unsigned long kLongestScanMs = 600000;  // where the library's length scan stops
 
-const char* const kExtensions[] = {
-    ".MID", ".MIDI", ".A2M", ".ADL", ".AGD", ".AMD", ".BAM", ".BMF", ".CFF", ".CMF",
-    ".D00", ".DFM",  ".DMO", ".DRO", ".DTM", ".GOT", ".HA2", ".HSC", ".HSP", ".HSQ",
-    ".IMS", ".JBM",  ".IMF", ".KSM", ".LAA", ".LDS", ".M",   ".MAD", ".MDI", ".MKJ",
-    ".MSC", ".MTK",  ".MUS", ".RAC", ".RAD", ".RAW", ".RIX", ".ROL", ".S3M", ".SA2",
-    ".SAT", ".SCI",  ".SDB", ".SNG", ".SOP", ".SQX", ".WLF", ".XAD", ".XMS", ".XSM"};
-
 Plugin plugin;
 std::string info_keys[kInfoRows];
 std::string info_values[kInfoRows];
@@ -210,9 +203,13 @@ int fill_buffer(uint8_t* buffer, int bytes)
     return bytes;
 }
 
+// The names some player row of the table takes.
 int can_handle(const char* name)
 {
-    return has_any_extension(name, kExtensions);
+    for (const PlayerRow* row = kPlayerTable; row->factory; row++)
+        if (row_takes(*row, name))
+            return 1;
+    return 0;
 }
 
 }  // namespace

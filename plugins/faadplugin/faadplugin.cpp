@@ -64,16 +64,10 @@ void add_info(int& n, const char* key, const std::string& value)
 // stream at a trailing ID3v1, Lyrics3 or APE tag.
 void fill_aac_buffer(StreamBuffer& s)
 {
-    static bool traced = false;
     if (s.bytes_consumed <= 0)
         return;
-    if (s.bytes_in_buffer > 0) {
-        if (!traced) {
-            printf("bytes_consumed = %d, bytes_into_buffer = %d\n", s.bytes_consumed, s.bytes_in_buffer);
-            traced = true;
-        }
+    if (s.bytes_in_buffer > 0)
         memmove(s.buffer, s.buffer + s.bytes_consumed, static_cast<size_t>(s.bytes_in_buffer));
-    }
     if (!s.at_eof) {
         size_t got = fread(s.buffer + s.bytes_in_buffer, 1, static_cast<size_t>(s.bytes_consumed), s.file);
         if (got != static_cast<size_t>(s.bytes_consumed))
@@ -345,7 +339,6 @@ void skip_id3v2()
 {
     if (!starts_with(stream, "ID3") || stream.bytes_in_buffer < 10)
         return;
-    fprintf(stderr, "faadplugin:init_file - Skipping ID3-tags\n");
     tag_size = adts::id3v2_size(stream.buffer);
     skip(stream, tag_size);
 }
@@ -409,7 +402,6 @@ int init_raw(const char* path)
     } else {
         has_header = false;
     }
-    printf("length = %d, bitrate = %d\n", plugin.length, bitrate);
     fill_aac_buffer(stream);
 
     unsigned long rate = 0;
@@ -563,7 +555,6 @@ int set_position(int ms, int /*subtune*/)
     if (!playing || ms == 0 || mp4 || bitrate <= 0)
         return 0;
     int step = static_cast<int>(bitrate * 1024.0 * ms / 8000);
-    printf("Seeking : %d : %d : %d\n", step, bitrate, ms);
     long before = ftell(stream.file);
     int32_t held = stream.bytes_in_buffer;
     if (step < 0 && before - tag_size < -static_cast<long>(step)) {
@@ -583,10 +574,7 @@ int set_position(int ms, int /*subtune*/)
     long after = ftell(stream.file);
     long new_position = after - kStreamBufferSize + read;
     long old_position = before - kStreamBufferSize + held;
-    printf("newpos = %ld - oldpos = %ld  => %ld\n", new_position, old_position, new_position - old_position);
-    int moved = static_cast<int>((new_position - old_position) * 8000.0 / (bitrate * 1024.0));
-    printf(" ==> %d\n", moved);
-    return moved;
+    return static_cast<int>((new_position - old_position) * 8000.0 / (bitrate * 1024.0));
 }
 
 int can_handle(const char* name)

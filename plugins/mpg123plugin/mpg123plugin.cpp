@@ -18,6 +18,7 @@ namespace mpg123plugin {
 namespace {
 
 constexpr size_t kScratchSize = 1024;
+constexpr size_t kReadBufferSize = 64 * 1024;
 constexpr int kClockMhz = 300;
 
 struct HandleDeleter {
@@ -29,12 +30,45 @@ struct HandleDeleter {
 };
 using Decoder = std::unique_ptr<mpg123_handle, HandleDeleter>;
 
+// A file read through a stdio buffer of our size (glibc ignores the size
+// unless it is given the buffer too).
+struct BufferedFile {
+    std::vector<char> buffer;  // made with the first file
+    std::unique_ptr<FILE, int (*)(FILE*)> stream{nullptr, fclose};  // closed before the buffer goes
+};
+
 Plugin plugin;
 std::string info_keys[kMaxInfo];
 std::string info_values[kMaxInfo];
 
+BufferedFile input;  // outlives the decoder reading it
 Decoder decoder;
 bool song_open = false;
+
+mpg123_ssize_t read_file(void* file, void* buffer, size_t bytes)
+{
+    FILE* stream = static_cast<FILE*>(file);
+    const size_t got = fread(buffer, 1, bytes, stream);
+    return got == 0 && ferror(stream) ? -1 : static_cast<mpg123_ssize_t>(got);
+}
+
+off_t seek_file(void* file, off_t offset, int whence)
+{
+    FILE* stream = static_cast<FILE*>(file);
+    return fseeko(stream, offset, whence) == 0 ? ftello(stream) : -1;
+}
+
+// Opens path on handle through file: the library reads a frame's header and
+// its body in two small reads, which the buffer takes in one.
+bool open_buffered(mpg123_handle* handle, const char* path, BufferedFile* file)
+{
+    file->stream.reset(fopen(path, "rb"));
+    file->buffer.resize(kReadBufferSize);
+    FILE* stream = file->stream.get();
+    return stream && setvbuf(stream, file->buffer.data(), _IOFBF, file->buffer.size()) == 0 &&
+           mpg123_replace_reader_handle(handle, read_file, seek_file, nullptr) == MPG123_OK &&
+           mpg123_open_handle(handle, stream) == MPG123_OK;
+}
 
 // Every rate, mono or stereo, signed 16 bits only.
 bool allow_only_s16(mpg123_handle* handle)
@@ -80,8 +114,9 @@ off_t song_samples(mpg123_handle* playing, const char* path)
     double unused = 0;
     if (mpg123_getstate(playing, MPG123_ENC_DELAY, &encoder_delay, &unused) == MPG123_OK && encoder_delay >= 0)
         return mpg123_length(playing);
+    BufferedFile file;
     Decoder counter(mpg123_new(nullptr, nullptr));
-    if (!counter || mpg123_open(counter.get(), path) != MPG123_OK ||
+    if (!counter || !open_buffered(counter.get(), path, &file) ||
         mpg123_scan(counter.get()) != MPG123_OK)
         return -1;
     return mpg123_length(counter.get());
@@ -105,6 +140,7 @@ int can_handle(const char* name)
 void close_song()
 {
     decoder.reset();
+    input.stream.reset();
     clear_song_info(plugin);
     plugin.subtune = 0;
     plugin.length = 0;
@@ -117,9 +153,9 @@ int init_file(const char* path)
     plugin.length = -1;
     plugin.subtunes = 1;
     plugin.subtune = 0;
-    fprintf(stderr, "mpg123plugin:init_file - Decoder Init\n");
 
     decoder.reset(mpg123_new(nullptr, nullptr));
+    input.stream.reset();
     if (!decoder || !allow_only_s16(decoder.get())) {
         decoder.reset();
         return -1;
@@ -132,14 +168,16 @@ int init_file(const char* path)
     plugin.info_keys = info_keys;
     plugin.info_values = info_values;
 
-    if (mpg123_open(decoder.get(), path) != MPG123_OK) {
+    if (!open_buffered(decoder.get(), path, &input)) {
         decoder.reset();
+        input.stream.reset();
         return -2;
     }
     long rate = 0;
     int channels = 0;
     if (!find_format(decoder.get(), &rate, &channels) || rate <= 0) {
         decoder.reset();
+        input.stream.reset();
         return -3;
     }
     plugin.frequency = static_cast<int>(rate);

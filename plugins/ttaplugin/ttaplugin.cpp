@@ -81,7 +81,6 @@ int init_file(const char* path)
     plugin.frequency = static_cast<int>(info.sample_rate);
     plugin.info_keys = info_keys;
     plugin.info_values = info_values;
-    printf("%d, %d, %d, %d\n", plugin.frequency, plugin.channels, plugin.length, block_values);
 
     block.reset(new (std::nothrow) int16_t[block_values]);
     if (!block) {

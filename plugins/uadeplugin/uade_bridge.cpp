@@ -355,7 +355,6 @@ int uade_core_init(const char* config)
     init_sound();
     amiga_core::start();
     memory_held = table_held = true;
-    std::fprintf(stderr, "UADE init OK\n");
     return 0;
 }
 
@@ -497,10 +496,8 @@ void uade_core_run()
     while (!quit_program) {
         while (!uade_reboot && !quit_program)
             amiga_core::run();
-        if (uade_reboot) {
-            std::fprintf(stderr, "uadecore: reboot request\n");
+        if (uade_reboot)
             return;
-        }
     }
 }
 

@@ -110,7 +110,6 @@ void read_wait()
 
 int uade_ipc_write(IpcQueue* queue, const void* bytes, int n)
 {
-    std::fprintf(stderr, "trying to write\n");
     if (!write_lock(&queue->mutex))
         return -1;
     const int room = IpcQueue::kCapacity - queue->used;
@@ -123,8 +122,6 @@ int uade_ipc_write(IpcQueue* queue, const void* bytes, int n)
 
 int uade_ipc_read(IpcQueue* queue, void* buffer, int n)
 {
-    std::fprintf(stderr, "%s tries to read %d bytes from %p\n",
-                 queue == queue_named("client") ? "CLIENT" : "SERVER", n, static_cast<void*>(queue));
     if (n < 0 || n > IpcQueue::kCapacity || !read_lock(&queue->mutex))
         return -1;
     while (queue->used < n) {
@@ -175,7 +172,6 @@ void uade_set_amiga_folders(const std::vector<std::string>& folders)
 
 FILE* uade_open_amiga_file(const std::string& name, const std::string& player_dir)
 {
-    std::fprintf(stderr, "Looking for %s (%s)\n", name.c_str(), player_dir.c_str());
     std::string path = name;
     if (name.rfind("Env:", 0) == 0 || name.rfind("ENV:", 0) == 0)
         path = player_dir + "/ENV/" + name.substr(4);

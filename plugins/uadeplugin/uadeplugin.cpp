@@ -107,13 +107,9 @@ std::optional<std::string> uade_analyze_format(const std::string& path, const ch
 {
     if (path.empty() || !base)
         return std::nullopt;
-    std::fprintf(stderr, "uade_analyze_format - Analizing (%s - %s)\n", path.c_str(), base);
     const std::optional<std::string> content = detect_content(path);
     if (!content)
         return std::nullopt;
-    if (!content->empty())
-        std::fprintf(stderr, "uade_analyze_format - Content recognized: %s (%s)\n", content->c_str(),
-                     path.c_str());
     if (*content == "reject" || *content == "packed")
         return std::nullopt;
     switch (startrekker_companion(path.c_str())) {
@@ -262,7 +258,6 @@ int fill_buffer(uint8_t* buffer, int bytes)
 
 int set_position(int ms, int subtune)
 {
-    std::printf("uadeplugin:set_position - %d, %d\n", ms, subtune);
     if (ms != 0)
         return 0;
     store_word(&plugin.subtune, subtune);
@@ -300,7 +295,6 @@ bool next_subtune()
     const int subtune = load_word(&plugin.subtune);
     if (subtune >= load_word(&plugin.subtunes) - 1)
         return false;
-    std::fprintf(stderr, "uadeplugin - changing subtune %d\n", subtune + 1);
     store_word(&plugin.subtune, subtune + 1);
     uade_change_subsong(subtune + 1 + subsong_minimum, false);
     return true;

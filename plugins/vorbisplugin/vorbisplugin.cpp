@@ -171,7 +171,6 @@ void collect_comments(const char* path)
 {
     vorbis_comment* comments = ov_comment(stream.get(), -1);
     int count = comments ? comments->comments : 0;
-    fprintf(stderr, "vorbisplugin::init_file - Comments found: %d\n", count);
 
     vorbis_comments::CommentSlots slots;
     for (int i = 0; i < count; ++i)
@@ -202,7 +201,6 @@ int init_file(const char* path)
 {
     close_song();
     plugin.clockfreq = 336;
-    fprintf(stderr, "vorbisplugin::init_file - Opening file\n");
 
     input.reset(fopen(path, "rb"));
     if (!input || !stream.Open(input.get())) {
@@ -210,7 +208,6 @@ int init_file(const char* path)
         close_song();
         return -1;
     }
-    fprintf(stderr, "vorbisplugin::init_file - File ok!\n");
 
     // Tremor may leave a chain of several links on its last one: play it
     // from the first, in the first link's channel count.
@@ -221,8 +218,6 @@ int init_file(const char* path)
     plugin.channels = output_channels;
     plugin.frequency = static_cast<int>(info->rate);
     plugin.length = samples_to_ms(ov_pcm_total(stream.get(), -1), plugin.frequency);
-    fprintf(stderr, "vorbisplugin::init_file - %d chn, %d rate, %d len\n", plugin.channels,
-            plugin.frequency, plugin.length);
 
     collect_comments(path);
     song_open = true;

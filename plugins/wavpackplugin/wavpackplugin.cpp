@@ -170,7 +170,6 @@ int init_file(const char* path)
     plugin.info_values = info_values;
 
     playing = true;
-    printf("bps = %d, total_samples = %lld\n", bytes_per_sample, static_cast<long long>(total_samples));
     return 0;
 }
 

@@ -528,6 +528,32 @@ TEST_F(EngineTest, PeekSamples)
     EXPECT_EQ(FirstMismatch(Callback(), 0, 0), -1);
 }
 
+// A peek shows only filled chunks: with room for all of them it leaves out the
+// one about to play, and with just one filled it shows that one.
+TEST_F(EngineTest, PeekSamplesShowsOnlyFilledChunks)
+{
+    FakeConfig three_chunks;
+    three_chunks.total_values = 3 * kValuesPerChunk;
+    Start({make_fake<0>(), make_fake<1>(three_chunks)});
+    ASSERT_TRUE(player_->PlaySong("a.fake", nullptr, 0, 0, -1));
+    std::vector<uint8_t> buf(64 * kChunk);
+    const int peeked = player_->PeekSamples(buf.data(), static_cast<int>(buf.size()));
+    ASSERT_GT(peeked, 0);
+    ASSERT_LT(peeked, static_cast<int>(buf.size()));
+    std::vector<int16_t> values(static_cast<size_t>(peeked) / 2);
+    memcpy(values.data(), buf.data(), static_cast<size_t>(peeked));
+    EXPECT_EQ(FirstMismatch(values, 0, kValuesPerChunk), -1);
+
+    Start({make_fake<1>(three_chunks)});
+    ASSERT_TRUE(player_->PlaySong("a.fake", nullptr, 0, 0, -1));
+    Callback();
+    Callback();
+    ASSERT_EQ(player_->PeekSamples(buf.data(), 2 * kChunk), kChunk);
+    values.resize(kValuesPerChunk);
+    memcpy(values.data(), buf.data(), kChunk);
+    EXPECT_EQ(FirstMismatch(values, 0, 2 * kValuesPerChunk), -1);
+}
+
 TEST_F(EngineTest, PauseOutputsSilenceAndHoldsThePosition)
 {
     Start({make_fake<0>()});

@@ -254,6 +254,30 @@ TEST_P(PluginContract, CloseTwiceAfterASongLeavesNoSong)
     expect_idle();
 }
 
+// The player logs each song's start and outcome; a plug-in adds at most one
+// line of its own to a song that plays well, and writes nothing to stdout.
+TEST_P(PluginContract, AGoodSongIsPlayedAndSeekedQuietly)
+{
+    if (GetParam().fixture.empty())
+        GTEST_SKIP() << "no fixture of this format under tests/";
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    bool started = start(GetParam().fixture);
+    std::vector<uint8_t> buf(32768);
+    for (int i = 0; started && i < kHalfFileFills; ++i) {
+        if (i == kHalfFileFills / 2 && plugin->set_position)
+            plugin->set_position(1000, 0);
+        if (plugin->fill_buffer(buf.data(), 8192) == 0)
+            break;
+    }
+    close();
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    if (!started)
+        GTEST_SKIP() << "the fixture does not start on its own: " << log;
+    EXPECT_LE(std::count(log.begin(), log.end(), '\n'), 1) << log;
+}
+
 INSTANTIATE_TEST_SUITE_P(Registry, PluginContract, ::testing::ValuesIn(subjects()), test_name);
 
 TEST(PluginRegistry, EveryRecordIsComplete)

@@ -114,15 +114,16 @@ TEST_F(APlugin, RecordAndNames)
     EXPECT_EQ(plugin->channels, 1);
     EXPECT_EQ(plugin->init_data, nullptr);
     for (const char* name :
-         {"a.mid", "a.MIDI",    "a.a2m", "a.adl", "a.amd", "a.bam", "a.cff", "a.cmf", "a.d00",
+         {"a.mid", "a.A2M",     "a.a2m", "a.adl", "a.amd", "a.bam", "a.cff", "a.cmf", "a.d00",
           "a.dfm", "a.dmo",     "a.dro", "a.dtm", "a.hsc", "a.hsp", "a.jbm", "a.imf", "a.ksm",
           "a.laa", "a.lds",     "a.m",   "a.mad", "a.mkj", "a.msc", "a.mtk", "a.rad", "a.raw",
           "a.rix", "a.rol",     "a.s3m", "a.sa2", "a.sat", "a.sci", "a.sng", "a.wlf", "a.xad",
-          "a.xms", "dir/A.Xsm", "a.mus", "a.IMS", "a.mdi", "a.got", "a.sop", "a.hsq", "a.sqx",
+          "a.adlib", "dir/A.Xsm", "a.mus", "a.IMS", "a.mdi", "a.got", "a.sop", "a.hsq", "a.sqx",
           "a.sdb", "a.agd",     "a.ha2", "a.rac", "a.bmf"})
         EXPECT_TRUE(plugin->can_handle(name)) << name;
-    for (const char* name :
-         {"a.adlib", "a.mod", "a.xm", "a.vgm", "a.vgz", "a.snd", "imf", "dir.imf/a", ""})
+    // Names no player row lists.
+    for (const char* name : {"a.midi", "a.xms", "a.mod", "a.xm", "a.vgm", "a.vgz", "a.snd", "imf",
+                             "dir.imf/a", ""})
         EXPECT_FALSE(plugin->can_handle(name)) << name;
 }
 
@@ -345,7 +346,7 @@ TEST_F(APlugin, FilesNoPlayerTakesFailTheirStart)
     namespace fs = std::filesystem;
     const fs::path folder = fs::path(VELMORA_BUILD_DIR) / "aplugin_test";
     fs::create_directories(folder);
-    // .midi and .xms are names the plug-in takes but no player row lists.
+    // Names no player row lists, as the player never offers them.
     for (const char* name : {"tune.midi", "tune.xms"}) {
         fs::copy_file(kFixtures + "tune.imf", folder / name, fs::copy_options::overwrite_existing);
         EXPECT_EQ(plugin->init_file((folder / name).c_str()), -1) << name;

@@ -196,6 +196,20 @@ TEST(AacSong, AdtsScanGivesLengthAndSeekStep)
     faad()->close_song();
 }
 
+TEST(AacSong, PlayingAndSeekingATaggedStreamWritesNothing)
+{
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    ASSERT_EQ(faad()->init_file(aac_fixture("mono_tagged.aac").c_str()), 0);
+    std::vector<uint8_t> buf(8192);
+    EXPECT_EQ(faad()->fill_buffer(buf.data(), 8192), 8192);
+    faad()->set_position(200, 0);
+    faad()->fill_buffer(buf.data(), 8192);
+    faad()->close_song();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+}
+
 TEST(AacSong, BackwardSeekLandsAfterTheTag)
 {
     ASSERT_EQ(faad()->init_file(aac_fixture("mono_tagged.aac").c_str()), 0);

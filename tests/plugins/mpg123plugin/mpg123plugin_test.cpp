@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,18 @@ std::vector<uint8_t> DecodeAll(Plugin* p, int request = 32768)
     for (int got; (got = p->fill_buffer(buf.data(), request)) > 0;)
         out.insert(out.end(), buf.begin(), buf.begin() + got);
     return out;
+}
+
+// The read() calls this process has made; -1 where the kernel does not tell.
+long ReadCalls()
+{
+    std::ifstream io("/proc/self/io");
+    std::string key;
+    long value = 0;
+    while (io >> key >> value)
+        if (key == "syscr:")
+            return value;
+    return -1;
 }
 
 } // namespace
@@ -194,6 +207,29 @@ TEST(Mpg123Plugin, SeeksBySamplesAndStopsAtTheStart)
     EXPECT_EQ(p->set_position(60000, 0), (frames - 8192) * 1000 / 44100);
     EXPECT_EQ(p->fill_buffer(buf.data(), 8192), 0);
     p->close_song();
+}
+
+// A frame is a header and a body: read straight from the file, each was a
+// read() of its own, 76 a second. The frame count of a file without an Info
+// frame reads it all once more.
+TEST(Mpg123Plugin, ReadsItsFileInLargeBlocks)
+{
+    if (ReadCalls() < 0)
+        GTEST_SKIP() << "no read count in /proc/self/io";
+    Plugin* p = Record();
+    for (const char* lame_options : {"", "-t"}) {
+        const std::string mp3 = mp3_fixtures::MakeMp3("plugin_reads", 10.0, 44100, 2, lame_options);
+        const long file_bytes = static_cast<long>(mp3_fixtures::ReadFile(mp3).size());
+        const long before = ReadCalls();
+        ASSERT_EQ(p->init_file(mp3.c_str()), 0) << lame_options;
+        std::vector<uint8_t> buf(32768);
+        ASSERT_EQ(p->fill_buffer(buf.data(), 32768), 32768);
+        EXPECT_NE(p->set_position(5000, 0), 0);
+        const size_t rest = DecodeAll(p).size();
+        p->close_song();
+        EXPECT_GT(rest, 0u);
+        EXPECT_LE(ReadCalls() - before, 2 * (file_bytes / 65536 + 8)) << lame_options;
+    }
 }
 
 TEST(Mpg123Plugin, BadFilesFailTheirStart)
