@@ -414,6 +414,10 @@ bool Machine::start(uint32_t replay, uint32_t track, uint32_t frame_rate, bool s
         }
         run_for(kSliceCycles);
     }
+    // The music starts when init returns: what the chips made before is not heard.
+    while (ym_.read_samples(mono_.get(), kRenderChunk) > 0) {
+    }
+    dma_.drop_output();
     frame_cycles_ = kCpuClock / (frame_rate ? frame_rate : 50);
     frame_left_ = 0;
     late_frames_ = 0;

@@ -5,10 +5,11 @@
 //
 // A replay is a block of 68000 code loaded at some address with three entry
 // points: +0 init (d0 = track number), +4 exit, +8 play. The machine calls
-// init once, then play at the track's frame rate with the interrupt mask at
-// the MFP's level 6, as TOS's timer C would; timer interrupts the replay sets
-// up run in between. A play that found no idle moment for a whole frame
-// interrupts whatever runs. Writes to the YM and the MFP take effect at the end
+// init once (the music starts when it returns, however long it took), then
+// play at the track's frame rate with the interrupt mask at the MFP's level 6,
+// as TOS's timer C would; timer interrupts the replay sets up run in between.
+// A play that found no idle moment for a whole frame interrupts whatever
+// runs. Writes to the YM and the MFP take effect at the end
 // of the instruction that makes them, so the sound follows the CPU's cycles;
 // as on the ST's bus, every instruction takes a whole number of 4-cycle slots.
 // Emulated code is untrusted: every call has a cycle budget, and an access

@@ -29,6 +29,8 @@ class SteDma {
     // averaged over the DMA samples that played during it; silence when none
     // was made.
     void next_output(int& left, int& right);
+    // Forgets the output samples not yet taken.
+    void drop_output() { output_.clear(); }
 
   private:
     uint32_t address(uint32_t offset) const;

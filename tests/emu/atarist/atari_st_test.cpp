@@ -250,4 +250,36 @@ TEST(AtariSt, FaultsNameTheKindTheAddressAndThePc)
     }
 }
 
+// Init may run for a long time (replays build their tables there); the music
+// starts when it returns, so the first play is heard at once.
+TEST(AtariSt, TheMusicStartsWhenALongInitReturns)
+{
+    const std::vector<uint8_t> replay =
+        bytes({0x6000, 0x000A,                       // bra.w init
+               0x4E75, 0x4E75, 0x6000, 0x002E,       // exit; bra.w play
+               0x13FC, 0x0007, 0x00FF, 0x8800,       // init: mixer: tone A only
+               0x13FC, 0x00FE, 0x00FF, 0x8802,
+               0x13FC, 0x0001, 0x00FF, 0x8800,       // tone A period 0x100
+               0x13FC, 0x0001, 0x00FF, 0x8802,
+               0x203C, 0x0002, 0x0000,               // move.l #0x20000,d0
+               0x5380, 0x66FC,                       // subq.l #1,d0; bne.s: 20 cycles a turn
+               0x4E75,
+               0x13FC, 0x0008, 0x00FF, 0x8800,       // play: channel A at full
+               0x13FC, 0x000F, 0x00FF, 0x8802, 0x4E75});
+    std::vector<uint8_t> ram(1 << 20);
+    Machine machine(ram.data(), uint32_t(ram.size()), kRate);
+    ASSERT_TRUE(machine.load(kReplay, replay.data(), uint32_t(replay.size())));
+    ASSERT_TRUE(machine.start(kReplay, 1, 50));
+    EXPECT_GT(machine.time(), uint64_t(atarist::kCpuClock) * 3 / 10);
+    const int first_frame = kRate / 50;
+    std::vector<int16_t> out(2 * first_frame);
+    ASSERT_TRUE(machine.render(out.data(), first_frame)) << machine.fault();
+    int16_t low = 0, high = 0;
+    for (int16_t v : out) {
+        low = std::min(low, v);
+        high = std::max(high, v);
+    }
+    EXPECT_GT(high - low, 8000);
+}
+
 }  // namespace
