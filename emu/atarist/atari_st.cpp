@@ -418,7 +418,8 @@ bool Machine::start(uint32_t replay, uint32_t track, uint32_t frame_rate, bool s
     while (ym_.read_samples(mono_.get(), kRenderChunk) > 0) {
     }
     dma_.drop_output();
-    frame_cycles_ = kCpuClock / (frame_rate ? frame_rate : 50);
+    // A 50 Hz replay runs from the vertical blank, which a PAL ST gives at 50.05 Hz.
+    frame_cycles_ = frame_rate == 50 || !frame_rate ? kVblCycles : kCpuClock / frame_rate;
     frame_left_ = 0;
     late_frames_ = 0;
     go_idle();

@@ -195,6 +195,34 @@ TEST(AtariSt, PlayComesAtEveryFrameBesideABusyTimerRoutine)
     }
 }
 
+// A 50 Hz replay is played from the vertical blank (313 lines of 512 cycles,
+// 50.05 a second); other rates from the CPU's clock.
+TEST(AtariSt, FiftyHertzPlayFollowsTheVerticalBlank)
+{
+    const struct {
+        int rate;
+        double calls;  // in 60 seconds
+    } cases[] = {{50, 60 * 8021247.0 / (313 * 512)}, {200, 60 * 200.0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rate);
+        std::vector<uint8_t> replay = timer_replay(kTimerA, 0, 100);
+        const std::vector<uint8_t> play = bytes({0x52B9, 0x0000, 0xF000,  // addq.l #1,0xf000
+                                                 0x4E75});
+        replay.resize(0x120);
+        replay.insert(replay.end(), play.begin(), play.end());
+        const std::vector<uint8_t> jump = bytes({0x6000, 0x0116});  // at +8: bra.w +0x120
+        std::copy(jump.begin(), jump.end(), replay.begin() + 8);
+        std::vector<uint8_t> ram(1 << 20);
+        Machine machine(ram.data(), uint32_t(ram.size()), kRate);
+        ASSERT_TRUE(machine.load(kReplay, replay.data(), uint32_t(replay.size())));
+        ASSERT_TRUE(machine.start(kReplay, 1, c.rate));
+        std::vector<int16_t> out(2 * kRate);
+        for (int second = 0; second < 60; second++)
+            ASSERT_TRUE(machine.render(out.data(), kRate)) << machine.fault();
+        EXPECT_NEAR(double(counted(ram)), c.calls, 1);
+    }
+}
+
 // In event mode timer B counts the ends of displayed lines: 200 in each PAL
 // frame of 313 lines of 512 cycles.
 TEST(AtariSt, TimerBCountsDisplayedLines)
