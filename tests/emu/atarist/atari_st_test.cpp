@@ -78,6 +78,15 @@ std::vector<uint8_t> timer_replay(const TimerRegisters& timer, int control, int 
     return replay;
 }
 
+// Puts a play routine at +0x120 of a timer replay and branches play there.
+void with_play(std::vector<uint8_t>& replay, const std::vector<uint8_t>& play)
+{
+    replay.resize(0x120);
+    replay.insert(replay.end(), play.begin(), play.end());
+    const std::vector<uint8_t> jump = bytes({0x6000, 0x0116});  // at +8: bra.w +0x120
+    std::copy(jump.begin(), jump.end(), replay.begin() + 8);
+}
+
 uint32_t counted(const std::vector<uint8_t>& ram)
 {
     return uint32_t(ram[0xF000]) << 24 | ram[0xF001] << 16 | ram[0xF002] << 8 | ram[0xF003];
@@ -178,10 +187,7 @@ TEST(AtariSt, PlayComesAtEveryFrameBesideABusyTimerRoutine)
                                                  0x52B9, 0x0000, 0xF000,   // addq.l #1,0xf000
                                                  0x70FF,                   // moveq #-1,d0
                                                  0x4E75});
-        replay.resize(0x120);
-        replay.insert(replay.end(), play.begin(), play.end());
-        const std::vector<uint8_t> jump = bytes({0x6000, 0x0116});  // at +8: bra.w +0x120
-        std::copy(jump.begin(), jump.end(), replay.begin() + 8);
+        with_play(replay, play);
         std::vector<uint8_t> ram(1 << 20);
         Machine machine(ram.data(), uint32_t(ram.size()), kRate);
         ASSERT_TRUE(machine.load(kReplay, replay.data(), uint32_t(replay.size())));
@@ -208,10 +214,7 @@ TEST(AtariSt, FiftyHertzPlayFollowsTheVerticalBlank)
         std::vector<uint8_t> replay = timer_replay(kTimerA, 0, 100);
         const std::vector<uint8_t> play = bytes({0x52B9, 0x0000, 0xF000,  // addq.l #1,0xf000
                                                  0x4E75});
-        replay.resize(0x120);
-        replay.insert(replay.end(), play.begin(), play.end());
-        const std::vector<uint8_t> jump = bytes({0x6000, 0x0116});  // at +8: bra.w +0x120
-        std::copy(jump.begin(), jump.end(), replay.begin() + 8);
+        with_play(replay, play);
         std::vector<uint8_t> ram(1 << 20);
         Machine machine(ram.data(), uint32_t(ram.size()), kRate);
         ASSERT_TRUE(machine.load(kReplay, replay.data(), uint32_t(replay.size())));
