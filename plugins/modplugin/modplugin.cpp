@@ -2,6 +2,8 @@
 
 #include <libmodplug/modplug.h>
 
+#include <strings.h>
+
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -24,6 +26,9 @@ constexpr int kClockMhz = 264;
 const char* const kExtensions[] = {".669", ".amf", ".ams", ".dbm", ".dmf", ".dsm", ".far", ".it",
                                    ".j2b", ".mdl", ".med", ".mod", ".mt2", ".mtm", ".psm",
                                    ".ptm", ".s3m", ".stm", ".ult", ".umx", ".xm"};
+// Amiga collections put the format before the name ("MED.song"); the other
+// Amiga prefixes belong to the Amiga plug-in's players.
+const char* const kAmigaPrefixes[] = {"med.", "mmd0.", "mmd1.", "mmd2.", "mmd3.", "dbm."};
 
 Plugin plugin;
 std::string info_keys[kMaxInfo];
@@ -102,9 +107,18 @@ int fill_buffer(uint8_t* buffer, int bytes)
 
 // A module with Startrekker's AM companion beside it is the Amiga plug-in's:
 // the library would play its synthesised instruments as silence.
+bool has_amiga_prefix(const char* name)
+{
+    const char* base = after_last_slash(name);
+    for (const char* prefix : kAmigaPrefixes)
+        if (strncasecmp(base, prefix, std::strlen(prefix)) == 0 && base[std::strlen(prefix)] != '\0')
+            return true;
+    return false;
+}
+
 int can_handle(const char* name)
 {
-    return has_any_extension(name, kExtensions) &&
+    return (has_any_extension(name, kExtensions) || has_amiga_prefix(name)) &&
            startrekker_companion(name) == StartrekkerCompanion::kNone;
 }
 

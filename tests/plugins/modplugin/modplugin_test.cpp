@@ -88,9 +88,10 @@ TEST_F(ModPlugin, RecordAndNames)
                             "med", "mod", "mt2", "mtm", "psm", "ptm", "s3m", "stm", "ult", "umx",
                             "xm"})
         EXPECT_TRUE(plugin->can_handle((std::string("dir/song.") + ext).c_str())) << ext;
-    for (const char* name : {"song.S3M", "SONG.Xm", "a.b.It"})
+    for (const char* name : {"song.S3M", "SONG.Xm", "a.b.It", "dir/MED.song", "mmd1.song", "DBM.tune"})
         EXPECT_TRUE(plugin->can_handle(name)) << name;
-    for (const char* name : {"song.xmz", "mod.song", "song.hsc", "it", "dir.mod/song", "", "song.okt"})
+    for (const char* name : {"song.xmz", "mod.song", "song.hsc", "it", "dir.mod/song", "", "song.okt",
+                             "MED.", "medley.mp3", "MED.dir/song"})
         EXPECT_FALSE(plugin->can_handle(name)) << name;
 }
 
