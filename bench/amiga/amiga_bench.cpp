@@ -119,104 +119,52 @@ std::string tune(const char* name, const char* fixture)
     return std::string(VELMORA_SOURCE_DIR "/") + fixture;
 }
 
-// Future Composer through our player (the song loops).
-void future_composer_module(benchmark::State& state)
-{
-    play(state, VELMORA_BUILD_DIR "/run/players/FutureComposer",
-         tune("FC.Chambers_of_Shaolin-test_of_balance", "tests/plugins/uadeplugin/fixtures/FC14.notes"));
-}
-BENCHMARK(future_composer_module)->Unit(benchmark::kMillisecond);
+// Our C players, each on the shared real tune VELMORA_AMIGA_TUNES names
+// (when there is one and the folder has it), else on our fixture; the songs
+// loop over the measured minute.
+struct PlayerCase {
+    const char* bench;
+    const char* player;
+    const char* real_tune;  // nullptr: none in the shared folder
+    const char* fixture;    // below the source folder
+};
+constexpr PlayerCase kPlayers[] = {
+    {"future_composer_module", "FutureComposer", "FC.Chambers_of_Shaolin-test_of_balance",
+     "tests/plugins/uadeplugin/fixtures/FC14.notes"},
+    // Samples, or our fixture's synth sounds on four voices.
+    {"soundmon_module", "SoundMon", "BP.AlienBreed-boss", "tests/tools/amiga/fixtures/BP3.effects"},
+    // Sound sequences, envelopes and a moving loop window.
+    {"hippel_module", "Hippel", nullptr, "tests/tools/amiga/fixtures/HIP.effects"},
+    // Four voices mixed into Paula's fourth channel, three at the shortest period.
+    {"hippel_seven_voices", "Hippel", nullptr, "tests/tools/amiga/fixtures/HIPC.seven"},
+    // Macros, patterns and track steps, with the 7-voice mix running; song and samples in one file.
+    {"tfmx_module", "TFMX", nullptr, "tests/plugins/uadeplugin/fixtures/TFHD.effects"},
+    {"sidmon2_module", "SidMon2", nullptr, "tests/plugins/uadeplugin/fixtures/SID2.effects"},
+    {"delta_music_2_module", "DeltaMusic2", nullptr, "tests/plugins/uadeplugin/fixtures/DM2.effects"},
+    // Both subsongs' waveform effects.
+    {"digital_mugician_module", "DigitalMugician", nullptr, "tests/plugins/uadeplugin/fixtures/DMU.effects"},
+    // Four of its seven voices mixed on the 68000.
+    {"mugician_seven_voices", "DigitalMugician", nullptr, "tests/plugins/uadeplugin/fixtures/DMU.sevenvoices"},
+    // Every effect on one voice.
+    {"soundfx_module", "SoundFX", nullptr, "tests/plugins/uadeplugin/fixtures/SFX.effects"},
+    {"game_music_creator_module", "GameMusicCreator", nullptr, "tests/plugins/uadeplugin/fixtures/GMC.effects"},
+    // Eight voices mixed in pairs on the Amiga.
+    {"oktalyzer_module", "Oktalyzer", "OKT.Yes-PartII", "tests/plugins/uadeplugin/fixtures/OKT.effects"},
+    // Synth instruments and their wave effects.
+    {"sonic_arranger_module", "SonicArranger", "SA.ChickenSoup", "tests/tools/amiga/fixtures/SA.effects"},
+};
 
-// SoundMon through our player: samples, or our fixture's synth sounds on four voices (looping).
-void soundmon_module(benchmark::State& state)
+void register_players()
 {
-    play(state, VELMORA_BUILD_DIR "/run/players/SoundMon", tune("BP.AlienBreed-boss", "tests/tools/amiga/fixtures/BP3.effects"));
+    for (const PlayerCase& c : kPlayers) {
+        const std::string player = std::string(VELMORA_BUILD_DIR "/run/players/") + c.player;
+        const std::string module = c.real_tune ? tune(c.real_tune, c.fixture)
+                                               : std::string(VELMORA_SOURCE_DIR "/") + c.fixture;
+        benchmark::RegisterBenchmark(c.bench, [player, module](benchmark::State& state) {
+            play(state, player, module);
+        })->Unit(benchmark::kMillisecond);
+    }
 }
-BENCHMARK(soundmon_module)->Unit(benchmark::kMillisecond);
-
-// Hippel TFMX sound sequences, envelopes and a moving loop window through our Hippel player.
-void hippel_module(benchmark::State& state)
-{
-    play(state, VELMORA_BUILD_DIR "/run/players/Hippel", VELMORA_SOURCE_DIR "/tests/tools/amiga/fixtures/HIP.effects");
-}
-BENCHMARK(hippel_module)->Unit(benchmark::kMillisecond);
-
-// A seven-voice Hippel COSO song through our Hippel player: four voices
-// mixed on the Amiga into Paula's fourth channel, three at the shortest period.
-void hippel_seven_voices(benchmark::State& state)
-{
-    play(state, VELMORA_BUILD_DIR "/run/players/Hippel", VELMORA_SOURCE_DIR "/tests/tools/amiga/fixtures/HIPC.seven");
-}
-BENCHMARK(hippel_seven_voices)->Unit(benchmark::kMillisecond);
-
-// TFMX macros, patterns and track steps on three Paula voices, with the
-// player's mix of a 7-voice song running, through our TFMX player: the song
-// and its samples in one file (looping).
-void tfmx_module(benchmark::State& state)
-{
-    play(state, VELMORA_BUILD_DIR "/run/players/TFMX", VELMORA_SOURCE_DIR "/tests/plugins/uadeplugin/fixtures/TFHD.effects");
-}
-BENCHMARK(tfmx_module)->Unit(benchmark::kMillisecond);
-
-// SidMon 2 through our player (the song loops).
-void sidmon2_module(benchmark::State& state)
-{
-    play(state, VELMORA_BUILD_DIR "/run/players/SidMon2",
-         VELMORA_SOURCE_DIR "/tests/plugins/uadeplugin/fixtures/SID2.effects");
-}
-BENCHMARK(sidmon2_module)->Unit(benchmark::kMillisecond);
-
-// Delta Music 2 through our player (the song loops).
-void delta_music_2_module(benchmark::State& state)
-{
-    play(state, VELMORA_BUILD_DIR "/run/players/DeltaMusic2",
-         VELMORA_SOURCE_DIR "/tests/plugins/uadeplugin/fixtures/DM2.effects");
-}
-BENCHMARK(delta_music_2_module)->Unit(benchmark::kMillisecond);
-
-// Digital Mugician through our player (both subsongs' waveform effects).
-void digital_mugician_module(benchmark::State& state)
-{
-    play(state, VELMORA_BUILD_DIR "/run/players/DigitalMugician",
-         VELMORA_SOURCE_DIR "/tests/plugins/uadeplugin/fixtures/DMU.effects");
-}
-BENCHMARK(digital_mugician_module)->Unit(benchmark::kMillisecond);
-
-// Mugician II through our player: four of its seven voices mixed on the 68000.
-void mugician_seven_voices(benchmark::State& state)
-{
-    play(state, VELMORA_BUILD_DIR "/run/players/DigitalMugician",
-         VELMORA_SOURCE_DIR "/tests/plugins/uadeplugin/fixtures/DMU.sevenvoices");
-}
-BENCHMARK(mugician_seven_voices)->Unit(benchmark::kMillisecond);
-
-// SoundFX through our player (the song loops): every effect on one voice.
-void soundfx_module(benchmark::State& state)
-{
-    play(state, VELMORA_BUILD_DIR "/run/players/SoundFX", tune("SFX.effects", "SFX.effects"));
-}
-BENCHMARK(soundfx_module)->Unit(benchmark::kMillisecond);
-
-// Game Music Creator through our player (the song loops).
-void game_music_creator_module(benchmark::State& state)
-{
-    play(state, VELMORA_BUILD_DIR "/run/players/GameMusicCreator", tune("GMC.effects", "GMC.effects"));
-}
-BENCHMARK(game_music_creator_module)->Unit(benchmark::kMillisecond);
-
-// Oktalyzer through our player: eight voices mixed in pairs on the Amiga.
-void oktalyzer_module(benchmark::State& state)
-{
-    play(state, VELMORA_BUILD_DIR "/run/players/Oktalyzer", tune("OKT.Yes-PartII", "OKT.effects"));
-}
-BENCHMARK(oktalyzer_module)->Unit(benchmark::kMillisecond);
-
-// Sonic Arranger synth instruments and their wave effects through our player.
-void sonic_arranger_module(benchmark::State& state)
-{
-    play(state, VELMORA_BUILD_DIR "/run/players/SonicArranger", tune("SA.ChickenSoup", "tests/tools/amiga/fixtures/SA.effects"));
-}
-BENCHMARK(sonic_arranger_module)->Unit(benchmark::kMillisecond);
 
 // Startrekker AM through our player, by the plug-in (the .nt companion comes
 // through the bridge's file requests): the song to its end, timed in real
@@ -248,4 +196,13 @@ BENCHMARK(startrekker_am_module)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    register_players();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
