@@ -555,26 +555,22 @@ int set_position(int ms, int /*subtune*/)
     if (!playing || ms == 0 || mp4 || bitrate <= 0)
         return 0;
     int step = static_cast<int>(bitrate * 1024.0 * ms / 8000);
+    // The file is read a window ahead of the decoder: the jump starts there,
+    // and the move is told from the decoder's place to its new one.
+    long from = stream.file_offset;
     long before = ftell(stream.file);
-    int32_t held = stream.bytes_in_buffer;
-    if (step < 0 && before - tag_size < -static_cast<long>(step)) {
+    if (step < 0 && before - tag_size < -static_cast<long>(step))
         fseek(stream.file, tag_size, SEEK_SET);
-        stream.file_offset = tag_size;
-    } else {
+    else
         fseek(stream.file, step, SEEK_CUR);
-        stream.file_offset += step;
-    }
+    stream.file_offset = static_cast<int32_t>(ftell(stream.file));
     read_window(stream);
-    int32_t read = stream.bytes_in_buffer;
     int sync = adts::find_sync(stream.buffer, stream.bytes_in_buffer);
     if (sync > 0)
         drop_bytes(stream, sync);
     block = nullptr;
     block_bytes = block_position = 0;
-    long after = ftell(stream.file);
-    long new_position = after - kStreamBufferSize + read;
-    long old_position = before - kStreamBufferSize + held;
-    return static_cast<int>((new_position - old_position) * 8000.0 / (bitrate * 1024.0));
+    return static_cast<int>((stream.file_offset - from) * 8000.0 / (bitrate * 1024.0));
 }
 
 int can_handle(const char* name)

@@ -210,6 +210,37 @@ TEST(AacSong, PlayingAndSeekingATaggedStreamWritesNothing)
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
 }
 
+// What the decoder played before a forward seek, the move it tells and what
+// is left add up to the whole song: the move counts from the decoder's place,
+// not from the read window ahead of it, which is short near the end.
+void expect_seek_adds_up(const std::string& path, int request_ms)
+{
+    auto ms = [](size_t values) { return values / 2 / 44.1; };
+    ASSERT_EQ(faad()->init_file(path.c_str()), 0);
+    const double whole = ms(codec_test::play_all(faad()).size());
+    ASSERT_EQ(faad()->init_file(path.c_str()), 0);
+    ASSERT_EQ(faad()->frequency, 44100);
+    std::vector<uint8_t> buf(8192);
+    ASSERT_EQ(faad()->fill_buffer(buf.data(), static_cast<int>(buf.size())), static_cast<int>(buf.size()));
+    const int moved = faad()->set_position(request_ms, 0);
+    const double rest = ms(codec_test::play_all(faad()).size());
+    faad()->close_song();
+    EXPECT_GT(moved, request_ms) << path;
+    EXPECT_NEAR(ms(buf.size() / 2) + moved + rest, whole, 2 * 1024 / 44.1) << path;
+}
+
+TEST(AacSong, ForwardSeekTellsWhereTheDecoderLands)
+{
+    expect_seek_adds_up(aac_fixture("mono_tagged.aac"), 200);
+    if (!run_command("command -v ffmpeg > /dev/null 2>&1"))
+        GTEST_SKIP() << "ffmpeg is needed for the long stream";
+    const std::string path = "seek_" + std::to_string(getpid()) + ".aac";
+    ASSERT_TRUE(run_command("ffmpeg -v quiet -y -f lavfi -i sine=frequency=440:duration=4:sample_rate=44100"
+                            " -ac 2 -c:a aac -b:a 128k '" + path + "'"));
+    expect_seek_adds_up(path, 1000);
+    std::remove(path.c_str());
+}
+
 TEST(AacSong, BackwardSeekLandsAfterTheTag)
 {
     ASSERT_EQ(faad()->init_file(aac_fixture("mono_tagged.aac").c_str()), 0);
