@@ -112,7 +112,8 @@ TEST(AtariSt, TimerInterruptsComeAtTheHardwaresRateToTheCycle)
         const auto& times = machine.timer_a;
         ASSERT_GT(times.size(), 10u);
         EXPECT_NEAR(double(times.size()), double(machine.time()) / period, 1.5);
-        EXPECT_EQ(counted(ram), times.size());
+        // Every interrupt taken runs its handler; the last may still be under way.
+        EXPECT_NEAR(double(counted(ram)), double(times.size()), 1);
         // The timer counts on whatever the CPU does: an interrupt waits only
         // for the instruction or interrupt under way, and never drifts. Times
         // are whole cycles: the earliest stands for the exact phase.
@@ -201,17 +202,18 @@ TEST(AtariSt, PlayComesAtEveryFrameBesideABusyTimerRoutine)
     }
 }
 
-// A 50 Hz replay is played from the vertical blank (313 lines of 512 cycles,
-// 50.05 a second); other rates from the CPU's clock.
-TEST(AtariSt, FiftyHertzPlayFollowsTheVerticalBlank)
+// Play comes at the track's rate of the machine's time, to within one call in
+// a minute, however busy timer interrupts keep the CPU: a frame is counted by
+// the cycles that passed, not by the cycles the machine was asked to run.
+TEST(AtariSt, PlayComesAtTheTracksRateOfMachineTime)
 {
     const struct {
         int rate;
-        double calls;  // in 60 seconds
-    } cases[] = {{50, 60 * 8021247.0 / (313 * 512)}, {200, 60 * 200.0}};
+        int timer_control, timer_data;  // timer A: stopped, or every 40 ticks (130 cycles)
+    } cases[] = {{50, 0, 100}, {59, 0, 100}, {200, 0, 100}, {1000, 0, 100}, {50, 1, 10}, {67, 1, 10}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.rate);
-        std::vector<uint8_t> replay = timer_replay(kTimerA, 0, 100);
+        SCOPED_TRACE(testing::Message() << c.rate << " Hz, timer control " << c.timer_control);
+        std::vector<uint8_t> replay = timer_replay(kTimerA, c.timer_control, c.timer_data, {0x4E73});  // rte
         const std::vector<uint8_t> play = bytes({0x52B9, 0x0000, 0xF000,  // addq.l #1,0xf000
                                                  0x4E75});
         with_play(replay, play);
@@ -219,10 +221,11 @@ TEST(AtariSt, FiftyHertzPlayFollowsTheVerticalBlank)
         Machine machine(ram.data(), uint32_t(ram.size()), kRate);
         ASSERT_TRUE(machine.load(kReplay, replay.data(), uint32_t(replay.size())));
         ASSERT_TRUE(machine.start(kReplay, 1, c.rate));
+        const uint64_t start = machine.time();
         std::vector<int16_t> out(2 * kRate);
         for (int second = 0; second < 60; second++)
             ASSERT_TRUE(machine.render(out.data(), kRate)) << machine.fault();
-        EXPECT_NEAR(double(counted(ram)), c.calls, 1);
+        EXPECT_NEAR(double(counted(ram)), double(machine.time() - start) / atarist::kCpuClock * c.rate, 1);
     }
 }
 
