@@ -131,4 +131,25 @@ TEST(Mfp68901, PrioritiesMaskAndInService)
     EXPECT_EQ(mfp.read(kIpra), 0);
 }
 
+// With the vector register's S bit clear the MFP ends each interrupt as it
+// is taken; switching to that mode ends those in service.
+TEST(Mfp68901, AutomaticEndOfInterruptLeavesNoneInService)
+{
+    Mfp68901 mfp;
+    mfp.write(kVr, 0x48);
+    mfp.write(kIerb, 0x30);  // timers C and D
+    mfp.write(kImrb, 0x30);
+    mfp.write(kTcdr, 1);
+    mfp.write(kTddr, 1);
+    mfp.write(kTcdcr, 0x11);
+    mfp.advance(4);
+    EXPECT_EQ(mfp.acknowledge(), 0x45);
+    EXPECT_EQ(mfp.read(kIsra + 1), 0x20);
+    EXPECT_FALSE(mfp.interrupt_requested());  // D waits for C
+    mfp.write(kVr, 0x40);
+    EXPECT_EQ(mfp.read(kIsra + 1), 0);
+    EXPECT_EQ(mfp.acknowledge(), 0x44);
+    EXPECT_EQ(mfp.read(kIsra + 1), 0);
+}
+
 }  // namespace
