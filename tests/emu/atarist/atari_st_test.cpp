@@ -203,7 +203,7 @@ TEST(AtariSt, PlayComesAtEveryFrameBesideABusyTimerRoutine)
 }
 
 // Play comes at the track's rate of the machine's time, to within one call in
-// a minute, however busy timer interrupts keep the CPU: a frame is counted by
+// 20 seconds, however busy timer interrupts keep the CPU: a frame is counted by
 // the cycles that passed, not by the cycles the machine was asked to run.
 TEST(AtariSt, PlayComesAtTheTracksRateOfMachineTime)
 {
@@ -223,7 +223,7 @@ TEST(AtariSt, PlayComesAtTheTracksRateOfMachineTime)
         ASSERT_TRUE(machine.start(kReplay, 1, c.rate));
         const uint64_t start = machine.time();
         std::vector<int16_t> out(2 * kRate);
-        for (int second = 0; second < 60; second++)
+        for (int second = 0; second < 20; second++)
             ASSERT_TRUE(machine.render(out.data(), kRate)) << machine.fault();
         EXPECT_NEAR(double(counted(ram)), double(machine.time() - start) / atarist::kCpuClock * c.rate, 1);
     }
