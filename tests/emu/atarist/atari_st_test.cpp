@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <vector>
 
 namespace {
@@ -314,6 +315,56 @@ TEST(AtariSt, TheMusicStartsWhenALongInitReturns)
         high = std::max(high, v);
     }
     EXPECT_GT(high - low, 8000);
+}
+
+// A YM write is heard at the cycle its instruction ends, not at the edge of
+// a sample or a block: play's first call waits n turns of a dbra (12 cycles
+// each on the ST's bus) and turns channel A up, so the step comes n * 12
+// cycles later for each n, at 8021247 / 44100 cycles a sample (to within 27
+// cycles, read from the step's half height between samples).
+TEST(AtariSt, AYmWriteIsHeardAtItsCycle)
+{
+    auto step_at = [](uint16_t turns) {
+        const std::vector<uint8_t> replay =
+            bytes({0x6000, 0x000A,                      // bra.w init
+                   0x4E75, 0x4E75, 0x6000, 0x0036,      // exit; bra.w play (+0x40)
+                   0x13FC, 0x0007, 0x00FF, 0x8800,      // init: tones and noises off
+                   0x13FC, 0x003F, 0x00FF, 0x8802,
+                   0x13FC, 0x0000, 0x00FF, 0x8800,      // tone A period 1
+                   0x13FC, 0x0001, 0x00FF, 0x8802,
+                   0x4E75,                              // rts
+                   0, 0, 0, 0, 0, 0, 0, 0, 0,
+                   0x4A39, 0x0000, 0xF000,              // play (+0x40): tst.b 0xf000
+                   0x661E,                              // bne.s done
+                   0x50F9, 0x0000, 0xF000,              // st 0xf000
+                   0x303C, turns,                       // move.w #turns,d0
+                   0x51C8, 0xFFFE,                      // dbra d0,*
+                   0x13FC, 0x0008, 0x00FF, 0x8800,      // channel A at full
+                   0x13FC, 0x000F, 0x00FF, 0x8802,
+                   0x4E75});                            // done: rts
+        std::vector<uint8_t> ram(1 << 20);
+        Machine machine(ram.data(), uint32_t(ram.size()), kRate);
+        EXPECT_TRUE(machine.load(kReplay, replay.data(), uint32_t(replay.size())));
+        EXPECT_TRUE(machine.start(kReplay, 1, 50));
+        std::vector<int16_t> out(2 * kRate / 5);
+        EXPECT_TRUE(machine.render(out.data(), kRate / 5)) << machine.fault();
+        int high = 0;
+        for (int16_t v : out)
+            high = std::max(high, std::abs(int(v)));
+        EXPECT_GT(high, 2000);
+        // Where the band-limited step crosses half its height, between samples.
+        size_t at = 2;
+        while (at < out.size() && std::abs(int(out[at])) < high / 2)
+            at += 2;
+        const double before = std::abs(int(out[at - 2])), after = std::abs(int(out[at]));
+        return double(at / 2 - 1) + (high / 2.0 - before) / (after - before);
+    };
+    const double first = step_at(0);
+    const double cycles_per_sample = double(atarist::kCpuClock) / kRate;
+    for (uint16_t turns : {1, 7, 100, 1500, 3000}) {
+        SCOPED_TRACE(turns);
+        EXPECT_NEAR(step_at(turns) - first, turns * 12 / cycles_per_sample, 0.15);
+    }
 }
 
 }  // namespace
