@@ -418,7 +418,8 @@ bool Machine::start(uint32_t replay, uint32_t track, uint32_t frame_rate, bool s
     while (ym_.read_samples(mono_.get(), kRenderChunk) > 0) {
     }
     dma_.drop_output();
-    frame_rate_ = frame_rate ? frame_rate : 50;
+    // Every frame lasts a cycle at least, however fast the disk says play comes.
+    frame_rate_ = std::clamp<uint32_t>(frame_rate ? frame_rate : 50, 1, kCpuClock);
     frame_remainder_ = 0;
     frame_left_ = 0;
     late_frames_ = 0;
@@ -612,7 +613,7 @@ bool Machine::render(int16_t* out, int count)
         start_play_when_idle();
         // The frames follow the machine's time, however far past the step it ran.
         const uint64_t before = time_;
-        run_for(uint32_t(std::min<int64_t>(frame_left_, kSliceCycles * 8)));
+        run_for(uint32_t(std::clamp<int64_t>(frame_left_, 0, kSliceCycles * 8)));
         frame_left_ -= int64_t(time_ - before);
     }
     if (made < count)

@@ -230,6 +230,24 @@ TEST(AtariSt, PlayComesAtTheTracksRateOfMachineTime)
     }
 }
 
+// A frame rate past the CPU's clock (a damaged disk) makes frames of one
+// cycle: play runs again each time it returns, and the render ends.
+TEST(AtariSt, AFrameRateFasterThanTheCpuPlaysBackToBack)
+{
+    for (uint32_t rate : {atarist::kCpuClock, 0xFFFFFFFFu}) {
+        SCOPED_TRACE(rate);
+        std::vector<uint8_t> replay = timer_replay(kTimerA, 0, 100);
+        with_play(replay, bytes({0x52B9, 0x0000, 0xF000, 0x4E75}));  // addq.l #1,0xf000; rts
+        std::vector<uint8_t> ram(1 << 20);
+        Machine machine(ram.data(), uint32_t(ram.size()), kRate);
+        ASSERT_TRUE(machine.load(kReplay, replay.data(), uint32_t(replay.size())));
+        ASSERT_TRUE(machine.start(kReplay, 1, rate));
+        std::vector<int16_t> out(2 * kRate);
+        ASSERT_TRUE(machine.render(out.data(), kRate)) << machine.fault();
+        EXPECT_GT(double(counted(ram)), double(machine.time()) / 100) << counted(ram);
+    }
+}
+
 // In event mode timer B counts the ends of displayed lines: 200 in each PAL
 // frame of 313 lines of 512 cycles.
 TEST(AtariSt, TimerBCountsDisplayedLines)
