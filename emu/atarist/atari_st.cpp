@@ -418,8 +418,9 @@ bool Machine::start(uint32_t replay, uint32_t track, uint32_t frame_rate, bool s
     while (ym_.read_samples(mono_.get(), kRenderChunk) > 0) {
     }
     dma_.drop_output();
-    // A 50 Hz replay runs from the vertical blank, which a PAL ST gives at 50.05 Hz.
-    frame_cycles_ = frame_rate == 50 || !frame_rate ? kVblCycles : kCpuClock / frame_rate;
+    // Every frame lasts a cycle at least, however fast the disk says play comes.
+    frame_rate_ = std::clamp<uint32_t>(frame_rate ? frame_rate : 50, 1, kCpuClock);
+    frame_remainder_ = 0;
     frame_left_ = 0;
     late_frames_ = 0;
     go_idle();
@@ -594,8 +595,11 @@ bool Machine::render(int16_t* out, int count)
             break;
         if (got == kRenderChunk)
             continue;
-        if (frame_left_ == 0) {
-            frame_left_ = frame_cycles_;
+        if (frame_left_ <= 0) {
+            // kCpuClock / frame_rate_ cycles, the fraction carried
+            frame_remainder_ += kCpuClock;
+            frame_left_ += frame_remainder_ / frame_rate_;
+            frame_remainder_ %= frame_rate_;
             if (in_play_) {
                 if (++late_frames_ > kMaxLateFrames)
                     fail("the replay's play routine did not return");
@@ -607,9 +611,10 @@ bool Machine::render(int16_t* out, int count)
             }
         }
         start_play_when_idle();
-        const uint32_t step = std::min(frame_left_, kSliceCycles * 8);
-        run_for(step);
-        frame_left_ -= step;
+        // The frames follow the machine's time, however far past the step it ran.
+        const uint64_t before = time_;
+        run_for(uint32_t(std::clamp<int64_t>(frame_left_, 0, kSliceCycles * 8)));
+        frame_left_ -= int64_t(time_ - before);
     }
     if (made < count)
         std::fill(out + 2 * made, out + 2 * count, int16_t(0));

@@ -6,8 +6,9 @@
 // A replay is a block of 68000 code loaded at some address with three entry
 // points: +0 init (d0 = track number), +4 exit, +8 play. The machine calls
 // init once (the music starts when it returns, however long it took), then
-// play at the track's frame rate with the interrupt mask at the MFP's level 6,
-// as TOS's timer C would; timer interrupts the replay sets up run in between.
+// play at the track's frame rate of machine time with the interrupt mask at
+// the MFP's level 6, as TOS's timer C would; timer interrupts the replay sets
+// up run in between.
 // A play that found no idle moment for a whole frame interrupts whatever
 // runs. Writes to the YM and the MFP take effect at the end
 // of the instruction that makes them, so the sound follows the CPU's cycles;
@@ -174,7 +175,8 @@ class Machine : public m68k::Bus {
     uint8_t sound_value_ = 0;
 
     uint32_t replay_ = 0;
-    uint32_t frame_cycles_ = 0, frame_left_ = 0;
+    uint32_t frame_rate_ = 50, frame_remainder_ = 0;
+    int64_t frame_left_ = 0;  // CPU cycles to the next frame; below 0 when the CPU ran past it
     bool cpu_stopped_ = false;  // a device asked the run to end
     bool returned_ = false, in_play_ = false, play_due_ = false, idle_ = false;
     int late_frames_ = 0;

@@ -60,6 +60,11 @@ void Mfp68901::write(int reg, uint8_t value)
     case kIprb: pending_ &= uint16_t(0xFF00 | value); return;
     case kIsra: in_service_ &= uint16_t(value << 8 | 0xFF); return;
     case kIsrb: in_service_ &= uint16_t(0xFF00 | value); return;
+    case kVr:
+        // Automatic end of interrupt keeps no channel in service.
+        if (!(value & kSoftwareEoi))
+            in_service_ = 0;
+        break;
     case kTacr: set_control(timers_[0], value & 0x0F); break;
     case kTbcr: set_control(timers_[1], value & 0x0F); break;
     case kTcdcr:

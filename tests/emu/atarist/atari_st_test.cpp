@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <vector>
 
 namespace {
@@ -112,7 +113,8 @@ TEST(AtariSt, TimerInterruptsComeAtTheHardwaresRateToTheCycle)
         const auto& times = machine.timer_a;
         ASSERT_GT(times.size(), 10u);
         EXPECT_NEAR(double(times.size()), double(machine.time()) / period, 1.5);
-        EXPECT_EQ(counted(ram), times.size());
+        // Every interrupt taken runs its handler; the last may still be under way.
+        EXPECT_NEAR(double(counted(ram)), double(times.size()), 1);
         // The timer counts on whatever the CPU does: an interrupt waits only
         // for the instruction or interrupt under way, and never drifts. Times
         // are whole cycles: the earliest stands for the exact phase.
@@ -201,17 +203,18 @@ TEST(AtariSt, PlayComesAtEveryFrameBesideABusyTimerRoutine)
     }
 }
 
-// A 50 Hz replay is played from the vertical blank (313 lines of 512 cycles,
-// 50.05 a second); other rates from the CPU's clock.
-TEST(AtariSt, FiftyHertzPlayFollowsTheVerticalBlank)
+// Play comes at the track's rate of the machine's time, to within one call in
+// 20 seconds, however busy timer interrupts keep the CPU: a frame is counted by
+// the cycles that passed, not by the cycles the machine was asked to run.
+TEST(AtariSt, PlayComesAtTheTracksRateOfMachineTime)
 {
     const struct {
         int rate;
-        double calls;  // in 60 seconds
-    } cases[] = {{50, 60 * 8021247.0 / (313 * 512)}, {200, 60 * 200.0}};
+        int timer_control, timer_data;  // timer A: stopped, or every 40 ticks (130 cycles)
+    } cases[] = {{50, 0, 100}, {59, 0, 100}, {200, 0, 100}, {1000, 0, 100}, {50, 1, 10}, {67, 1, 10}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.rate);
-        std::vector<uint8_t> replay = timer_replay(kTimerA, 0, 100);
+        SCOPED_TRACE(testing::Message() << c.rate << " Hz, timer control " << c.timer_control);
+        std::vector<uint8_t> replay = timer_replay(kTimerA, c.timer_control, c.timer_data, {0x4E73});  // rte
         const std::vector<uint8_t> play = bytes({0x52B9, 0x0000, 0xF000,  // addq.l #1,0xf000
                                                  0x4E75});
         with_play(replay, play);
@@ -219,10 +222,29 @@ TEST(AtariSt, FiftyHertzPlayFollowsTheVerticalBlank)
         Machine machine(ram.data(), uint32_t(ram.size()), kRate);
         ASSERT_TRUE(machine.load(kReplay, replay.data(), uint32_t(replay.size())));
         ASSERT_TRUE(machine.start(kReplay, 1, c.rate));
+        const uint64_t start = machine.time();
         std::vector<int16_t> out(2 * kRate);
-        for (int second = 0; second < 60; second++)
+        for (int second = 0; second < 20; second++)
             ASSERT_TRUE(machine.render(out.data(), kRate)) << machine.fault();
-        EXPECT_NEAR(double(counted(ram)), c.calls, 1);
+        EXPECT_NEAR(double(counted(ram)), double(machine.time() - start) / atarist::kCpuClock * c.rate, 1);
+    }
+}
+
+// A frame rate past the CPU's clock (a damaged disk) makes frames of one
+// cycle: play runs again each time it returns, and the render ends.
+TEST(AtariSt, AFrameRateFasterThanTheCpuPlaysBackToBack)
+{
+    for (uint32_t rate : {atarist::kCpuClock, 0xFFFFFFFFu}) {
+        SCOPED_TRACE(rate);
+        std::vector<uint8_t> replay = timer_replay(kTimerA, 0, 100);
+        with_play(replay, bytes({0x52B9, 0x0000, 0xF000, 0x4E75}));  // addq.l #1,0xf000; rts
+        std::vector<uint8_t> ram(1 << 20);
+        Machine machine(ram.data(), uint32_t(ram.size()), kRate);
+        ASSERT_TRUE(machine.load(kReplay, replay.data(), uint32_t(replay.size())));
+        ASSERT_TRUE(machine.start(kReplay, 1, rate));
+        std::vector<int16_t> out(2 * kRate);
+        ASSERT_TRUE(machine.render(out.data(), kRate)) << machine.fault();
+        EXPECT_GT(double(counted(ram)), double(machine.time()) / 100) << counted(ram);
     }
 }
 
@@ -311,6 +333,56 @@ TEST(AtariSt, TheMusicStartsWhenALongInitReturns)
         high = std::max(high, v);
     }
     EXPECT_GT(high - low, 8000);
+}
+
+// A YM write is heard at the cycle its instruction ends, not at the edge of
+// a sample or a block: play's first call waits n turns of a dbra (12 cycles
+// each on the ST's bus) and turns channel A up, so the step comes n * 12
+// cycles later for each n, at 8021247 / 44100 cycles a sample (to within 27
+// cycles, read from the step's half height between samples).
+TEST(AtariSt, AYmWriteIsHeardAtItsCycle)
+{
+    auto step_at = [](uint16_t turns) {
+        const std::vector<uint8_t> replay =
+            bytes({0x6000, 0x000A,                      // bra.w init
+                   0x4E75, 0x4E75, 0x6000, 0x0036,      // exit; bra.w play (+0x40)
+                   0x13FC, 0x0007, 0x00FF, 0x8800,      // init: tones and noises off
+                   0x13FC, 0x003F, 0x00FF, 0x8802,
+                   0x13FC, 0x0000, 0x00FF, 0x8800,      // tone A period 1
+                   0x13FC, 0x0001, 0x00FF, 0x8802,
+                   0x4E75,                              // rts
+                   0, 0, 0, 0, 0, 0, 0, 0, 0,
+                   0x4A39, 0x0000, 0xF000,              // play (+0x40): tst.b 0xf000
+                   0x661E,                              // bne.s done
+                   0x50F9, 0x0000, 0xF000,              // st 0xf000
+                   0x303C, turns,                       // move.w #turns,d0
+                   0x51C8, 0xFFFE,                      // dbra d0,*
+                   0x13FC, 0x0008, 0x00FF, 0x8800,      // channel A at full
+                   0x13FC, 0x000F, 0x00FF, 0x8802,
+                   0x4E75});                            // done: rts
+        std::vector<uint8_t> ram(1 << 20);
+        Machine machine(ram.data(), uint32_t(ram.size()), kRate);
+        EXPECT_TRUE(machine.load(kReplay, replay.data(), uint32_t(replay.size())));
+        EXPECT_TRUE(machine.start(kReplay, 1, 50));
+        std::vector<int16_t> out(2 * kRate / 5);
+        EXPECT_TRUE(machine.render(out.data(), kRate / 5)) << machine.fault();
+        int high = 0;
+        for (int16_t v : out)
+            high = std::max(high, std::abs(int(v)));
+        EXPECT_GT(high, 2000);
+        // Where the band-limited step crosses half its height, between samples.
+        size_t at = 2;
+        while (at < out.size() && std::abs(int(out[at])) < high / 2)
+            at += 2;
+        const double before = std::abs(int(out[at - 2])), after = std::abs(int(out[at]));
+        return double(at / 2 - 1) + (high / 2.0 - before) / (after - before);
+    };
+    const double first = step_at(0);
+    const double cycles_per_sample = double(atarist::kCpuClock) / kRate;
+    for (uint16_t turns : {1, 7, 100, 1500, 3000}) {
+        SCOPED_TRACE(turns);
+        EXPECT_NEAR(step_at(turns) - first, turns * 12 / cycles_per_sample, 0.15);
+    }
 }
 
 }  // namespace

@@ -58,6 +58,43 @@ TEST(Mfp68901, NextEventAndStoppedTimers)
     EXPECT_FALSE(mfp.interrupt_requested());
 }
 
+// Delay mode: a stopped timer keeps its count but loses what its prescaler
+// had counted; a data write loads the counter of a stopped timer at once, and
+// of a running one only at its next time-out, the reload.
+TEST(Mfp68901, StopStartAndDataWritesInDelayMode)
+{
+    Mfp68901 mfp;
+    mfp.write(kIerb, 0x10);  // timer D
+    mfp.write(kImrb, 0x10);
+    mfp.write(kTddr, 188);
+    mfp.write(kTcdcr, 0x06);  // prescaler 100
+    mfp.advance(150);         // one count, half of the next
+    EXPECT_EQ(mfp.read(kTddr), 187);
+    mfp.write(kTcdcr, 0x00);
+    mfp.advance(1000);
+    EXPECT_EQ(mfp.read(kTddr), 187);
+    EXPECT_EQ(mfp.ticks_to_next_event(), 0u);
+    mfp.write(kTcdcr, 0x06);  // the prescaler starts again from 0
+    EXPECT_EQ(mfp.ticks_to_next_event(), 187u * 100);
+    mfp.advance(99);
+    EXPECT_EQ(mfp.read(kTddr), 187);
+    mfp.advance(1);
+    EXPECT_EQ(mfp.read(kTddr), 186);
+
+    mfp.write(kTddr, 10);  // running: only the reload changes
+    EXPECT_EQ(mfp.read(kTddr), 186);
+    mfp.advance(186 * 100 - 1);
+    EXPECT_FALSE(mfp.interrupt_requested());
+    mfp.advance(1);
+    EXPECT_TRUE(mfp.interrupt_requested());
+    EXPECT_EQ(mfp.read(kTddr), 10);
+    EXPECT_EQ(mfp.ticks_to_next_event(), 10u * 100);
+
+    mfp.write(kTcdcr, 0x00);
+    mfp.write(kTddr, 50);  // stopped: the counter too
+    EXPECT_EQ(mfp.read(kTddr), 50);
+}
+
 // In pulse-width mode a timer counts its prescaled clock only while its input
 // is active: high with its active edge bit set, low with it clear.
 TEST(Mfp68901, PulseWidthModesCountWhileTheInputIsActive)
@@ -129,6 +166,27 @@ TEST(Mfp68901, PrioritiesMaskAndInService)
     mfp.advance(4);
     mfp.write(kIpra, 0);
     EXPECT_EQ(mfp.read(kIpra), 0);
+}
+
+// With the vector register's S bit clear the MFP ends each interrupt as it
+// is taken; switching to that mode ends those in service.
+TEST(Mfp68901, AutomaticEndOfInterruptLeavesNoneInService)
+{
+    Mfp68901 mfp;
+    mfp.write(kVr, 0x48);
+    mfp.write(kIerb, 0x30);  // timers C and D
+    mfp.write(kImrb, 0x30);
+    mfp.write(kTcdr, 1);
+    mfp.write(kTddr, 1);
+    mfp.write(kTcdcr, 0x11);
+    mfp.advance(4);
+    EXPECT_EQ(mfp.acknowledge(), 0x45);
+    EXPECT_EQ(mfp.read(kIsra + 1), 0x20);
+    EXPECT_FALSE(mfp.interrupt_requested());  // D waits for C
+    mfp.write(kVr, 0x40);
+    EXPECT_EQ(mfp.read(kIsra + 1), 0);
+    EXPECT_EQ(mfp.acknowledge(), 0x44);
+    EXPECT_EQ(mfp.read(kIsra + 1), 0);
 }
 
 }  // namespace
