@@ -49,6 +49,9 @@ Kernel make_kernel()
     return kernel;
 }
 
+constexpr int kReadBlockBits = 5;  // samples whose DC level moves on one line, as a power of 2
+constexpr size_t kReadBlock = size_t(1) << kReadBlockBits;
+
 int16_t sample(uint32_t level)
 {
     return int16_t(std::clamp(int32_t(level) >> kKernelBits, int32_t(INT16_MIN), int32_t(INT16_MAX)));
@@ -80,6 +83,9 @@ void StepBuffer::clear()
     origin_sample_ = 0;
     base_ = 0;
     level_ = 0;
+    dc_ = 0;
+    dc_slope_ = 0;
+    block_above_dc_ = 0;
     deltas_.assign(size_t(kTaps) * 4, 0);
     filled_ = 0;
 }
@@ -146,28 +152,54 @@ void StepBuffer::add_fast_step(uint64_t time, int delta)
     out[kTaps / 2] += late;
 }
 
+// The changes become their running sum in place. The DC level moves across a
+// block of kReadBlock samples (counted from sample 0, so however the reads
+// split them) on a straight line, by as much as the one-pole high-pass would
+// move it over the block before. Inlined, a whole block has a fixed count, so
+// its conversion to samples runs in vector registers.
+[[gnu::always_inline]] inline void StepBuffer::read_block(int16_t* __restrict out, uint32_t* __restrict deltas,
+                                                        size_t count)
+{
+    uint32_t level = level_;
+    for (size_t i = 0; i < count; ++i) {
+        level += deltas[i];
+        deltas[i] = level;
+    }
+    level_ = level;
+    uint32_t dc = dc_;
+    int32_t above_dc = 0;
+    for (size_t i = 0; i < count; ++i) {
+        dc += uint32_t(dc_slope_);
+        const uint32_t value = deltas[i] - dc;
+        above_dc += int32_t(value) >> kReadBlockBits;
+        out[i] = sample(value);
+    }
+    dc_ = dc;
+    block_above_dc_ += above_dc;
+}
+
 void StepBuffer::read(int16_t* out, int count)
 {
-    size_t used = size_t(count);
-    size_t live = std::min(used, filled_);
-    if (dc_shift_ == 0) {
-        for (size_t i = 0; i < live; ++i) {
-            level_ += deltas_[i];
-            out[i] = sample(level_);
-        }
-        std::fill(out + live, out + used, sample(level_));
-    } else {
-        // The sum is whole after each sample, so it can decay as a number.
-        for (size_t i = 0; i < used; ++i) {
-            level_ += i < live ? deltas_[i] : 0;
-            level_ -= uint32_t(int32_t(level_) >> dc_shift_);
-            out[i] = sample(level_);
+    const size_t used = size_t(count);
+    if (deltas_.size() < used)
+        deltas_.resize(used, 0);
+    for (size_t done = 0; done < used;) {
+        const size_t in_block = size_t(base_ + done) & (kReadBlock - 1);
+        const size_t n = std::min(kReadBlock - in_block, used - done);
+        if (n == kReadBlock)
+            read_block(out + done, deltas_.data() + done, kReadBlock);
+        else
+            read_block(out + done, deltas_.data() + done, n);
+        done += n;
+        if (in_block + n == kReadBlock) {
+            dc_slope_ = dc_shift_ ? block_above_dc_ >> dc_shift_ : 0;
+            block_above_dc_ = 0;
         }
     }
-    size_t kept = filled_ - live;
-    std::copy(deltas_.begin() + std::ptrdiff_t(live), deltas_.begin() + std::ptrdiff_t(filled_), deltas_.begin());
-    std::fill(deltas_.begin() + std::ptrdiff_t(kept), deltas_.begin() + std::ptrdiff_t(filled_), 0);
-    filled_ = kept;
+    const size_t end = std::max(filled_, used);
+    std::copy(deltas_.begin() + std::ptrdiff_t(used), deltas_.begin() + std::ptrdiff_t(end), deltas_.begin());
+    std::fill(deltas_.begin() + std::ptrdiff_t(end - used), deltas_.begin() + std::ptrdiff_t(end), 0);
+    filled_ = filled_ > used ? filled_ - used : 0;
     base_ += uint64_t(count);
     move_origin();
 }

@@ -23,8 +23,8 @@ public:
     void set_rates(uint32_t clock, uint32_t rate);
     // Forgets all steps and samples; time 0 becomes sample 0.
     void clear();
-    // Reading lets the level decay by 1/2^shift a sample, a one-pole high-pass
-    // that removes DC (0, the default: no decay).
+    // Reading removes DC with a high-pass whose level follows the signal by
+    // 1/2^shift a sample, as a one-pole filter does (0, the default: none).
     void set_dc_removal(int shift) { dc_shift_ = shift; }
 
     // The level changes by delta (-32767..32767) at clock cycle `time`. Times
@@ -49,6 +49,7 @@ private:
     uint64_t step_position(uint64_t time) const;  // the same or 1/256 later, faster
     uint32_t* slots_for(uint64_t pos);  // deltas_ from the sample at pos, kTaps of them
     void move_origin();
+    void read_block(int16_t* out, uint32_t* deltas, size_t count);
 
     static const int16_t* kernel_table();
 
@@ -66,7 +67,10 @@ private:
     // modulo 2^32: the sum is exact once whole, however the parts wrapped.
     std::vector<uint32_t> deltas_;
     size_t filled_ = 0;            // deltas_ past this are zero
-    uint32_t level_ = 0;
+    uint32_t level_ = 0;  // the sum of every change read
+    uint32_t dc_ = 0;     // the level the high-pass has removed
+    int32_t dc_slope_ = 0;  // how far dc_ moves each sample
+    int32_t block_above_dc_ = 0;  // the block's samples summed, in 1/kReadBlock
     int dc_shift_ = 0;
 };
 

@@ -227,8 +227,12 @@ void Chip::write_register(int reg, uint8_t value)
 {
     if (reg < 0 || reg >= kRegisters)
         return;
+    const uint8_t masked = value & kRegisterMask[reg];
+    // The same value again changes nothing, but for the envelope's restart.
+    if (masked == regs_[reg] && reg != 13)
+        return;
     catch_up_all();
-    regs_[reg] = value & kRegisterMask[reg];
+    regs_[reg] = masked;
     switch (reg) {
     case 0: case 1: case 2: case 3: case 4: case 5: {
         const int ch = reg / 2;
