@@ -52,6 +52,15 @@ Kernel make_kernel()
 constexpr int kReadBlockBits = 5;  // samples whose DC level moves on one line, as a power of 2
 constexpr size_t kReadBlock = size_t(1) << kReadBlockBits;
 
+// Kept apart from add_step so that the compiler sees 16-bit products, which
+// vector units widen cheaply.
+[[gnu::noinline]] void add_taps(uint32_t* __restrict out, const int16_t* __restrict kernel, int16_t delta)
+{
+#pragma GCC unroll 16
+    for (int tap = 0; tap < StepBuffer::kTaps; ++tap)
+        out[tap] += uint32_t(int32_t(delta) * int32_t(kernel[tap]));
+}
+
 int16_t sample(uint32_t level)
 {
     return int16_t(std::clamp(int32_t(level) >> kKernelBits, int32_t(INT16_MIN), int32_t(INT16_MAX)));
@@ -132,12 +141,7 @@ void StepBuffer::add_step(uint64_t time, int delta)
         return;
     // Never earlier than the exact position, so never into a sample read.
     uint64_t pos = step_position(time);
-    uint32_t* __restrict out = slots_for(pos);
-    const int16_t* __restrict k = kernel_ + (pos & (kPhases - 1)) * kTaps;
-    const int16_t d = int16_t(std::clamp(delta, -32767, 32767));
-#pragma GCC unroll 16
-    for (int tap = 0; tap < kTaps; ++tap)
-        out[tap] += uint32_t(int32_t(d) * int32_t(k[tap]));
+    add_taps(slots_for(pos), kernel_ + (pos & (kPhases - 1)) * kTaps, int16_t(std::clamp(delta, -32767, 32767)));
 }
 
 void StepBuffer::add_fast_step(uint64_t time, int delta)
