@@ -9,11 +9,11 @@ namespace ym2149 {
 
 namespace {
 
-constexpr int kPhaseBits = 8;
+constexpr int kPhaseBits = StepBuffer::kPhaseBits;
 constexpr int kPhases = 1 << kPhaseBits;
-constexpr int kKernelBits = 14;  // each kernel phase sums to 1 << kKernelBits
+constexpr int kKernelBits = StepBuffer::kKernelBits;
 constexpr double kCutoff = 0.42;  // of the output rate
-constexpr int kScaleBits = 30;   // of the position factor; also its exact span
+constexpr int kScaleBits = StepBuffer::kScaleBits;
 
 using Kernel = std::array<std::array<int16_t, StepBuffer::kTaps>, kPhases>;  // 8 KiB
 
@@ -104,14 +104,6 @@ uint64_t StepBuffer::position(uint64_t time) const
     return (origin_sample_ << kPhaseBits) + ((time - origin_time_) * rate_ << kPhaseBits) / clock_;
 }
 
-uint64_t StepBuffer::step_position(uint64_t time) const
-{
-    uint64_t elapsed = time - origin_time_;
-    if (elapsed >= fast_span_)
-        return position(time);
-    return (origin_sample_ << kPhaseBits) + ((elapsed * to_position_) >> kScaleBits);
-}
-
 int StepBuffer::samples_before(uint64_t time) const
 {
     uint64_t done = position(time) >> kPhaseBits;
@@ -124,15 +116,9 @@ uint64_t StepBuffer::time_for(int count) const
     return origin_time_ + (sample * clock_ + rate_ - 1) / rate_;
 }
 
-inline uint32_t* StepBuffer::slots_for(uint64_t pos)
+void StepBuffer::grow(size_t size)
 {
-    size_t index = size_t((pos >> kPhaseBits) - base_);
-    if (index + kTaps > filled_) {
-        if (index + kTaps > deltas_.size())
-            deltas_.resize((index + kTaps) * 2, 0);
-        filled_ = index + kTaps;
-    }
-    return deltas_.data() + index;
+    deltas_.resize(size * 2, 0);
 }
 
 void StepBuffer::add_step(uint64_t time, int delta)
@@ -142,18 +128,6 @@ void StepBuffer::add_step(uint64_t time, int delta)
     // Never earlier than the exact position, so never into a sample read.
     uint64_t pos = step_position(time);
     add_taps(slots_for(pos), kernel_ + (pos & (kPhases - 1)) * kTaps, int16_t(std::clamp(delta, -32767, 32767)));
-}
-
-void StepBuffer::add_fast_step(uint64_t time, int delta)
-{
-    if (delta == 0)
-        return;
-    uint64_t pos = step_position(time);
-    uint32_t* out = slots_for(pos);
-    const uint32_t whole = uint32_t(delta) << kKernelBits;
-    const uint32_t late = uint32_t(delta) * (uint32_t(pos & (kPhases - 1)) << (kKernelBits - kPhaseBits));
-    out[kTaps / 2 - 1] += whole - late;
-    out[kTaps / 2] += late;
 }
 
 // The changes become their running sum in place. The DC level moves across a

@@ -17,6 +17,9 @@ namespace ym2149 {
 class StepBuffer {
 public:
     static constexpr int kTaps = 16;  // samples one step is spread over
+    static constexpr int kPhaseBits = 8;  // sub-sample phases of a step, as a power of 2
+    static constexpr int kKernelBits = 14;  // each kernel phase sums to 1 << kKernelBits
+    static constexpr int kScaleBits = 30;   // of the position factor; also its exact span
 
     // clock: cycles per second of the times given to add_step; rate: output
     // samples per second. Both non-zero; clears the buffer.
@@ -32,7 +35,8 @@ public:
     void add_step(uint64_t time, int delta);
     // The same step averaged over one sample instead of band-limited: far
     // cheaper, for small or dense steps (noise, envelope staircases) whose
-    // folded-back harmonics drown in the signal. Same delay as add_step.
+    // folded-back harmonics drown in the signal. Same delay as add_step; a
+    // delta of 0 is allowed and changes nothing.
     void add_fast_step(uint64_t time, int delta);
     // Samples complete once every step before clock cycle `time` is added.
     int samples_before(uint64_t time) const;
@@ -45,9 +49,11 @@ public:
     uint64_t samples_read() const { return base_; }
 
 private:
+
     uint64_t position(uint64_t time) const;  // in 1/256 samples from sample 0, exact
     uint64_t step_position(uint64_t time) const;  // the same or 1/256 later, faster
     uint32_t* slots_for(uint64_t pos);  // deltas_ from the sample at pos, kTaps of them
+    void grow(size_t size);
     void move_origin();
     void read_block(int16_t* out, uint32_t* deltas, size_t count);
 
@@ -73,5 +79,36 @@ private:
     int32_t block_above_dc_ = 0;  // the block's samples summed, in 1/kReadBlock
     int dc_shift_ = 0;
 };
+
+// Inline: the chip adds a fast step for nearly every noise and envelope event.
+
+inline uint64_t StepBuffer::step_position(uint64_t time) const
+{
+    uint64_t elapsed = time - origin_time_;
+    if (elapsed >= fast_span_)
+        return position(time);
+    return (origin_sample_ << kPhaseBits) + ((elapsed * to_position_) >> kScaleBits);
+}
+
+inline uint32_t* StepBuffer::slots_for(uint64_t pos)
+{
+    size_t index = size_t((pos >> kPhaseBits) - base_);
+    if (index + kTaps > filled_) {
+        if (index + kTaps > deltas_.size())
+            grow(index + kTaps);
+        filled_ = index + kTaps;
+    }
+    return deltas_.data() + index;
+}
+
+inline void StepBuffer::add_fast_step(uint64_t time, int delta)
+{
+    uint64_t pos = step_position(time);
+    uint32_t* out = slots_for(pos);
+    const uint32_t whole = uint32_t(delta) << kKernelBits;
+    const uint32_t late = uint32_t(delta) * (uint32_t(pos & ((1 << kPhaseBits) - 1)) << (kKernelBits - kPhaseBits));
+    out[kTaps / 2 - 1] += whole - late;
+    out[kTaps / 2] += late;
+}
 
 }  // namespace ym2149

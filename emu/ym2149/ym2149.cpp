@@ -287,7 +287,7 @@ void Chip::refresh_conductances()
     }
 }
 
-int Chip::output_value() const
+inline int Chip::output_value() const
 {
     // A channel is heard while its tone and its noise are high or switched off.
     // A switched-off tone whose period register is 0 still gates its channel
@@ -296,19 +296,19 @@ int Chip::output_value() const
     const int noise_open = (lfsr_ & 1) ? 7 : (regs_[7] >> 3) & 7;
     const int half = regs_[7] & period_zero_ & noise_open;
     const int open = (tone_bits_ | regs_[7]) & noise_open & ~half;
-    const int32_t gated = open_conductance(open);
+    const int32_t gated = open_conductance(conductances_, open);
     if (!half)
         return mix(gated);
-    return (mix(gated) + mix(gated + open_conductance(half))) / 2;
+    return (mix(gated) + mix(gated + open_conductance(conductances_, half))) / 2;
 }
 
-int32_t Chip::open_conductance(int channels) const
+inline int32_t Chip::open_conductance(const int32_t* conductances, int channels)
 {
-    return (conductances_[0] & -(channels & 1)) + (conductances_[1] & -(channels >> 1 & 1)) +
-           (conductances_[2] & -(channels >> 2 & 1));
+    return (conductances[0] & -(channels & 1)) + (conductances[1] & -(channels >> 1 & 1)) +
+           (conductances[2] & -(channels >> 2 & 1));
 }
 
-void Chip::update_output(bool band_limited)
+inline void Chip::update_output(bool band_limited)
 {
     int value = output_value();
     if (value != output_) {
@@ -320,16 +320,17 @@ void Chip::update_output(bool band_limited)
     }
 }
 
-uint64_t Chip::clock_noise()
+// The noise register after `clocks` (1..14) clocks, and in how many clocks
+// (1..14) after those its output changes.
+Chip::NoiseStep Chip::clock_noise(uint32_t lfsr, uint32_t clocks)
 {
     // The bits fed back within 14 clocks depend only on the present ones.
-    const uint32_t fed = (lfsr_ ^ (lfsr_ >> 3)) & ((1u << noise_pending_) - 1);
-    lfsr_ = (lfsr_ >> noise_pending_) | (fed << (17 - noise_pending_));
+    const uint32_t fed = (lfsr ^ (lfsr >> 3)) & ((1u << clocks) - 1);
+    lfsr = (lfsr >> clocks) | (fed << (17 - clocks));
     // The output is bit 0 and each clock shifts the next bit down: the run of
     // bits equal to it tells how many clocks pass until it changes.
-    const uint32_t ahead = (lfsr_ >> 1) ^ ((lfsr_ & 1) ? 0xFFFF : 0);
-    noise_pending_ = ahead ? std::min<uint32_t>(uint32_t(__builtin_ctz(ahead)) + 1, 14) : 14;
-    return uint64_t(period_[kNoise]) * noise_pending_;
+    const uint32_t ahead = (lfsr >> 1) ^ ((lfsr & 1) ? 0xFFFF : 0);
+    return {lfsr, uint32_t(__builtin_ctz(ahead | 1u << 13)) + 1};
 }
 
 void Chip::run_until(uint64_t end)
@@ -338,49 +339,105 @@ void Chip::run_until(uint64_t end)
     // within one; only the envelope can come to rest. Idle generators wait
     // at "never"; the times are kept in locals, which the step buffer's
     // writes cannot touch.
-    const int envelope_channels = (regs_[8] >> 4 & 1) | (regs_[9] >> 3 & 2) | (regs_[10] >> 2 & 4);
     uint64_t due[kGenerators];
     for (int g = 0; g < kGenerators; ++g)
         due[g] = next_[g] | idle_[g];
+    FastEvents fast;
+    const bool any_fast = std::min(due[kNoise], due[kEnvelope]) < end;
+    if (any_fast)
+        fast = fast_events();
     for (;;) {
-        const uint64_t t = std::min(std::min(std::min(due[0], due[1]), std::min(due[2], due[3])), due[4]);
-        if (t >= end)
+        const uint64_t tone_due = std::min(std::min(due[0], due[1]), due[2]);
+        if (any_fast)
+            run_fast_events(fast, std::min(tone_due, end), due[kNoise], due[kEnvelope]);
+        if (tone_due >= end)
             break;
-        now_ = t;
-        const int edges = int(due[0] == t) | int(due[1] == t) << 1 | int(due[2] == t) << 2;
-        if (edges) {
-            tone_bits_ ^= edges;
-            for (int ch = 0; ch < 3; ++ch)
-                if (edges >> ch & 1)
-                    due[ch] += period_[ch];
-            // Tone edges are band-limited so that high tones do not fold
-            // back; noise and the envelope's small steps take the cheap kind.
-            update_output();
-        }
-        if (due[kNoise] == t) {
-            due[kNoise] += clock_noise();
-            update_output(false);
-        }
-        if (due[kEnvelope] == t) {
-            envelope_.advance(1);
-            due[kEnvelope] += period_[kEnvelope];
-            if (envelope_.holding()) {
-                next_[kEnvelope] = due[kEnvelope];
-                idle_[kEnvelope] = kNever;
-                due[kEnvelope] = kNever;
-            }
-            const int32_t g = kConductance[size_t(envelope_.level())];
-            for (int ch = 0; ch < 3; ++ch)
-                if (envelope_channels >> ch & 1)
-                    conductances_[ch] = g;
-            update_output(false);
-        }
+        now_ = tone_due;
+        const int edges = int(due[0] == tone_due) | int(due[1] == tone_due) << 1 | int(due[2] == tone_due) << 2;
+        tone_bits_ ^= edges;
+        for (int ch = 0; ch < 3; ++ch)
+            due[ch] += (edges >> ch & 1) ? period_[ch] : 0;
+        // Tone edges are band-limited so that high tones do not fold back;
+        // noise and the envelope's small steps take the cheap kind.
+        update_output();
     }
     for (int g = 0; g < kGenerators; ++g)
         if (!idle_[g])
             next_[g] = due[g];
     if (end > now_)
         now_ = end;
+}
+
+Chip::FastEvents Chip::fast_events() const
+{
+    FastEvents fast;
+    const int mixer = regs_[7];
+    fast.noise_closed_open = (mixer >> 3) & 7;
+    fast.half_high = mixer & period_zero_ & 7;
+    fast.half_low = mixer & period_zero_ & fast.noise_closed_open;
+    fast.any_half = (fast.half_high | fast.half_low) != 0;
+    const int envelope_channels = (regs_[8] >> 4 & 1) | (regs_[9] >> 3 & 2) | (regs_[10] >> 2 & 4);
+    for (int ch = 0; ch < 3; ++ch) {
+        fast.from_envelope[ch] = -(envelope_channels >> ch & 1);
+        fast.fixed[ch] = conductances_[ch] & ~fast.from_envelope[ch];
+    }
+    fast.levels = kEnvelopes[envelope_.shape].data();
+    fast.holds = !(envelope_.shape & 8) || (envelope_.shape & 1);
+    return fast;
+}
+
+// The noise's and the envelope's events before `end`, while the tones stand
+// still. Which of the two comes next is as good as random, so each event
+// takes the same path, without branches on its kind.
+void Chip::run_fast_events(const FastEvents& fast, uint64_t end, uint64_t& noise_due, uint64_t& envelope_due)
+{
+    if (std::min(noise_due, envelope_due) >= end)
+        return;
+    const int tone_open = (tone_bits_ | regs_[7]) & 7;
+    const int open_high = tone_open & ~fast.half_high;
+    const int open_low = tone_open & fast.noise_closed_open & ~fast.half_low;
+    const uint32_t noise_period = period_[kNoise];
+    const uint32_t envelope_period = period_[kEnvelope];
+    uint32_t lfsr = lfsr_;
+    uint32_t pending = noise_pending_;
+    int step = envelope_.step;
+    int output = output_;
+    int32_t envelope_conductance = 0;
+    for (;;) {
+        const uint64_t t = std::min(noise_due, envelope_due);
+        if (t >= end)
+            break;
+        const uint32_t noise_fires = -uint32_t(noise_due == t);
+        const NoiseStep clocked = clock_noise(lfsr, pending);
+        lfsr = (clocked.lfsr & noise_fires) | (lfsr & ~noise_fires);
+        pending = (clocked.clocks & noise_fires) | (pending & ~noise_fires);
+        noise_due += uint64_t(noise_period * clocked.clocks) & uint64_t(int64_t(int32_t(noise_fires)));
+        const int envelope_fires = envelope_due == t;
+        step += envelope_fires;
+        step = step == 96 ? 32 : step;
+        envelope_due += envelope_period & -uint32_t(envelope_fires);
+        if (envelope_fires & (step >= 32) & fast.holds) {
+            next_[kEnvelope] = envelope_due;
+            idle_[kEnvelope] = kNever;
+            envelope_due = kNever;
+        }
+        envelope_conductance = kConductance[fast.levels[step]];
+        const int32_t g[3] = {fast.fixed[0] | (envelope_conductance & fast.from_envelope[0]),
+                              fast.fixed[1] | (envelope_conductance & fast.from_envelope[1]),
+                              fast.fixed[2] | (envelope_conductance & fast.from_envelope[2])};
+        const int32_t gated = open_conductance(g, (lfsr & 1) ? open_high : open_low);
+        int value = mix(gated);
+        if (fast.any_half)
+            value = (value + mix(gated + open_conductance(g, (lfsr & 1) ? fast.half_high : fast.half_low))) / 2;
+        steps_.add_fast_step(t, value - output);
+        output = value;
+    }
+    lfsr_ = lfsr;
+    noise_pending_ = pending;
+    envelope_.step = step;
+    output_ = output;
+    for (int ch = 0; ch < 3; ++ch)
+        conductances_[ch] = fast.fixed[ch] | (envelope_conductance & fast.from_envelope[ch]);
 }
 
 void Chip::run(uint32_t cycles)

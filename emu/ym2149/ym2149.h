@@ -90,14 +90,32 @@ private:
     void catch_up(int generator);
     void catch_up_all();
     Envelope envelope_now() const;  // the envelope as catch_up would leave it
-    uint64_t clock_noise();  // returns the cycles to the next change
+    struct NoiseStep {
+        uint32_t lfsr;
+        uint32_t clocks;
+    };
+    static NoiseStep clock_noise(uint32_t lfsr, uint32_t clocks);
     void set_period(int generator, uint32_t period);
     void refresh_heard();
     void run_until(uint64_t end);
+    // What the noise's and the envelope's events need within one run.
+    struct FastEvents {
+        int noise_closed_open = 0;  // channels open while the noise output is low
+        int half_high = 0;          // channels heard at half, noise output high
+        int half_low = 0;           // the same, noise output low
+        bool any_half = false;
+        int32_t fixed[3] = {};          // conductances of the fixed-volume channels
+        int32_t from_envelope[3] = {};  // all ones for a channel at the envelope's level
+        const uint8_t* levels = nullptr;  // the envelope's shape
+        bool holds = false;               // the shape comes to rest after its first cycle
+    };
+    FastEvents fast_events() const;
+    void run_fast_events(const FastEvents& fast, uint64_t end, uint64_t& noise_due, uint64_t& envelope_due);
     void refresh_conductances();
     void update_output(bool band_limited = true);
     int output_value() const;
-    int32_t open_conductance(int channels) const;  // summed over the channel bits
+    // Summed over the channel bits.
+    static int32_t open_conductance(const int32_t* conductances, int channels);
 
     uint32_t clock_;
     uint32_t output_rate_;
