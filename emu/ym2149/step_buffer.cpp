@@ -93,8 +93,7 @@ void StepBuffer::clear()
     base_ = 0;
     level_ = 0;
     dc_ = 0;
-    dc_slope_ = 0;
-    block_above_dc_ = 0;
+    block_rise_ = 0;
     deltas_.assign(size_t(kTaps) * 4, 0);
     filled_ = 0;
 }
@@ -130,30 +129,38 @@ void StepBuffer::add_step(uint64_t time, int delta)
     add_taps(slots_for(pos), kernel_ + (pos & (kPhases - 1)) * kTaps, int16_t(std::clamp(delta, -32767, 32767)));
 }
 
-// The changes become their running sum in place. The DC level moves across a
-// block of kReadBlock samples (counted from sample 0, so however the reads
-// split them) on a straight line, by as much as the one-pole high-pass would
-// move it over the block before. Inlined, a whole block has a fixed count, so
-// its conversion to samples runs in vector registers.
+// The changes become their running sum. Within a block of kReadBlock samples
+// (counted from sample 0, so however the reads split them) the high-pass
+// follows the signal as the one-pole filter does, but measured from the DC
+// level at the block's start: the same to within 1/2^shift of its movement
+// over the block. The followed sum is then the only carried work; inlined,
+// a whole block has a fixed count, so the conversion to samples runs in
+// vector registers.
 [[gnu::always_inline]] inline void StepBuffer::read_block(int16_t* __restrict out, uint32_t* __restrict deltas,
                                                         size_t count)
 {
     uint32_t level = level_;
+    if (dc_shift_ == 0) {
+        for (size_t i = 0; i < count; ++i) {
+            level += deltas[i];
+            out[i] = sample(level);
+        }
+        level_ = level;
+        return;
+    }
+    int32_t followed[kReadBlock];  // the DC level's rise since the block's start, x 2^shift / kReadBlock
+    int32_t rise = block_rise_;
     for (size_t i = 0; i < count; ++i) {
         level += deltas[i];
-        deltas[i] = level;
+        deltas[i] = level - dc_;
+        rise += int32_t(deltas[i]) >> kReadBlockBits;
+        followed[i] = rise;
     }
     level_ = level;
-    uint32_t dc = dc_;
-    int32_t above_dc = 0;
-    for (size_t i = 0; i < count; ++i) {
-        dc += uint32_t(dc_slope_);
-        const uint32_t value = deltas[i] - dc;
-        above_dc += int32_t(value) >> kReadBlockBits;
-        out[i] = sample(value);
-    }
-    dc_ = dc;
-    block_above_dc_ += above_dc;
+    block_rise_ = rise;
+    const int shift = dc_shift_ - kReadBlockBits;
+    for (size_t i = 0; i < count; ++i)
+        out[i] = sample(deltas[i] - uint32_t(followed[i] >> shift));
 }
 
 void StepBuffer::read(int16_t* out, int count)
@@ -169,9 +176,9 @@ void StepBuffer::read(int16_t* out, int count)
         else
             read_block(out + done, deltas_.data() + done, n);
         done += n;
-        if (in_block + n == kReadBlock) {
-            dc_slope_ = dc_shift_ ? block_above_dc_ >> dc_shift_ : 0;
-            block_above_dc_ = 0;
+        if (in_block + n == kReadBlock && dc_shift_ != 0) {
+            dc_ += uint32_t(block_rise_ >> (dc_shift_ - kReadBlockBits));
+            block_rise_ = 0;
         }
     }
     const size_t end = std::max(filled_, used);

@@ -27,7 +27,8 @@ public:
     // Forgets all steps and samples; time 0 becomes sample 0.
     void clear();
     // Reading removes DC with a high-pass whose level follows the signal by
-    // 1/2^shift a sample, as a one-pole filter does (0, the default: none).
+    // 1/2^shift a sample, as a one-pole filter does; shift is 0 (the default:
+    // none) or 5 and more.
     void set_dc_removal(int shift) { dc_shift_ = shift; }
 
     // The level changes by delta (-32767..32767) at clock cycle `time`. Times
@@ -74,9 +75,8 @@ private:
     std::vector<uint32_t> deltas_;
     size_t filled_ = 0;            // deltas_ past this are zero
     uint32_t level_ = 0;  // the sum of every change read
-    uint32_t dc_ = 0;     // the level the high-pass has removed
-    int32_t dc_slope_ = 0;  // how far dc_ moves each sample
-    int32_t block_above_dc_ = 0;  // the block's samples summed, in 1/kReadBlock
+    uint32_t dc_ = 0;          // the level the high-pass removes, as at the start of the block
+    int32_t block_rise_ = 0;   // how far it rose in the block since, x 2^shift / kReadBlock
     int dc_shift_ = 0;
 };
 
