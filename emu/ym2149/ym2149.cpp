@@ -162,6 +162,7 @@ void Chip::reset()
     noise_pending_ = 1;
     envelope_ = Envelope{};
     output_ = 0;
+    tone_outputs_known_ = 0;
     period_zero_ = 7;
     refresh_conductances();
     refresh_heard();
@@ -233,6 +234,7 @@ void Chip::write_register(int reg, uint8_t value)
         return;
     catch_up_all();
     regs_[reg] = masked;
+    tone_outputs_known_ = 0;
     switch (reg) {
     case 0: case 1: case 2: case 3: case 4: case 5: {
         const int ch = reg / 2;
@@ -333,6 +335,45 @@ Chip::NoiseStep Chip::clock_noise(uint32_t lfsr, uint32_t clocks)
     return {lfsr, uint32_t(__builtin_ctz(ahead | 1u << 13)) + 1};
 }
 
+// Tone edges alone: the output takes one of eight values, each worked out
+// the first time the tones stand that way, until a register write or the
+// noise or the envelope changes them.
+[[gnu::always_inline]] inline void Chip::run_tones(uint64_t end, uint64_t* due)
+{
+    uint64_t due_a = due[0], due_b = due[1], due_c = due[2];
+    const uint32_t period_a = period_[0], period_b = period_[1], period_c = period_[2];
+    int bits = tone_bits_;
+    int output = output_;
+    int* outputs = tone_outputs_;
+    int known = tone_outputs_known_;
+    for (;;) {
+        const uint64_t t = std::min(std::min(due_a, due_b), due_c);
+        if (t >= end)
+            break;
+        const int edges = int(due_a == t) | int(due_b == t) << 1 | int(due_c == t) << 2;
+        bits ^= edges;
+        due_a += (edges & 1) ? period_a : 0;
+        due_b += (edges & 2) ? period_b : 0;
+        due_c += (edges & 4) ? period_c : 0;
+        if (!(known >> bits & 1)) {
+            tone_bits_ = bits;
+            outputs[bits] = output_value();
+            known |= 1 << bits;
+        }
+        if (outputs[bits] != output) {
+            steps_.add_step(t, outputs[bits] - output);
+            output = outputs[bits];
+        }
+        now_ = t;
+    }
+    due[0] = due_a;
+    due[1] = due_b;
+    due[2] = due_c;
+    tone_bits_ = bits;
+    output_ = output;
+    tone_outputs_known_ = known;
+}
+
 void Chip::run_until(uint64_t end)
 {
     // Register writes happen between runs, so what is heard stays the same
@@ -342,14 +383,24 @@ void Chip::run_until(uint64_t end)
     uint64_t due[kGenerators];
     for (int g = 0; g < kGenerators; ++g)
         due[g] = next_[g] | idle_[g];
-    FastEvents fast;
-    const bool any_fast = std::min(due[kNoise], due[kEnvelope]) < end;
-    if (any_fast)
-        fast = fast_events();
+    if (std::min(due[kNoise], due[kEnvelope]) < end)
+        run_all(end, due);
+    else
+        run_tones(end, due);
+    for (int g = 0; g < kGenerators; ++g)
+        if (!idle_[g])
+            next_[g] = due[g];
+    if (end > now_)
+        now_ = end;
+}
+
+void Chip::run_all(uint64_t end, uint64_t* due)
+{
+    tone_outputs_known_ = 0;  // the noise and the envelope change them
+    const FastEvents fast = fast_events();
     for (;;) {
         const uint64_t tone_due = std::min(std::min(due[0], due[1]), due[2]);
-        if (any_fast)
-            run_fast_events(fast, std::min(tone_due, end), due[kNoise], due[kEnvelope]);
+        run_fast_events(fast, std::min(tone_due, end), due[kNoise], due[kEnvelope]);
         if (tone_due >= end)
             break;
         now_ = tone_due;
@@ -361,11 +412,6 @@ void Chip::run_until(uint64_t end)
         // noise and the envelope's small steps take the cheap kind.
         update_output();
     }
-    for (int g = 0; g < kGenerators; ++g)
-        if (!idle_[g])
-            next_[g] = due[g];
-    if (end > now_)
-        now_ = end;
 }
 
 Chip::FastEvents Chip::fast_events() const

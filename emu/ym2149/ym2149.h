@@ -109,6 +109,8 @@ private:
         const uint8_t* levels = nullptr;  // the envelope's shape
         bool holds = false;               // the shape comes to rest after its first cycle
     };
+    void run_tones(uint64_t end, uint64_t* due);
+    void run_all(uint64_t end, uint64_t* due);
     FastEvents fast_events() const;
     void run_fast_events(const FastEvents& fast, uint64_t end, uint64_t& noise_due, uint64_t& envelope_due);
     void refresh_conductances();
@@ -131,6 +133,8 @@ private:
     Envelope envelope_;
     int32_t conductances_[3] = {};  // of each channel while its gate is open
     int output_ = 0;       // unipolar level now in the step buffer
+    int tone_outputs_[8] = {};    // output_value by tone_bits_, while the rest stands still
+    int tone_outputs_known_ = 0;  // which of them are worked out
     StepBuffer steps_;
 };
 
