@@ -61,6 +61,15 @@ constexpr size_t kReadBlock = size_t(1) << kReadBlockBits;
         out[tap] += uint32_t(int32_t(delta) * int32_t(kernel[tap]));
 }
 
+// How far the DC level has moved for a rise (x 2^shift) within a block.
+// Measured from the block's starting level rather than the moving one, the
+// rise comes out too large by about kReadBlock / 2^(dc shift + 1) of itself
+// (1/64 for a dc shift of 10), so that part is taken off.
+int32_t followed_part(int32_t rise, int shift)
+{
+    return (rise - (rise >> (shift + 1))) >> shift;
+}
+
 int16_t sample(uint32_t level)
 {
     return int16_t(std::clamp(int32_t(level) >> kKernelBits, int32_t(INT16_MIN), int32_t(INT16_MAX)));
@@ -160,7 +169,7 @@ void StepBuffer::add_step(uint64_t time, int delta)
     block_rise_ = rise;
     const int shift = dc_shift_ - kReadBlockBits;
     for (size_t i = 0; i < count; ++i)
-        out[i] = sample(deltas[i] - uint32_t(followed[i] >> shift));
+        out[i] = sample(deltas[i] - uint32_t(followed_part(followed[i], shift)));
 }
 
 void StepBuffer::read(int16_t* out, int count)
@@ -177,7 +186,7 @@ void StepBuffer::read(int16_t* out, int count)
             read_block(out + done, deltas_.data() + done, n);
         done += n;
         if (in_block + n == kReadBlock && dc_shift_ != 0) {
-            dc_ += uint32_t(block_rise_ >> (dc_shift_ - kReadBlockBits));
+            dc_ += uint32_t(followed_part(block_rise_, dc_shift_ - kReadBlockBits));
             block_rise_ = 0;
         }
     }
