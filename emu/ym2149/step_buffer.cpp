@@ -49,7 +49,7 @@ Kernel make_kernel()
     return kernel;
 }
 
-constexpr int kReadBlockBits = 5;  // samples whose DC level moves on one line, as a power of 2
+constexpr int kReadBlockBits = 5;  // samples a block of the DC removal, as a power of 2
 constexpr size_t kReadBlock = size_t(1) << kReadBlockBits;
 
 // Kept apart from add_step so that the compiler sees 16-bit products, which
@@ -139,12 +139,11 @@ void StepBuffer::add_step(uint64_t time, int delta)
 }
 
 // The changes become their running sum. Within a block of kReadBlock samples
-// (counted from sample 0, so however the reads split them) the high-pass
-// follows the signal as the one-pole filter does, but measured from the DC
-// level at the block's start: the same to within 1/2^shift of its movement
-// over the block. The followed sum is then the only carried work; inlined,
-// a whole block has a fixed count, so the conversion to samples runs in
-// vector registers.
+// (counted from sample 0, so however the reads split them) the DC level
+// follows the signal as a one-pole filter does, but measured from its level
+// at the block's start, so that only sums are carried from sample to sample.
+// Inlined, a whole block has a fixed count, and the conversion to samples
+// runs in vector registers.
 [[gnu::always_inline]] inline void StepBuffer::read_block(int16_t* __restrict out, uint32_t* __restrict deltas,
                                                         size_t count)
 {
@@ -157,7 +156,7 @@ void StepBuffer::add_step(uint64_t time, int delta)
         level_ = level;
         return;
     }
-    int32_t followed[kReadBlock];  // the DC level's rise since the block's start, x 2^shift / kReadBlock
+    int32_t followed[kReadBlock];  // block_rise_ after each sample
     int32_t rise = block_rise_;
     for (size_t i = 0; i < count; ++i) {
         level += deltas[i];

@@ -50,7 +50,6 @@ public:
     uint64_t samples_read() const { return base_; }
 
 private:
-
     uint64_t position(uint64_t time) const;  // in 1/256 samples from sample 0, exact
     uint64_t step_position(uint64_t time) const;  // the same or 1/256 later, faster
     uint32_t* slots_for(uint64_t pos);  // deltas_ from the sample at pos, kTaps of them
@@ -74,9 +73,9 @@ private:
     // modulo 2^32: the sum is exact once whole, however the parts wrapped.
     std::vector<uint32_t> deltas_;
     size_t filled_ = 0;            // deltas_ past this are zero
-    uint32_t level_ = 0;  // the sum of every change read
-    uint32_t dc_ = 0;          // the level the high-pass removes, as at the start of the block
-    int32_t block_rise_ = 0;   // how far it rose in the block since, x 2^shift / kReadBlock
+    uint32_t level_ = 0;       // the sum of every change read
+    uint32_t dc_ = 0;          // the level the high-pass removes, as at the start of a block
+    int32_t block_rise_ = 0;   // the signal above it summed over the block so far, / 32
     int dc_shift_ = 0;
 };
 

@@ -310,14 +310,12 @@ inline int32_t Chip::open_conductance(const int32_t* conductances, int channels)
            (conductances[2] & -(channels >> 2 & 1));
 }
 
-inline void Chip::update_output(bool band_limited)
+// A change of the output now, band-limited: tone edges and register writes.
+inline void Chip::update_output()
 {
     int value = output_value();
     if (value != output_) {
-        if (band_limited)
-            steps_.add_step(now_, value - output_);
-        else
-            steps_.add_fast_step(now_, value - output_);
+        steps_.add_step(now_, value - output_);
         output_ = value;
     }
 }
@@ -335,9 +333,9 @@ Chip::NoiseStep Chip::clock_noise(uint32_t lfsr, uint32_t clocks)
     return {lfsr, uint32_t(__builtin_ctz(ahead | 1u << 13)) + 1};
 }
 
-// Tone edges alone: the output takes one of eight values, each worked out
-// the first time the tones stand that way, until a register write or the
-// noise or the envelope changes them.
+// Tone edges alone, band-limited: the output takes one of eight values, each
+// worked out the first time the tones stand that way, until a register write
+// or the noise or the envelope changes them.
 [[gnu::always_inline]] inline void Chip::run_tones(uint64_t end, uint64_t* due)
 {
     uint64_t due_a = due[0], due_b = due[1], due_c = due[2];

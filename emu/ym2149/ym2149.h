@@ -109,12 +109,13 @@ private:
         const uint8_t* levels = nullptr;  // the envelope's shape
         bool holds = false;               // the shape comes to rest after its first cycle
     };
-    void run_tones(uint64_t end, uint64_t* due);
+    // The generators' events before end; due: their times, as in run_until.
+    void run_tones(uint64_t end, uint64_t* due);  // when only tones have events
     void run_all(uint64_t end, uint64_t* due);
     FastEvents fast_events() const;
     void run_fast_events(const FastEvents& fast, uint64_t end, uint64_t& noise_due, uint64_t& envelope_due);
     void refresh_conductances();
-    void update_output(bool band_limited = true);
+    void update_output();
     int output_value() const;
     // Summed over the channel bits.
     static int32_t open_conductance(const int32_t* conductances, int channels);
