@@ -170,16 +170,26 @@ void Chip::reset()
 }
 
 // A channel is silent at fixed volume 0; its tone and noise are then not run.
+// A generator that starts to run is first brought to the present.
 void Chip::refresh_heard()
 {
     const int audible = (regs_[8] ? 1 : 0) | (regs_[9] ? 2 : 0) | (regs_[10] ? 4 : 0);
     const int tones = ~regs_[7] & audible;
     const int noise = ~regs_[7] >> 3 & audible;
-    const bool envelope = !envelope_.holding() && ((regs_[8] | regs_[9] | regs_[10]) & 0x10);
+    const bool envelope_heard = (regs_[8] | regs_[9] | regs_[10]) & 0x10;
     for (int ch = 0; ch < 3; ++ch)
-        idle_[ch] = (tones >> ch & 1) ? 0 : kNever;
-    idle_[kNoise] = noise ? 0 : kNever;
-    idle_[kEnvelope] = envelope ? 0 : kNever;
+        set_running(ch, tones >> ch & 1);
+    set_running(kNoise, noise != 0);
+    if (envelope_heard)
+        catch_up(kEnvelope);  // whether it holds by now
+    set_running(kEnvelope, envelope_heard && !envelope_.holding());
+}
+
+void Chip::set_running(int generator, bool running)
+{
+    if (running)
+        catch_up(generator);
+    idle_[generator] = running ? 0 : kNever;
 }
 
 Chip::Envelope Chip::envelope_now() const
@@ -208,12 +218,6 @@ void Chip::catch_up(int generator)
     // Unheard noise keeps its timing but not its sequence.
 }
 
-void Chip::catch_up_all()
-{
-    for (int g = 0; g < kGenerators; ++g)
-        catch_up(g);
-}
-
 // A generator's counter goes on from its last event; one already past the
 // new period fires at once.
 void Chip::set_period(int generator, uint32_t period)
@@ -232,22 +236,26 @@ void Chip::write_register(int reg, uint8_t value)
     // The same value again changes nothing, but for the envelope's restart.
     if (masked == regs_[reg] && reg != 13)
         return;
-    catch_up_all();
     regs_[reg] = masked;
     tone_outputs_known_ = 0;
+    // Generators not run are brought to the present only when their period
+    // changes or they start to run.
     switch (reg) {
     case 0: case 1: case 2: case 3: case 4: case 5: {
         const int ch = reg / 2;
         const uint32_t value16 = regs_[2 * ch] | uint32_t(regs_[2 * ch + 1]) << 8;
+        catch_up(ch);
         set_period(ch, period_cycles(value16, 8));
         period_zero_ = (period_zero_ & ~(1 << ch)) | int(value16 == 0) << ch;
         update_output();
         return;
     }
     case 6:
+        catch_up(kNoise);
         set_period(kNoise, period_cycles(regs_[6], 16));
         return;
     case 11: case 12:
+        catch_up(kEnvelope);
         set_period(kEnvelope, period_cycles(regs_[11] | uint32_t(regs_[12]) << 8, 8));
         return;
     case 13:
@@ -260,8 +268,8 @@ void Chip::write_register(int reg, uint8_t value)
         return;
     }
     // Volumes, the mixer and the envelope's restart are heard at once.
-    refresh_conductances();
     refresh_heard();
+    refresh_conductances();
     update_output();
 }
 

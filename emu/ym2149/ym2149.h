@@ -88,7 +88,7 @@ private:
 
     // Generators nobody hears are not run; this brings one to the current time.
     void catch_up(int generator);
-    void catch_up_all();
+    void set_running(int generator, bool running);
     Envelope envelope_now() const;  // the envelope as catch_up would leave it
     struct NoiseStep {
         uint32_t lfsr;
