@@ -9,11 +9,11 @@ namespace ym2149 {
 
 namespace {
 
-constexpr int kPhaseBits = 8;
+constexpr int kPhaseBits = StepBuffer::kPhaseBits;
 constexpr int kPhases = 1 << kPhaseBits;
-constexpr int kKernelBits = 14;  // each kernel phase sums to 1 << kKernelBits
+constexpr int kKernelBits = StepBuffer::kKernelBits;
 constexpr double kCutoff = 0.42;  // of the output rate
-constexpr int kScaleBits = 30;   // of the position factor; also its exact span
+constexpr int kScaleBits = StepBuffer::kScaleBits;
 
 using Kernel = std::array<std::array<int16_t, StepBuffer::kTaps>, kPhases>;  // 8 KiB
 
@@ -49,6 +49,27 @@ Kernel make_kernel()
     return kernel;
 }
 
+constexpr int kReadBlockBits = 5;  // samples a block of the DC removal, as a power of 2
+constexpr size_t kReadBlock = size_t(1) << kReadBlockBits;
+
+// Kept apart from add_step so that the compiler sees 16-bit products, which
+// vector units widen cheaply.
+[[gnu::noinline]] void add_taps(uint32_t* __restrict out, const int16_t* __restrict kernel, int16_t delta)
+{
+#pragma GCC unroll 16
+    for (int tap = 0; tap < StepBuffer::kTaps; ++tap)
+        out[tap] += uint32_t(int32_t(delta) * int32_t(kernel[tap]));
+}
+
+// How far the DC level has moved for a rise (x 2^shift) within a block.
+// Measured from the block's starting level rather than the moving one, the
+// rise comes out too large by about kReadBlock / 2^(dc shift + 1) of itself
+// (1/64 for a dc shift of 10), so that part is taken off.
+int32_t followed_part(int32_t rise, int shift)
+{
+    return (rise - (rise >> (shift + 1))) >> shift;
+}
+
 int16_t sample(uint32_t level)
 {
     return int16_t(std::clamp(int32_t(level) >> kKernelBits, int32_t(INT16_MIN), int32_t(INT16_MAX)));
@@ -80,6 +101,8 @@ void StepBuffer::clear()
     origin_sample_ = 0;
     base_ = 0;
     level_ = 0;
+    dc_ = 0;
+    block_rise_ = 0;
     deltas_.assign(size_t(kTaps) * 4, 0);
     filled_ = 0;
 }
@@ -87,14 +110,6 @@ void StepBuffer::clear()
 uint64_t StepBuffer::position(uint64_t time) const
 {
     return (origin_sample_ << kPhaseBits) + ((time - origin_time_) * rate_ << kPhaseBits) / clock_;
-}
-
-uint64_t StepBuffer::step_position(uint64_t time) const
-{
-    uint64_t elapsed = time - origin_time_;
-    if (elapsed >= fast_span_)
-        return position(time);
-    return (origin_sample_ << kPhaseBits) + ((elapsed * to_position_) >> kScaleBits);
 }
 
 int StepBuffer::samples_before(uint64_t time) const
@@ -109,15 +124,9 @@ uint64_t StepBuffer::time_for(int count) const
     return origin_time_ + (sample * clock_ + rate_ - 1) / rate_;
 }
 
-inline uint32_t* StepBuffer::slots_for(uint64_t pos)
+void StepBuffer::grow(size_t size)
 {
-    size_t index = size_t((pos >> kPhaseBits) - base_);
-    if (index + kTaps > filled_) {
-        if (index + kTaps > deltas_.size())
-            deltas_.resize((index + kTaps) * 2, 0);
-        filled_ = index + kTaps;
-    }
-    return deltas_.data() + index;
+    deltas_.resize(size * 2, 0);
 }
 
 void StepBuffer::add_step(uint64_t time, int delta)
@@ -126,48 +135,64 @@ void StepBuffer::add_step(uint64_t time, int delta)
         return;
     // Never earlier than the exact position, so never into a sample read.
     uint64_t pos = step_position(time);
-    uint32_t* __restrict out = slots_for(pos);
-    const int16_t* __restrict k = kernel_ + (pos & (kPhases - 1)) * kTaps;
-    const int16_t d = int16_t(std::clamp(delta, -32767, 32767));
-#pragma GCC unroll 16
-    for (int tap = 0; tap < kTaps; ++tap)
-        out[tap] += uint32_t(int32_t(d) * int32_t(k[tap]));
+    add_taps(slots_for(pos), kernel_ + (pos & (kPhases - 1)) * kTaps, int16_t(std::clamp(delta, -32767, 32767)));
 }
 
-void StepBuffer::add_fast_step(uint64_t time, int delta)
+// The changes become their running sum. Within a block of kReadBlock samples
+// (counted from sample 0, so however the reads split them) the DC level
+// follows the signal as a one-pole filter does, but measured from its level
+// at the block's start, so that only sums are carried from sample to sample.
+// Inlined, a whole block has a fixed count, and the conversion to samples
+// runs in vector registers.
+[[gnu::always_inline]] inline void StepBuffer::read_block(int16_t* __restrict out, uint32_t* __restrict deltas,
+                                                        size_t count)
 {
-    if (delta == 0)
+    uint32_t level = level_;
+    if (dc_shift_ == 0) {
+        for (size_t i = 0; i < count; ++i) {
+            level += deltas[i];
+            out[i] = sample(level);
+        }
+        level_ = level;
         return;
-    uint64_t pos = step_position(time);
-    uint32_t* out = slots_for(pos);
-    const uint32_t whole = uint32_t(delta) << kKernelBits;
-    const uint32_t late = uint32_t(delta) * (uint32_t(pos & (kPhases - 1)) << (kKernelBits - kPhaseBits));
-    out[kTaps / 2 - 1] += whole - late;
-    out[kTaps / 2] += late;
+    }
+    int32_t followed[kReadBlock];  // block_rise_ after each sample
+    int32_t rise = block_rise_;
+    for (size_t i = 0; i < count; ++i) {
+        level += deltas[i];
+        deltas[i] = level - dc_;
+        rise += int32_t(deltas[i]) >> kReadBlockBits;
+        followed[i] = rise;
+    }
+    level_ = level;
+    block_rise_ = rise;
+    const int shift = dc_shift_ - kReadBlockBits;
+    for (size_t i = 0; i < count; ++i)
+        out[i] = sample(deltas[i] - uint32_t(followed_part(followed[i], shift)));
 }
 
 void StepBuffer::read(int16_t* out, int count)
 {
-    size_t used = size_t(count);
-    size_t live = std::min(used, filled_);
-    if (dc_shift_ == 0) {
-        for (size_t i = 0; i < live; ++i) {
-            level_ += deltas_[i];
-            out[i] = sample(level_);
-        }
-        std::fill(out + live, out + used, sample(level_));
-    } else {
-        // The sum is whole after each sample, so it can decay as a number.
-        for (size_t i = 0; i < used; ++i) {
-            level_ += i < live ? deltas_[i] : 0;
-            level_ -= uint32_t(int32_t(level_) >> dc_shift_);
-            out[i] = sample(level_);
+    const size_t used = size_t(count);
+    if (deltas_.size() < used)
+        deltas_.resize(used, 0);
+    for (size_t done = 0; done < used;) {
+        const size_t in_block = size_t(base_ + done) & (kReadBlock - 1);
+        const size_t n = std::min(kReadBlock - in_block, used - done);
+        if (n == kReadBlock)
+            read_block(out + done, deltas_.data() + done, kReadBlock);
+        else
+            read_block(out + done, deltas_.data() + done, n);
+        done += n;
+        if (in_block + n == kReadBlock && dc_shift_ != 0) {
+            dc_ += uint32_t(followed_part(block_rise_, dc_shift_ - kReadBlockBits));
+            block_rise_ = 0;
         }
     }
-    size_t kept = filled_ - live;
-    std::copy(deltas_.begin() + std::ptrdiff_t(live), deltas_.begin() + std::ptrdiff_t(filled_), deltas_.begin());
-    std::fill(deltas_.begin() + std::ptrdiff_t(kept), deltas_.begin() + std::ptrdiff_t(filled_), 0);
-    filled_ = kept;
+    const size_t end = std::max(filled_, used);
+    std::copy(deltas_.begin() + std::ptrdiff_t(used), deltas_.begin() + std::ptrdiff_t(end), deltas_.begin());
+    std::fill(deltas_.begin() + std::ptrdiff_t(end - used), deltas_.begin() + std::ptrdiff_t(end), 0);
+    filled_ = filled_ > used ? filled_ - used : 0;
     base_ += uint64_t(count);
     move_origin();
 }

@@ -17,14 +17,18 @@ namespace ym2149 {
 class StepBuffer {
 public:
     static constexpr int kTaps = 16;  // samples one step is spread over
+    static constexpr int kPhaseBits = 8;  // sub-sample phases of a step, as a power of 2
+    static constexpr int kKernelBits = 14;  // each kernel phase sums to 1 << kKernelBits
+    static constexpr int kScaleBits = 30;   // of the position factor; also its exact span
 
     // clock: cycles per second of the times given to add_step; rate: output
     // samples per second. Both non-zero; clears the buffer.
     void set_rates(uint32_t clock, uint32_t rate);
     // Forgets all steps and samples; time 0 becomes sample 0.
     void clear();
-    // Reading lets the level decay by 1/2^shift a sample, a one-pole high-pass
-    // that removes DC (0, the default: no decay).
+    // Reading removes DC with a high-pass whose level follows the signal by
+    // 1/2^shift a sample, as a one-pole filter does; shift is 0 (the default:
+    // none) or 5 and more.
     void set_dc_removal(int shift) { dc_shift_ = shift; }
 
     // The level changes by delta (-32767..32767) at clock cycle `time`. Times
@@ -32,7 +36,8 @@ public:
     void add_step(uint64_t time, int delta);
     // The same step averaged over one sample instead of band-limited: far
     // cheaper, for small or dense steps (noise, envelope staircases) whose
-    // folded-back harmonics drown in the signal. Same delay as add_step.
+    // folded-back harmonics drown in the signal. Same delay as add_step; a
+    // delta of 0 is allowed and changes nothing.
     void add_fast_step(uint64_t time, int delta);
     // Samples complete once every step before clock cycle `time` is added.
     int samples_before(uint64_t time) const;
@@ -48,7 +53,9 @@ private:
     uint64_t position(uint64_t time) const;  // in 1/256 samples from sample 0, exact
     uint64_t step_position(uint64_t time) const;  // the same or 1/256 later, faster
     uint32_t* slots_for(uint64_t pos);  // deltas_ from the sample at pos, kTaps of them
+    void grow(size_t size);
     void move_origin();
+    void read_block(int16_t* out, uint32_t* deltas, size_t count);
 
     static const int16_t* kernel_table();
 
@@ -66,8 +73,41 @@ private:
     // modulo 2^32: the sum is exact once whole, however the parts wrapped.
     std::vector<uint32_t> deltas_;
     size_t filled_ = 0;            // deltas_ past this are zero
-    uint32_t level_ = 0;
+    uint32_t level_ = 0;       // the sum of every change read
+    uint32_t dc_ = 0;          // the level the high-pass removes, as at the start of a block
+    int32_t block_rise_ = 0;   // the signal above it summed over the block so far, / 32
     int dc_shift_ = 0;
 };
+
+// Inline: the chip adds a fast step for nearly every noise and envelope event.
+
+inline uint64_t StepBuffer::step_position(uint64_t time) const
+{
+    uint64_t elapsed = time - origin_time_;
+    if (elapsed >= fast_span_)
+        return position(time);
+    return (origin_sample_ << kPhaseBits) + ((elapsed * to_position_) >> kScaleBits);
+}
+
+inline uint32_t* StepBuffer::slots_for(uint64_t pos)
+{
+    size_t index = size_t((pos >> kPhaseBits) - base_);
+    if (index + kTaps > filled_) {
+        if (index + kTaps > deltas_.size())
+            grow(index + kTaps);
+        filled_ = index + kTaps;
+    }
+    return deltas_.data() + index;
+}
+
+inline void StepBuffer::add_fast_step(uint64_t time, int delta)
+{
+    uint64_t pos = step_position(time);
+    uint32_t* out = slots_for(pos);
+    const uint32_t whole = uint32_t(delta) << kKernelBits;
+    const uint32_t late = uint32_t(delta) * (uint32_t(pos & ((1 << kPhaseBits) - 1)) << (kKernelBits - kPhaseBits));
+    out[kTaps / 2 - 1] += whole - late;
+    out[kTaps / 2] += late;
+}
 
 }  // namespace ym2149

@@ -162,6 +162,7 @@ void Chip::reset()
     noise_pending_ = 1;
     envelope_ = Envelope{};
     output_ = 0;
+    tone_outputs_known_ = 0;
     period_zero_ = 7;
     refresh_conductances();
     refresh_heard();
@@ -169,16 +170,26 @@ void Chip::reset()
 }
 
 // A channel is silent at fixed volume 0; its tone and noise are then not run.
+// A generator that starts to run is first brought to the present.
 void Chip::refresh_heard()
 {
     const int audible = (regs_[8] ? 1 : 0) | (regs_[9] ? 2 : 0) | (regs_[10] ? 4 : 0);
     const int tones = ~regs_[7] & audible;
     const int noise = ~regs_[7] >> 3 & audible;
-    const bool envelope = !envelope_.holding() && ((regs_[8] | regs_[9] | regs_[10]) & 0x10);
+    const bool envelope_heard = (regs_[8] | regs_[9] | regs_[10]) & 0x10;
     for (int ch = 0; ch < 3; ++ch)
-        idle_[ch] = (tones >> ch & 1) ? 0 : kNever;
-    idle_[kNoise] = noise ? 0 : kNever;
-    idle_[kEnvelope] = envelope ? 0 : kNever;
+        set_running(ch, tones >> ch & 1);
+    set_running(kNoise, noise != 0);
+    if (envelope_heard)
+        catch_up(kEnvelope);  // whether it holds by now
+    set_running(kEnvelope, envelope_heard && !envelope_.holding());
+}
+
+void Chip::set_running(int generator, bool running)
+{
+    if (running)
+        catch_up(generator);
+    idle_[generator] = running ? 0 : kNever;
 }
 
 Chip::Envelope Chip::envelope_now() const
@@ -207,12 +218,6 @@ void Chip::catch_up(int generator)
     // Unheard noise keeps its timing but not its sequence.
 }
 
-void Chip::catch_up_all()
-{
-    for (int g = 0; g < kGenerators; ++g)
-        catch_up(g);
-}
-
 // A generator's counter goes on from its last event; one already past the
 // new period fires at once.
 void Chip::set_period(int generator, uint32_t period)
@@ -227,21 +232,30 @@ void Chip::write_register(int reg, uint8_t value)
 {
     if (reg < 0 || reg >= kRegisters)
         return;
-    catch_up_all();
-    regs_[reg] = value & kRegisterMask[reg];
+    const uint8_t masked = value & kRegisterMask[reg];
+    // The same value again changes nothing, but for the envelope's restart.
+    if (masked == regs_[reg] && reg != 13)
+        return;
+    regs_[reg] = masked;
+    tone_outputs_known_ = 0;
+    // Generators not run are brought to the present only when their period
+    // changes or they start to run.
     switch (reg) {
     case 0: case 1: case 2: case 3: case 4: case 5: {
         const int ch = reg / 2;
         const uint32_t value16 = regs_[2 * ch] | uint32_t(regs_[2 * ch + 1]) << 8;
+        catch_up(ch);
         set_period(ch, period_cycles(value16, 8));
         period_zero_ = (period_zero_ & ~(1 << ch)) | int(value16 == 0) << ch;
         update_output();
         return;
     }
     case 6:
+        catch_up(kNoise);
         set_period(kNoise, period_cycles(regs_[6], 16));
         return;
     case 11: case 12:
+        catch_up(kEnvelope);
         set_period(kEnvelope, period_cycles(regs_[11] | uint32_t(regs_[12]) << 8, 8));
         return;
     case 13:
@@ -254,8 +268,8 @@ void Chip::write_register(int reg, uint8_t value)
         return;
     }
     // Volumes, the mixer and the envelope's restart are heard at once.
-    refresh_conductances();
     refresh_heard();
+    refresh_conductances();
     update_output();
 }
 
@@ -283,7 +297,7 @@ void Chip::refresh_conductances()
     }
 }
 
-int Chip::output_value() const
+inline int Chip::output_value() const
 {
     // A channel is heard while its tone and its noise are high or switched off.
     // A switched-off tone whose period register is 0 still gates its channel
@@ -292,40 +306,78 @@ int Chip::output_value() const
     const int noise_open = (lfsr_ & 1) ? 7 : (regs_[7] >> 3) & 7;
     const int half = regs_[7] & period_zero_ & noise_open;
     const int open = (tone_bits_ | regs_[7]) & noise_open & ~half;
-    const int32_t gated = open_conductance(open);
+    const int32_t gated = open_conductance(conductances_, open);
     if (!half)
         return mix(gated);
-    return (mix(gated) + mix(gated + open_conductance(half))) / 2;
+    return (mix(gated) + mix(gated + open_conductance(conductances_, half))) / 2;
 }
 
-int32_t Chip::open_conductance(int channels) const
+inline int32_t Chip::open_conductance(const int32_t* conductances, int channels)
 {
-    return (conductances_[0] & -(channels & 1)) + (conductances_[1] & -(channels >> 1 & 1)) +
-           (conductances_[2] & -(channels >> 2 & 1));
+    return (conductances[0] & -(channels & 1)) + (conductances[1] & -(channels >> 1 & 1)) +
+           (conductances[2] & -(channels >> 2 & 1));
 }
 
-void Chip::update_output(bool band_limited)
+// A change of the output now, band-limited: tone edges and register writes.
+inline void Chip::update_output()
 {
     int value = output_value();
     if (value != output_) {
-        if (band_limited)
-            steps_.add_step(now_, value - output_);
-        else
-            steps_.add_fast_step(now_, value - output_);
+        steps_.add_step(now_, value - output_);
         output_ = value;
     }
 }
 
-uint64_t Chip::clock_noise()
+// The noise register after `clocks` (1..14) clocks, and in how many clocks
+// (1..14) after those its output changes.
+Chip::NoiseStep Chip::clock_noise(uint32_t lfsr, uint32_t clocks)
 {
     // The bits fed back within 14 clocks depend only on the present ones.
-    const uint32_t fed = (lfsr_ ^ (lfsr_ >> 3)) & ((1u << noise_pending_) - 1);
-    lfsr_ = (lfsr_ >> noise_pending_) | (fed << (17 - noise_pending_));
+    const uint32_t fed = (lfsr ^ (lfsr >> 3)) & ((1u << clocks) - 1);
+    lfsr = (lfsr >> clocks) | (fed << (17 - clocks));
     // The output is bit 0 and each clock shifts the next bit down: the run of
     // bits equal to it tells how many clocks pass until it changes.
-    const uint32_t ahead = (lfsr_ >> 1) ^ ((lfsr_ & 1) ? 0xFFFF : 0);
-    noise_pending_ = ahead ? std::min<uint32_t>(uint32_t(__builtin_ctz(ahead)) + 1, 14) : 14;
-    return uint64_t(period_[kNoise]) * noise_pending_;
+    const uint32_t ahead = (lfsr >> 1) ^ ((lfsr & 1) ? 0xFFFF : 0);
+    return {lfsr, uint32_t(__builtin_ctz(ahead | 1u << 13)) + 1};
+}
+
+// Tone edges alone, band-limited: the output takes one of eight values, each
+// worked out the first time the tones stand that way, until a register write
+// or the noise or the envelope changes them.
+[[gnu::always_inline]] inline void Chip::run_tones(uint64_t end, uint64_t* due)
+{
+    uint64_t due_a = due[0], due_b = due[1], due_c = due[2];
+    const uint32_t period_a = period_[0], period_b = period_[1], period_c = period_[2];
+    int bits = tone_bits_;
+    int output = output_;
+    int* outputs = tone_outputs_;
+    int known = tone_outputs_known_;
+    for (;;) {
+        const uint64_t t = std::min(std::min(due_a, due_b), due_c);
+        if (t >= end)
+            break;
+        const int edges = int(due_a == t) | int(due_b == t) << 1 | int(due_c == t) << 2;
+        bits ^= edges;
+        due_a += (edges & 1) ? period_a : 0;
+        due_b += (edges & 2) ? period_b : 0;
+        due_c += (edges & 4) ? period_c : 0;
+        if (!(known >> bits & 1)) {
+            tone_bits_ = bits;
+            outputs[bits] = output_value();
+            known |= 1 << bits;
+        }
+        if (outputs[bits] != output) {
+            steps_.add_step(t, outputs[bits] - output);
+            output = outputs[bits];
+        }
+        now_ = t;
+    }
+    due[0] = due_a;
+    due[1] = due_b;
+    due[2] = due_c;
+    tone_bits_ = bits;
+    output_ = output;
+    tone_outputs_known_ = known;
 }
 
 void Chip::run_until(uint64_t end)
@@ -334,49 +386,110 @@ void Chip::run_until(uint64_t end)
     // within one; only the envelope can come to rest. Idle generators wait
     // at "never"; the times are kept in locals, which the step buffer's
     // writes cannot touch.
-    const int envelope_channels = (regs_[8] >> 4 & 1) | (regs_[9] >> 3 & 2) | (regs_[10] >> 2 & 4);
     uint64_t due[kGenerators];
     for (int g = 0; g < kGenerators; ++g)
         due[g] = next_[g] | idle_[g];
-    for (;;) {
-        const uint64_t t = std::min(std::min(std::min(due[0], due[1]), std::min(due[2], due[3])), due[4]);
-        if (t >= end)
-            break;
-        now_ = t;
-        const int edges = int(due[0] == t) | int(due[1] == t) << 1 | int(due[2] == t) << 2;
-        if (edges) {
-            tone_bits_ ^= edges;
-            for (int ch = 0; ch < 3; ++ch)
-                if (edges >> ch & 1)
-                    due[ch] += period_[ch];
-            // Tone edges are band-limited so that high tones do not fold
-            // back; noise and the envelope's small steps take the cheap kind.
-            update_output();
-        }
-        if (due[kNoise] == t) {
-            due[kNoise] += clock_noise();
-            update_output(false);
-        }
-        if (due[kEnvelope] == t) {
-            envelope_.advance(1);
-            due[kEnvelope] += period_[kEnvelope];
-            if (envelope_.holding()) {
-                next_[kEnvelope] = due[kEnvelope];
-                idle_[kEnvelope] = kNever;
-                due[kEnvelope] = kNever;
-            }
-            const int32_t g = kConductance[size_t(envelope_.level())];
-            for (int ch = 0; ch < 3; ++ch)
-                if (envelope_channels >> ch & 1)
-                    conductances_[ch] = g;
-            update_output(false);
-        }
-    }
+    if (std::min(due[kNoise], due[kEnvelope]) < end)
+        run_all(end, due);
+    else
+        run_tones(end, due);
     for (int g = 0; g < kGenerators; ++g)
         if (!idle_[g])
             next_[g] = due[g];
     if (end > now_)
         now_ = end;
+}
+
+void Chip::run_all(uint64_t end, uint64_t* due)
+{
+    tone_outputs_known_ = 0;  // the noise and the envelope change them
+    const FastEvents fast = fast_events();
+    for (;;) {
+        const uint64_t tone_due = std::min(std::min(due[0], due[1]), due[2]);
+        run_fast_events(fast, std::min(tone_due, end), due[kNoise], due[kEnvelope]);
+        if (tone_due >= end)
+            break;
+        now_ = tone_due;
+        const int edges = int(due[0] == tone_due) | int(due[1] == tone_due) << 1 | int(due[2] == tone_due) << 2;
+        tone_bits_ ^= edges;
+        for (int ch = 0; ch < 3; ++ch)
+            due[ch] += (edges >> ch & 1) ? period_[ch] : 0;
+        // Tone edges are band-limited so that high tones do not fold back;
+        // noise and the envelope's small steps take the cheap kind.
+        update_output();
+    }
+}
+
+Chip::FastEvents Chip::fast_events() const
+{
+    FastEvents fast;
+    const int mixer = regs_[7];
+    fast.noise_closed_open = (mixer >> 3) & 7;
+    fast.half_high = mixer & period_zero_ & 7;
+    fast.half_low = mixer & period_zero_ & fast.noise_closed_open;
+    fast.any_half = (fast.half_high | fast.half_low) != 0;
+    const int envelope_channels = (regs_[8] >> 4 & 1) | (regs_[9] >> 3 & 2) | (regs_[10] >> 2 & 4);
+    for (int ch = 0; ch < 3; ++ch) {
+        fast.from_envelope[ch] = -(envelope_channels >> ch & 1);
+        fast.fixed[ch] = conductances_[ch] & ~fast.from_envelope[ch];
+    }
+    fast.levels = kEnvelopes[envelope_.shape].data();
+    fast.holds = !(envelope_.shape & 8) || (envelope_.shape & 1);
+    return fast;
+}
+
+// The noise's and the envelope's events before `end`, while the tones stand
+// still. Which of the two comes next is as good as random, so each event
+// takes the same path, without branches on its kind.
+void Chip::run_fast_events(const FastEvents& fast, uint64_t end, uint64_t& noise_due, uint64_t& envelope_due)
+{
+    if (std::min(noise_due, envelope_due) >= end)
+        return;
+    const int tone_open = (tone_bits_ | regs_[7]) & 7;
+    const int open_high = tone_open & ~fast.half_high;
+    const int open_low = tone_open & fast.noise_closed_open & ~fast.half_low;
+    const uint32_t noise_period = period_[kNoise];
+    const uint32_t envelope_period = period_[kEnvelope];
+    uint32_t lfsr = lfsr_;
+    uint32_t pending = noise_pending_;
+    int step = envelope_.step;
+    int output = output_;
+    int32_t envelope_conductance = 0;
+    for (;;) {
+        const uint64_t t = std::min(noise_due, envelope_due);
+        if (t >= end)
+            break;
+        const uint32_t noise_fires = -uint32_t(noise_due == t);
+        const NoiseStep clocked = clock_noise(lfsr, pending);
+        lfsr = (clocked.lfsr & noise_fires) | (lfsr & ~noise_fires);
+        pending = (clocked.clocks & noise_fires) | (pending & ~noise_fires);
+        noise_due += uint64_t(noise_period * clocked.clocks) & uint64_t(int64_t(int32_t(noise_fires)));
+        const int envelope_fires = envelope_due == t;
+        step += envelope_fires;
+        step = step == 96 ? 32 : step;
+        envelope_due += envelope_period & -uint32_t(envelope_fires);
+        if (envelope_fires & (step >= 32) & fast.holds) {
+            next_[kEnvelope] = envelope_due;
+            idle_[kEnvelope] = kNever;
+            envelope_due = kNever;
+        }
+        envelope_conductance = kConductance[fast.levels[step]];
+        const int32_t g[3] = {fast.fixed[0] | (envelope_conductance & fast.from_envelope[0]),
+                              fast.fixed[1] | (envelope_conductance & fast.from_envelope[1]),
+                              fast.fixed[2] | (envelope_conductance & fast.from_envelope[2])};
+        const int32_t gated = open_conductance(g, (lfsr & 1) ? open_high : open_low);
+        int value = mix(gated);
+        if (fast.any_half)
+            value = (value + mix(gated + open_conductance(g, (lfsr & 1) ? fast.half_high : fast.half_low))) / 2;
+        steps_.add_fast_step(t, value - output);
+        output = value;
+    }
+    lfsr_ = lfsr;
+    noise_pending_ = pending;
+    envelope_.step = step;
+    output_ = output;
+    for (int ch = 0; ch < 3; ++ch)
+        conductances_[ch] = fast.fixed[ch] | (envelope_conductance & fast.from_envelope[ch]);
 }
 
 void Chip::run(uint32_t cycles)

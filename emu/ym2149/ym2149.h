@@ -88,16 +88,37 @@ private:
 
     // Generators nobody hears are not run; this brings one to the current time.
     void catch_up(int generator);
-    void catch_up_all();
+    void set_running(int generator, bool running);
     Envelope envelope_now() const;  // the envelope as catch_up would leave it
-    uint64_t clock_noise();  // returns the cycles to the next change
+    struct NoiseStep {
+        uint32_t lfsr;
+        uint32_t clocks;
+    };
+    static NoiseStep clock_noise(uint32_t lfsr, uint32_t clocks);
     void set_period(int generator, uint32_t period);
     void refresh_heard();
     void run_until(uint64_t end);
+    // What the noise's and the envelope's events need within one run.
+    struct FastEvents {
+        int noise_closed_open = 0;  // channels open while the noise output is low
+        int half_high = 0;          // channels heard at half, noise output high
+        int half_low = 0;           // the same, noise output low
+        bool any_half = false;
+        int32_t fixed[3] = {};          // conductances of the fixed-volume channels
+        int32_t from_envelope[3] = {};  // all ones for a channel at the envelope's level
+        const uint8_t* levels = nullptr;  // the envelope's shape
+        bool holds = false;               // the shape comes to rest after its first cycle
+    };
+    // The generators' events before end; due: their times, as in run_until.
+    void run_tones(uint64_t end, uint64_t* due);  // when only tones have events
+    void run_all(uint64_t end, uint64_t* due);
+    FastEvents fast_events() const;
+    void run_fast_events(const FastEvents& fast, uint64_t end, uint64_t& noise_due, uint64_t& envelope_due);
     void refresh_conductances();
-    void update_output(bool band_limited = true);
+    void update_output();
     int output_value() const;
-    int32_t open_conductance(int channels) const;  // summed over the channel bits
+    // Summed over the channel bits.
+    static int32_t open_conductance(const int32_t* conductances, int channels);
 
     uint32_t clock_;
     uint32_t output_rate_;
@@ -113,6 +134,8 @@ private:
     Envelope envelope_;
     int32_t conductances_[3] = {};  // of each channel while its gate is open
     int output_ = 0;       // unipolar level now in the step buffer
+    int tone_outputs_[8] = {};    // output_value by tone_bits_, while the rest stands still
+    int tone_outputs_known_ = 0;  // which of them are worked out
     StepBuffer steps_;
 };
 

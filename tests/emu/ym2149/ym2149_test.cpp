@@ -304,6 +304,31 @@ TEST(Ym2149, RenderingInPiecesGivesTheSameSamples)
     EXPECT_EQ(read, reference);
 }
 
+// Replays write every register each frame; a value written again (the
+// envelope's shape aside, which restarts it) must leave the sound alone,
+// the noise's timing too.
+TEST(Ym2149, WritingARegisterItsValueAgainChangesNothing)
+{
+    auto program = [](Chip& chip) {
+        play_tone(chip, 0, 300);
+        play_tone(chip, 1, 77);
+        chip.write_register(6, 5);
+        chip.write_register(7, 0x24);  // tones A and B, noise on A and B
+        chip.write_register(10, 0x10);
+        chip.write_register(11, 40);
+        chip.write_register(13, 0x0E);
+    };
+    Chip plain, rewritten;
+    program(plain);
+    program(rewritten);
+    for (int frame = 0; frame < 50; ++frame) {
+        for (int reg = 0; reg < 16; ++reg)
+            if (reg != 13)
+                rewritten.write_register(reg, rewritten.read_register(reg));
+        ASSERT_EQ(render(rewritten, 882), render(plain, 882)) << frame;
+    }
+}
+
 TEST(Ym2149, RegistersKeepTheirBitsAndResetClears)
 {
     Chip chip;
