@@ -157,3 +157,8 @@ int mixer_gain()
 {
     return kUnityMixerGain;
 }
+
+int audio_device_chunks()
+{
+    return 1;
+}

@@ -42,3 +42,9 @@ void mixer_set_volume(int fd, int level);
 // Any thread may call it.
 constexpr int kUnityMixerGain = 65536;
 int mixer_gain();
+
+// How many of the engine's 8192-byte chunks the audio device takes per
+// callback: 1 on the console (its OSS fragments), 2 on a PC, where each
+// wakeup of the audio thread costs more than the decoding of a chunk.
+// Any thread may call it.
+int audio_device_chunks();

@@ -139,3 +139,8 @@ int mixer_gain()
 {
     return pc_mixer_gain;
 }
+
+int audio_device_chunks()
+{
+    return 2;
+}

@@ -40,7 +40,10 @@ lame --quiet -b 128 "$work/walk.wav" "$work/run/music/$song"
 mp3="$work/run/music/$song"
 frames=$((seconds * 44100 / 1152))
 
-export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=/dev/null SDL_DISKAUDIODELAY=46
+# SDL's disk audio waits this long after each buffer it takes: the length of
+# the player's device buffer on a PC, 4096 frames at 44.1 kHz, so that it
+# plays in real time.
+export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=/dev/null SDL_DISKAUDIODELAY=93
 declare -a player_cpu player_steady player_kb ref_cpu ref_kb decode_cpu
 for ((run = 0; run < runs; ++run)); do
     steady="$(xvfb-run -a -s "-screen 0 640x480x24" \
