@@ -46,6 +46,17 @@ void apply_blend(int16_t* samples, int count, int b)
     }
 }
 
+// value * gain >> 16 for a gain below 65536 on one block, in 16-bit lanes:
+// with the gain's top bit set, gain - 65536 as the signed factor and the
+// value added back (mask 0xFFFF), else the gain itself (mask 0).
+[[gnu::noinline]] void gain_block(int16_t* samples, int16_t factor, int16_t mask)
+{
+    for (int i = 0; i < kScaleBlock; ++i) {
+        const int16_t s = samples[i];
+        samples[i] = static_cast<int16_t>(((static_cast<int32_t>(s) * factor) >> 16) + (s & mask));
+    }
+}
+
 std::string sdl_error()
 {
     const char* text = SDL_GetError();
@@ -91,7 +102,14 @@ void apply_soft_volume(int16_t* samples, int count, int volume)
 
 void apply_mixer_gain(int16_t* samples, int count, int gain)
 {
-    for (int i = 0; i < count; ++i)
+    int i = 0;
+    if (gain >= 0 && gain < kUnityMixerGain) {
+        const int16_t factor = static_cast<int16_t>(gain);
+        const int16_t mask = static_cast<int16_t>(gain & 0x8000 ? -1 : 0);
+        for (; i + kScaleBlock <= count; i += kScaleBlock)
+            gain_block(samples + i, factor, mask);
+    }
+    for (; i < count; ++i)
         samples[i] = static_cast<int16_t>(samples[i] * gain >> 16);
 }
 

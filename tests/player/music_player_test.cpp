@@ -79,6 +79,21 @@ TEST(EngineTables, SoftVolumeOfEveryValueAndStep)
     }
 }
 
+TEST(EngineTables, MixerGainOfEveryValue)
+{
+    std::vector<int16_t> values(65536 + 7); // not a whole number of blocks
+    for (int gain : {0, 1, 2, 12345, 32767, 32768, 32769, 46341, 65535, 65536}) {
+        for (size_t i = 0; i < values.size(); ++i)
+            values[i] = static_cast<int16_t>(static_cast<int>(i % 65536) - 32768);
+        apply_mixer_gain(values.data(), static_cast<int>(values.size()), gain);
+        for (size_t i = 0; i < values.size(); ++i) {
+            const int s = static_cast<int>(i % 65536) - 32768;
+            ASSERT_EQ(values[i], static_cast<int16_t>(s * gain >> 16))
+                << "gain " << gain << " value " << s;
+        }
+    }
+}
+
 TEST_F(EngineTest, PlaysEveryChunkOnceAcrossRingWraps)
 {
     Start({make_fake<0>()});
