@@ -158,7 +158,7 @@ int mixer_gain()
     return kUnityMixerGain;
 }
 
-int audio_device_chunks()
+int audio_device_chunks(int)
 {
     return 1;
 }

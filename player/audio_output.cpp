@@ -132,7 +132,8 @@ bool MusicPlayer::InitSound(int rate, int channels)
     wanted.freq = rate;
     wanted.format = AUDIO_S16LSB;
     wanted.channels = static_cast<Uint8>(channels);
-    wanted.samples = static_cast<Uint16>(kChunkSize * audio_device_chunks() / (2 * channels));
+    const int chunks = audio_device_chunks(rate * channels * 2);
+    wanted.samples = static_cast<Uint16>(kChunkSize * chunks / (2 * channels));
     wanted.callback = audio_cb;
     wanted.userdata = this;
     if (audio_open_)

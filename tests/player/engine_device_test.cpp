@@ -97,13 +97,17 @@ TEST_F(DeviceTest, ADeviceGivingAnotherFormatIsTakenAsItIs)
     EXPECT_TRUE(player_->InitSound(44100, 2));
 }
 
-// The device is asked for the back-end's chunks per callback, mono or stereo.
+// The device is asked for the back-end's chunks per callback at each rate.
 TEST_F(DeviceTest, TheDeviceTakesTheBackEndsChunksAtEachCallback)
 {
     Build({});
     for (int channels : {1, 2}) {
-        ASSERT_TRUE(player_->InitSound(44100, channels));
-        EXPECT_EQ(device.asked_bytes, MusicPlayer::kChunkSize * audio_device_chunks()) << channels;
+        for (int rate : {22050, 44100, 48000}) {
+            ASSERT_TRUE(player_->InitSound(rate, channels));
+            EXPECT_EQ(device.asked_bytes,
+                      MusicPlayer::kChunkSize * audio_device_chunks(rate * channels * 2))
+                << rate << " Hz, " << channels << " chn";
+        }
     }
 }
 

@@ -59,7 +59,8 @@ class EngineTest : public ::testing::Test {
     // taking several chunks at a time holds only its last one.
     static void WaitForTheDeviceBuffer()
     {
-        SDL_Delay(static_cast<Uint32>(kChunk * 1000 / (44100 * 4) * audio_device_chunks()));
+        SDL_Delay(
+            static_cast<Uint32>(kChunk * 1000 / (44100 * 4) * audio_device_chunks(44100 * 4)));
     }
 
     static bool IsSilent(const std::vector<int16_t>& values)

@@ -562,12 +562,12 @@ TEST(PeekStart, ShowsAsFarAheadWithAnyDeviceBuffer)
             << c.filled << " filled, " << c.played << " of " << c.device_chunks << " played";
 }
 
-// The device takes audio_device_chunks() at each callback; the ring keeps up.
+// The device takes audio_device_chunks at each callback; the ring keeps up.
 TEST_F(EngineTest, CallbacksOfTheDevicesSizePlayOnWithoutAGap)
 {
     Start({make_fake<0>()});
     ASSERT_TRUE(player_->PlaySong("a.fake", nullptr, 0, 0, -1));
-    const int len = kChunk * audio_device_chunks();
+    const int len = kChunk * audio_device_chunks(44100 * 4);
     for (int i = 0; i < 6; ++i)
         EXPECT_EQ(FirstMismatch(Callback(len), 0, int64_t{i} * len / 2), -1) << i;
 }
