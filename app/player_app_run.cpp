@@ -23,6 +23,20 @@ constexpr int kScrollWidth = 16;
 constexpr int kInfoRefreshes = 5;
 constexpr int kUpdatePasses = 10;
 constexpr int kBlendStep = 20;
+constexpr int kLevelBlock = 64;
+
+// Adds the magnitudes of a block's first and second values of each pair; of
+// a fixed length, so that the compiler vectorises it.
+void add_levels(const int16_t* values, int32_t& first_sum, int32_t& second_sum)
+{
+    int32_t first = 0, second = 0;
+    for (int k = 0; k < kLevelBlock; k += 2) {
+        first += std::abs(static_cast<int32_t>(values[k]));
+        second += std::abs(static_cast<int32_t>(values[k + 1]));
+    }
+    first_sum += first;
+    second_sum += second;
+}
 
 // The subtune shown: the larger of the engine's and the record's.
 int shown_subtune(const SongStatus& status)
@@ -257,13 +271,12 @@ void PlayerApp::UpdateMeters()
         SetMeters(0, 0);
         return;
     }
-    int64_t first_sum = 0, second_sum = 0;
-    for (int k = 0; k + 1 < n; k += 2) {
-        first_sum += std::abs(peek_samples_[k]);
-        second_sum += std::abs(peek_samples_[k + 1]);
-    }
-    const int64_t d = static_cast<int64_t>(n) * 256;
-    SetMeters(static_cast<int>(first_sum / d), static_cast<int>(second_sum / d));
+    // Whole chunks: whole blocks. At most 2048 values a side fit 32-bit sums.
+    int32_t first_sum = 0, second_sum = 0;
+    for (int k = 0; k + kLevelBlock <= n; k += kLevelBlock)
+        add_levels(peek_samples_ + k, first_sum, second_sum);
+    const int32_t d = n * 256;
+    SetMeters(first_sum / d, second_sum / d);
     const int m = std::min(n / 4, static_cast<int>(sizeof mono_samples_ / sizeof mono_samples_[0]));
     for (int k = 0; k < m; ++k)
         mono_samples_[k] =

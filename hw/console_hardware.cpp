@@ -157,3 +157,8 @@ int mixer_gain()
 {
     return kUnityMixerGain;
 }
+
+int audio_device_chunks(int)
+{
+    return 1;
+}

@@ -42,3 +42,10 @@ void mixer_set_volume(int fd, int level);
 // Any thread may call it.
 constexpr int kUnityMixerGain = 65536;
 int mixer_gain();
+
+// How many of the engine's 8192-byte chunks the audio device takes per
+// callback at bytes_per_second: 1 on the console (its OSS fragments); on a
+// PC, where each wakeup of the audio thread costs more than decoding a
+// chunk, as many as play in 100 ms, 1 or 2 (2 for 44.1 kHz stereo).
+// Any thread may call it.
+int audio_device_chunks(int bytes_per_second);

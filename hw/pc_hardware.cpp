@@ -24,6 +24,8 @@ constexpr int kBacklightLevel = 80;
 constexpr int kPcMixer = 0;
 constexpr int kFullMixerLevel = 100;
 constexpr double kLevelsPerTwentyDecibels = 80.0; // a quarter decibel per level
+constexpr int kDeviceBufferMs = 100;
+constexpr int kDeviceChunkBytes = 8192;
 std::atomic<int> pc_mixer_gain{kUnityMixerGain};
 
 void write_cpm(uint32_t offset, uint32_t value)
@@ -138,4 +140,10 @@ void mixer_set_volume(int fd, int level)
 int mixer_gain()
 {
     return pc_mixer_gain;
+}
+
+int audio_device_chunks(int bytes_per_second)
+{
+    const int64_t in_buffer = int64_t{bytes_per_second} * kDeviceBufferMs / 1000;
+    return static_cast<int>(std::clamp<int64_t>(in_buffer / kDeviceChunkBytes, 1, 2));
 }

@@ -46,6 +46,17 @@ void apply_blend(int16_t* samples, int count, int b)
     }
 }
 
+// value * gain >> 16 for a gain below 65536 on one block, in 16-bit lanes:
+// with the gain's top bit set, gain - 65536 as the signed factor and the
+// value added back (mask 0xFFFF), else the gain itself (mask 0).
+[[gnu::noinline]] void gain_block(int16_t* samples, int16_t factor, int16_t mask)
+{
+    for (int i = 0; i < kScaleBlock; ++i) {
+        const int16_t s = samples[i];
+        samples[i] = static_cast<int16_t>(((static_cast<int32_t>(s) * factor) >> 16) + (s & mask));
+    }
+}
+
 std::string sdl_error()
 {
     const char* text = SDL_GetError();
@@ -91,7 +102,14 @@ void apply_soft_volume(int16_t* samples, int count, int volume)
 
 void apply_mixer_gain(int16_t* samples, int count, int gain)
 {
-    for (int i = 0; i < count; ++i)
+    int i = 0;
+    if (gain >= 0 && gain < kUnityMixerGain) {
+        const int16_t factor = static_cast<int16_t>(gain);
+        const int16_t mask = static_cast<int16_t>(gain & 0x8000 ? -1 : 0);
+        for (; i + kScaleBlock <= count; i += kScaleBlock)
+            gain_block(samples + i, factor, mask);
+    }
+    for (; i < count; ++i)
         samples[i] = static_cast<int16_t>(samples[i] * gain >> 16);
 }
 
@@ -114,7 +132,8 @@ bool MusicPlayer::InitSound(int rate, int channels)
     wanted.freq = rate;
     wanted.format = AUDIO_S16LSB;
     wanted.channels = static_cast<Uint8>(channels);
-    wanted.samples = static_cast<Uint16>(kChunkSize / (2 * channels));
+    const int chunks = audio_device_chunks(rate * channels * 2);
+    wanted.samples = static_cast<Uint16>(kChunkSize * chunks / (2 * channels));
     wanted.callback = audio_cb;
     wanted.userdata = this;
     if (audio_open_)
@@ -136,6 +155,7 @@ bool MusicPlayer::InitSound(int rate, int channels)
     SDL_PauseAudio(0);
     audio_rate_ = obtained.freq;
     audio_channels_ = obtained.channels;
+    device_chunks_ = std::max(1, obtained.samples * obtained.channels * 2 / kChunkSize);
     if (mixer_fd_ < 0)
         mixer_fd_ = mixer_open();
     mixer_set_volume(mixer_fd_, 1);
@@ -156,14 +176,24 @@ void MusicPlayer::SetBlend(int factor)
     blend = factor;
 }
 
+int peek_start_chunk(int filled, int device_chunks, int device_chunks_played, bool high_rate)
+{
+    const int start = (high_rate ? 1 : 0) - (device_chunks - 1 - device_chunks_played);
+    return std::clamp(start, 0, std::max(0, std::min(filled - 1, 1)));
+}
+
 int MusicPlayer::PeekSamples(uint8_t* buf, int bytes)
 {
     SDL_LockAudio();
-    // At high rates the chunk about to play is skipped while a later one is
-    // filled. Whole filled chunks only, never past the caller's buffer.
+    // Whole filled chunks only, never past the caller's buffer.
     const int filled = ring_.FilledChunks();
     const Plugin* plugin = current_plugin_;
-    const bool skip_first = filled > 1 && !(plugin && plugin->frequency < 30000);
+    const int chunk_ms =
+        audio_rate_ > 0 ? kChunkSize * 1000 / (2 * audio_channels_ * audio_rate_) : 1;
+    const int played = std::min(static_cast<int>((SDL_GetTicks() - callback_ticks_) / chunk_ms),
+                                device_chunks_ - 1);
+    const bool skip_first = peek_start_chunk(filled, device_chunks_, played,
+                                             !(plugin && plugin->frequency < 30000)) == 1;
     const int chunks = std::min(filled - (skip_first ? 1 : 0), std::max(bytes, 0) / kChunkSize);
     if (chunks > 0) {
         if (skip_first)
@@ -185,13 +215,14 @@ void MusicPlayer::reset_ring()
 void MusicPlayer::audio_cb(void* userdata, uint8_t* stream, int len)
 {
     MusicPlayer* player = static_cast<MusicPlayer*>(userdata);
+    player->callback_ticks_ = SDL_GetTicks();
     if (player->paused) {
         memset(stream, 0, static_cast<size_t>(len));
         return;
     }
     player->play_into(stream, len);
     if (player->refill_allowed_) {
-        player->fill_audio(2);
+        player->fill_audio(2 * player->device_chunks_);
         if (!player->current_plugin_)
             player->playing = false;
     }

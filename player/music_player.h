@@ -57,8 +57,8 @@ class MusicPlayer {
     // Stereo blend 0 (off) .. 128 (both channels equal), clamped.
     void SetBlend(int factor);
     // Copies samples about to be played (whole chunks, never more than
-    // `bytes`); returns the bytes copied, 0 when the ring is empty. Takes the
-    // audio lock for the copy.
+    // `bytes`; see peek_start_chunk); returns the bytes copied, 0 when the
+    // ring is empty. Takes the audio lock for the copy.
     int PeekSamples(uint8_t* buf, int bytes);
     // (Re)opens the audio device; true when it took rate and channels as asked.
     // Tries six times 500 ms apart, once when SDL has no audio driver at all;
@@ -121,6 +121,8 @@ class MusicPlayer {
     bool audio_open_ = false;
     int audio_rate_ = 0;
     int audio_channels_ = 0;
+    int device_chunks_ = 1;                   // chunks the device takes per callback
+    std::atomic<uint32_t> callback_ticks_{0}; // SDL_GetTicks() at the last callback
     int mixer_fd_ = -1;
     std::string audio_error_;
 };
@@ -132,6 +134,13 @@ void apply_soft_volume(int16_t* samples, int count, int volume);
 void apply_mixer_gain(int16_t* samples, int count, int gain);
 // Hardware mixer level 0..100 for a volume step 0..50.
 int hardware_volume_level(int volume);
+// The filled chunk (0 or 1) a peek starts at: at high rates the one after
+// the chunk about to play, at low rates that chunk; while the device still
+// holds more than one of the device_chunks it took at its last callback
+// (device_chunks_played of them played), as many chunks earlier, so that
+// what a peek shows plays as far ahead with any device buffer. Never past
+// the filled chunks.
+int peek_start_chunk(int filled, int device_chunks, int device_chunks_played, bool high_rate);
 // Position (16-bit values) at which a song of length_ms > 0 ends: the end
 // of the millisecond after the length, where a song whose length was cut to
 // whole milliseconds has its last sample at the latest. kNoEndPosition for

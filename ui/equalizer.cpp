@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 
+#include <algorithm>
+
 #include "ui/draw.h"
 #include "ui/spectrum.h"
 
@@ -36,9 +38,20 @@ Equalizer::Equalizer(int x, int y, int w, int h, Screen* screen) : Pane(x, y, w,
     dirty = kDirtyContent;
 }
 
+void Equalizer::SetPosition(int new_x, int new_y) {
+    Pane::SetPosition(new_x, new_y);
+    shown_ = false;
+}
+
 void Equalizer::SetSize(int new_w, int new_h) {
     Pane::SetSize(new_w, new_h);
     MakeColors();
+    shown_ = false;
+}
+
+void Equalizer::DrawFrame(bool bevel) {
+    Pane::DrawFrame(bevel);
+    shown_ = false;
 }
 
 void Equalizer::MakeColors() {
@@ -58,7 +71,12 @@ void Equalizer::MakeColors() {
 }
 
 void Equalizer::Feed(int16_t* samples, int n) {
-    compute_spectrum(samples, spectrum, n);
+    const size_t count = n > 0 ? static_cast<size_t>(n) : 0;
+    // A paused song is peeked at unchanged on every pass.
+    if (count != fed_.size() || !std::equal(fed_.begin(), fed_.end(), samples)) {
+        fed_.assign(samples, samples + count);
+        if (compute_spectrum(samples, spectrum, n, band_start[kBands]) == 0) ++transforms;
+    }
     activity = h + 1;
     dirty = kDirtyContent;
     for (int i = 0; i < kBands; ++i) {
@@ -73,7 +91,9 @@ void Equalizer::Feed(int16_t* samples, int n) {
 void Equalizer::Clear() {
     for (int16_t& v : spectrum) v = 0;
     for (int16_t& v : levels) v = 0;
+    fed_.clear();
     fill_rect(*surface, x, y, w, h, 0);
+    shown_ = false;
     Render();
     Redraw();
 }
@@ -85,18 +105,27 @@ int Equalizer::Render() {
     SDL_Surface* s = *surface;
     if (!s) return 1;
     const int he = h & ~1;
-    const uint16_t background = rgb565(settings.colors[kEqBgCol]);
-    for (int r = 0; r < he; r += 2) fill_rect(s, x, y + r, w & ~1, 1, background);
+    int rows[kBands];
+    bool changed = !shown_;
     for (int i = 0; i < kBands; ++i) {
         const int old = levels[i];
         levels[i] = static_cast<int16_t>(old - kFall < 0 ? 0 : old - kFall);
-        // Rows above the pane (a level left from a taller pane) are not drawn.
-        int k = 0;
-        for (int r = he - 2; r > he - old && r >= 0; r -= 2, ++k) {
+        // A bar of level v covers every second row below he - v; rows above
+        // the pane (a level left from a taller pane) are not drawn.
+        rows[i] = old > 2 ? std::min((old - 1) / 2, he / 2) : 0;
+        changed = changed || rows[i] != shown_rows_[i];
+    }
+    if (!changed) return 0;
+    const uint16_t background = rgb565(settings.colors[kEqBgCol]);
+    for (int r = 0; r < he; r += 2) fill_rect(s, x, y + r, w & ~1, 1, background);
+    for (int i = 0; i < kBands; ++i) {
+        for (int k = 0; k < rows[i]; ++k) {
             const int entry = 2 * k < color_count ? 2 * k : color_count - 1;
             const uint16_t colour = static_cast<uint16_t>(bar_colors[entry]);
-            fill_rect(s, x + i * band_width, y + r, band_width - 1, 1, colour);
+            fill_rect(s, x + i * band_width, y + he - 2 - 2 * k, band_width - 1, 1, colour);
         }
+        shown_rows_[i] = rows[i];
     }
+    shown_ = true;
     return 1;
 }

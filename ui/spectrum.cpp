@@ -43,7 +43,8 @@ void twiddle(int16_t* w, const uint16_t* op) {
     *x[1] = low16((x4 >> 1) + (t8 - v));
 }
 
-void run(const uint16_t* op, int16_t* w, int16_t* out) {
+// The powers come last, in the order of their bins.
+void run(const uint16_t* op, int16_t* w, int16_t* out, int bins) {
     for (;;) {
         const int first = (op[0] & 0x1FFF) >> 1;
         // The lists only hold offsets inside the work area, all below 8192.
@@ -92,10 +93,12 @@ void run(const uint16_t* op, int16_t* w, int16_t* out) {
                 op += 15;
                 break;
             case kOpPowerReal:
+                if (first >= bins) return;
                 out[first] = power(at(1), 0);
                 op += 2;
                 break;
             case kOpPower:
+                if (first >= bins) return;
                 out[first] = power(at(1), at(2));
                 op += 3;
                 break;
@@ -107,9 +110,9 @@ void run(const uint16_t* op, int16_t* w, int16_t* out) {
 
 }  // namespace
 
-int compute_spectrum(int16_t* samples, int16_t* out, int n) {
+int compute_spectrum(int16_t* samples, int16_t* out, int n, int bins) {
     const std::vector<uint16_t>& program = spectrum_program(static_cast<uint16_t>(n));
     if (program.empty()) return 1;
-    run(program.data(), samples, out);
+    run(program.data(), samples, out, bins);
     return 0;
 }

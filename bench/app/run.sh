@@ -7,7 +7,10 @@
 #    60 s; CPU per second of audio and peak memory, both from wait4 (measure);
 #  - steady play: the player's own CPU from 6 s to 20 s after its start
 #    (getrusage inside player_bench) against mpg123 decoding the whole song as
-#    fast as it can, 20 times over (measure), per second of audio.
+#    fast as it can, 20 times over (measure), per second of audio;
+#  - the wakeups alone: two threads that only sleep, one for the main loop's
+#    60 ms pass and one for the audio device's 93 ms buffer, over as long as
+#    the steady window (wakeup_floor): what steady play costs before any work.
 # With BENCH_SUMMARY set, the rows are added to that summary file.
 #   bench/app/run.sh <release build dir>
 # BENCH_APP_SECONDS and BENCH_APP_RUNS change the length and number of runs.
@@ -17,7 +20,8 @@ root="$(cd "$(dirname "$0")/../.." && pwd)"
 bench="$build/bench/app/player_bench"
 sink="$build/bench/app/paced_sink"
 measure="$build/bench/app/measure"
-for tool in "$bench" "$sink" "$measure"; do
+floor="$build/bench/app/wakeup_floor"
+for tool in "$bench" "$sink" "$measure" "$floor"; do
     [ -x "$tool" ] || { echo "build $tool first (-DVELMORA_BENCH=ON)"; exit 1; }
 done
 seconds="${BENCH_APP_SECONDS:-60}"
@@ -40,8 +44,11 @@ lame --quiet -b 128 "$work/walk.wav" "$work/run/music/$song"
 mp3="$work/run/music/$song"
 frames=$((seconds * 44100 / 1152))
 
-export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=/dev/null SDL_DISKAUDIODELAY=46
-declare -a player_cpu player_steady player_kb ref_cpu ref_kb decode_cpu
+# SDL's disk audio waits this long after each buffer it takes: the length of
+# the player's device buffer on a PC, 4096 frames at 44.1 kHz, so that it
+# plays in real time.
+export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=/dev/null SDL_DISKAUDIODELAY=93
+declare -a player_cpu player_steady player_kb ref_cpu ref_kb decode_cpu floor_cpu
 for ((run = 0; run < runs; ++run)); do
     steady="$(xvfb-run -a -s "-screen 0 640x480x24" \
         "$measure" "$work/player.txt" "$bench" "$work/run" "$song" "$seconds" \
@@ -61,6 +68,8 @@ for ((run = 0; run < runs; ++run)); do
     "$measure" "$work/decode.txt" mpg123 -q -s "${copies[@]}" > /dev/null 2>&1
     read -r cpu kb < "$work/decode.txt"
     decode_cpu+=("$cpu")
+
+    floor_cpu+=("$("$floor" $((steady_to - steady_from)) 60 93)")
 done
 
 # "median low high" of the values, each scaled by factor.
@@ -76,6 +85,7 @@ read -r p_rt p_rt_lo p_rt_hi < <(stats "$(awk -v s="$seconds" 'BEGIN { print 100
 read -r r_rt r_rt_lo r_rt_hi < <(stats "$(awk -v s="$seconds" 'BEGIN { print 1000 / s }')" "${ref_cpu[@]}")
 read -r p_st p_st_lo p_st_hi < <(stats "$(awk -v s=$((steady_to - steady_from)) 'BEGIN { print 1000 / s }')" "${player_steady[@]}")
 read -r d_st d_st_lo d_st_hi < <(stats "$(awk -v s=$((decodes * song_seconds)) 'BEGIN { print 1000 / s }')" "${decode_cpu[@]}")
+read -r f_st f_st_lo f_st_hi < <(stats "$(awk -v s=$((steady_to - steady_from)) 'BEGIN { print 1000 / s }')" "${floor_cpu[@]}")
 read -r p_mb p_mb_lo p_mb_hi < <(stats "$(awk 'BEGIN { print 1 / 1024 }')" "${player_kb[@]}")
 read -r r_mb r_mb_lo r_mb_hi < <(stats "$(awk 'BEGIN { print 1 / 1024 }')" "${ref_kb[@]}")
 
@@ -85,6 +95,8 @@ echo "real time, $seconds s: player $p_rt ($p_rt_lo-$p_rt_hi) ms CPU per s of au
      "mpg123 $r_rt ($r_rt_lo-$r_rt_hi); ratio $(ratio "$p_rt" "$r_rt")"
 echo "steady play, $steady_from-$steady_to s: player $p_st ($p_st_lo-$p_st_hi) ms per s," \
      "mpg123 decoding alone $d_st ($d_st_lo-$d_st_hi); ratio $(ratio "$p_st" "$d_st")"
+echo "wakeups alone (a 60 ms and a 93 ms sleep loop): $f_st ($f_st_lo-$f_st_hi) ms per s;" \
+     "ratio to mpg123 decoding alone $(ratio "$f_st" "$d_st")"
 echo "peak memory: player $p_mb ($p_mb_lo-$p_mb_hi) MiB, mpg123 $r_mb ($r_mb_lo-$r_mb_hi);" \
      "ratio $(ratio "$p_mb" "$r_mb")"
 
@@ -95,6 +107,8 @@ if [ -n "${BENCH_SUMMARY:-}" ]; then
             "$(ratio "$p_rt" "$r_rt")" "player window under Xvfb + disk audio vs mpg123 into a paced pipe, $seconds s; $how"
         printf 'MP3 steady play, ms CPU per s of audio\t%s\t%s\t%s\t%s\n' "$p_st" "$d_st" \
             "$(ratio "$p_st" "$d_st")" "player from $steady_from to $steady_to s (getrusage inside) vs mpg123 decoding alone, $decodes times"
+        printf 'MP3 steady play, the wakeups alone, ms CPU per s\t%s\t%s\t%s\t%s\n' "$f_st" "$d_st" \
+            "$(ratio "$f_st" "$d_st")" "a 60 ms and a 93 ms sleep loop, nothing else, for $((steady_to - steady_from)) s (getrusage inside) vs mpg123 decoding alone"
         printf 'MP3 in real time, peak memory MiB\t%s\t%s\t%s\t%s\n' "$p_mb" "$r_mb" \
             "$(ratio "$p_mb" "$r_mb")" "peak resident set (wait4 ru_maxrss) of the same runs"
     } >> "$BENCH_SUMMARY"

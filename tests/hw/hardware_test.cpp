@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <utility>
 
 #include "hw/busy.h"
 #include "hw/pc_hardware.h"
@@ -127,6 +128,17 @@ TEST(Backlight, RecordsLevelsFromTheLowByte)
     for (int on : {1, 0, 0x100, 0x1FF, 255})
         set_backlight(on);
     EXPECT_EQ(pc_hardware::backlight_changes(), (std::vector<int>{80, 0, 0, 80, 80}));
+}
+
+// A PC's device takes as many chunks as play in 100 ms, one or two.
+TEST(AudioDevice, TakesTheChunksOfAHundredMilliseconds)
+{
+    const std::pair<int, int> cases[] = {
+        {44100 * 4, 2}, {48000 * 4, 2}, {96000 * 4, 2}, {32000 * 4, 1},
+        {22050 * 4, 1}, {44100 * 2, 1}, {8000 * 2, 1},  {0, 1},
+    };
+    for (const auto& [bytes_per_second, chunks] : cases)
+        EXPECT_EQ(audio_device_chunks(bytes_per_second), chunks) << bytes_per_second;
 }
 
 // The PC's own mixer: full scale at 100, a quarter decibel per level below,

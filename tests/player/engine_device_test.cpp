@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "hw/hardware.h"
 #include "player/music_player.h"
 #include "tests/player/fake_plugin.h"
 
@@ -19,6 +20,7 @@ struct DeviceScript {
     int channels = 0, rate = 0;    // what the device gives; 0: as asked
     std::function<void()> on_open; // runs first in every open
     int opens = 0;
+    int asked_bytes = 0; // the buffer size of the last open
 };
 DeviceScript device;
 
@@ -29,6 +31,7 @@ extern "C" int __real_SDL_OpenAudio(SDL_AudioSpec* desired, SDL_AudioSpec* obtai
 extern "C" int __wrap_SDL_OpenAudio(SDL_AudioSpec* desired, SDL_AudioSpec* obtained)
 {
     ++device.opens;
+    device.asked_bytes = desired->samples * desired->channels * 2;
     if (device.on_open)
         device.on_open();
     if (device.failures > 0) {
@@ -92,6 +95,20 @@ TEST_F(DeviceTest, ADeviceGivingAnotherFormatIsTakenAsItIs)
     EXPECT_EQ(device.opens, 1);
     EXPECT_FALSE(player_->InitSound(22050, 1)); // asked and given differ
     EXPECT_TRUE(player_->InitSound(44100, 2));
+}
+
+// The device is asked for the back-end's chunks per callback at each rate.
+TEST_F(DeviceTest, TheDeviceTakesTheBackEndsChunksAtEachCallback)
+{
+    Build({});
+    for (int channels : {1, 2}) {
+        for (int rate : {22050, 44100, 48000}) {
+            ASSERT_TRUE(player_->InitSound(rate, channels));
+            EXPECT_EQ(device.asked_bytes,
+                      MusicPlayer::kChunkSize * audio_device_chunks(rate * channels * 2))
+                << rate << " Hz, " << channels << " chn";
+        }
+    }
 }
 
 // Five failed opens 500 ms apart, then the device opens.

@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "hw/hardware.h"
 #include "player/music_player.h"
 #include "tests/player/fake_plugin.h"
 
@@ -52,6 +53,14 @@ class EngineTest : public ::testing::Test {
         std::vector<int16_t> values(static_cast<size_t>(len) / 2);
         memcpy(values.data(), bytes.data(), values.size() * 2);
         return values;
+    }
+
+    // Long enough after the last callback (44.1 kHz stereo) that a device
+    // taking several chunks at a time holds only its last one.
+    static void WaitForTheDeviceBuffer()
+    {
+        SDL_Delay(
+            static_cast<Uint32>(kChunk * 1000 / (44100 * 4) * audio_device_chunks(44100 * 4)));
     }
 
     static bool IsSilent(const std::vector<int16_t>& values)

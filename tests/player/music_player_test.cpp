@@ -79,6 +79,21 @@ TEST(EngineTables, SoftVolumeOfEveryValueAndStep)
     }
 }
 
+TEST(EngineTables, MixerGainOfEveryValue)
+{
+    std::vector<int16_t> values(65536 + 7); // not a whole number of blocks
+    for (int gain : {0, 1, 2, 12345, 32767, 32768, 32769, 46341, 65535, 65536}) {
+        for (size_t i = 0; i < values.size(); ++i)
+            values[i] = static_cast<int16_t>(static_cast<int>(i % 65536) - 32768);
+        apply_mixer_gain(values.data(), static_cast<int>(values.size()), gain);
+        for (size_t i = 0; i < values.size(); ++i) {
+            const int s = static_cast<int>(i % 65536) - 32768;
+            ASSERT_EQ(values[i], static_cast<int16_t>(s * gain >> 16))
+                << "gain " << gain << " value " << s;
+        }
+    }
+}
+
 TEST_F(EngineTest, PlaysEveryChunkOnceAcrossRingWraps)
 {
     Start({make_fake<0>()});
@@ -514,6 +529,7 @@ TEST_F(EngineTest, PeekSamples)
     EXPECT_EQ(player_->PeekSamples(buf.data(), kChunk), 0);
 
     ASSERT_TRUE(player_->PlaySong("a.fake", nullptr, 0, 0, -1));
+    WaitForTheDeviceBuffer();
     ASSERT_EQ(player_->PeekSamples(buf.data(), kChunk), kChunk);
     std::vector<int16_t> values(kValuesPerChunk);
     memcpy(values.data(), buf.data(), kChunk);
@@ -528,6 +544,34 @@ TEST_F(EngineTest, PeekSamples)
     EXPECT_EQ(FirstMismatch(Callback(), 0, 0), -1);
 }
 
+// What a peek starts at, for a device that takes one or two chunks at a time.
+TEST(PeekStart, ShowsAsFarAheadWithAnyDeviceBuffer)
+{
+    struct Case {
+        int filled, device_chunks, played;
+        bool high_rate;
+        int start;
+    };
+    const Case cases[] = {
+        {4, 1, 0, true, 1}, {4, 1, 0, false, 0}, {1, 1, 0, true, 0},  {0, 1, 0, true, 0},
+        {4, 2, 0, true, 0}, {4, 2, 1, true, 1},  {4, 2, 0, false, 0}, {4, 2, 1, false, 0},
+        {1, 2, 1, true, 0}, {0, 2, 1, true, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(peek_start_chunk(c.filled, c.device_chunks, c.played, c.high_rate), c.start)
+            << c.filled << " filled, " << c.played << " of " << c.device_chunks << " played";
+}
+
+// The device takes audio_device_chunks at each callback; the ring keeps up.
+TEST_F(EngineTest, CallbacksOfTheDevicesSizePlayOnWithoutAGap)
+{
+    Start({make_fake<0>()});
+    ASSERT_TRUE(player_->PlaySong("a.fake", nullptr, 0, 0, -1));
+    const int len = kChunk * audio_device_chunks(44100 * 4);
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(FirstMismatch(Callback(len), 0, int64_t{i} * len / 2), -1) << i;
+}
+
 // A peek shows only filled chunks: with room for all of them it leaves out the
 // one about to play, and with just one filled it shows that one.
 TEST_F(EngineTest, PeekSamplesShowsOnlyFilledChunks)
@@ -536,6 +580,7 @@ TEST_F(EngineTest, PeekSamplesShowsOnlyFilledChunks)
     three_chunks.total_values = 3 * kValuesPerChunk;
     Start({make_fake<0>(), make_fake<1>(three_chunks)});
     ASSERT_TRUE(player_->PlaySong("a.fake", nullptr, 0, 0, -1));
+    WaitForTheDeviceBuffer();
     std::vector<uint8_t> buf(64 * kChunk);
     const int peeked = player_->PeekSamples(buf.data(), static_cast<int>(buf.size()));
     ASSERT_GT(peeked, 0);

@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -405,18 +406,27 @@ TEST_F(Panes, EqualizerBandsAndBars) {
     EXPECT_EQ(eq.band_width, 4);
     EXPECT_EQ(eq.dirty, kDirtyContent);
 
-    // One Feed keeps the pane animating for six frames.
+    // One Feed keeps the pane animating for six frames: a full bar falls in
+    // six frames; silence draws one frame, and the pane then stays as it is.
     std::vector<int16_t> silence(1024, 0);
     eq.Feed(silence.data(), 1024);
     EXPECT_EQ(eq.activity, 35);
+    eq.levels[3] = 35;
     int frames = 0;
     while (eq.Render()) ++frames;
     EXPECT_EQ(frames, 6);
+    eq.Feed(silence.data(), 1024);
+    EXPECT_EQ(eq.Render(), 1);  // the last rows of the fallen bar go
+    eq.Feed(silence.data(), 1024);
+    EXPECT_EQ(eq.Render(), 0);
+    eq.DrawFrame(false);
+    EXPECT_EQ(eq.Render(), 1);
 
     // Rows drawn for a level: (level - 1) / 2.
     const uint16_t background = rgb565(screen.settings.colors[kEqBgCol]);
     for (int level : {1, 2, 3, 4, 35}) {
         Clear(0xFFFF);
+        eq.SetPosition(10, 10);  // what the pane showed is gone
         eq.levels[0] = static_cast<int16_t>(level);
         eq.activity = 1;
         eq.Render();
@@ -437,6 +447,37 @@ TEST_F(Panes, EqualizerBandsAndBars) {
     eq.Feed(bad.data(), 16);  // an unsupported size leaves the spectrum as it is
     EXPECT_EQ(eq.levels[0], 0);
     EXPECT_EQ(eq.levels[1], 35);
+}
+
+// A pane whose bars keep their heights draws nothing and asks for no update;
+// the same samples again reuse their spectrum.
+TEST_F(Panes, EqualizerUpdatesOnlyWhenABarChanges) {
+    Equalizer eq(10, 10, 104, 34, &screen);
+    std::vector<int16_t> tone(1024), samples;
+    for (int t = 0; t < 1024; ++t) tone[t] = static_cast<int16_t>(8000 * ((t / 8) % 2 ? 1 : -1));
+    samples = tone;
+    eq.Feed(samples.data(), 1024);
+    ASSERT_EQ(eq.transforms, 1);
+    int16_t fed_levels[Equalizer::kBands];
+    std::copy(eq.levels, eq.levels + Equalizer::kBands, fed_levels);
+    ASSERT_EQ(eq.Render(), 1);
+
+    // Paused: the same samples on every pass.
+    for (int pass = 0; pass < 3; ++pass) {
+        samples = tone;
+        eq.Feed(samples.data(), 1024);
+        EXPECT_TRUE(std::equal(fed_levels, fed_levels + Equalizer::kBands, eq.levels)) << pass;
+        Clear(0x1234);
+        EXPECT_EQ(eq.Render(), 0) << pass;
+        EXPECT_EQ(CountInRow(0, 240, 0x1234), 320 * 240) << pass;  // nothing drawn
+    }
+    EXPECT_EQ(eq.transforms, 1);
+
+    // Other samples: a new spectrum, and the bars drawn again.
+    samples.assign(1024, 0);
+    eq.Feed(samples.data(), 1024);
+    EXPECT_EQ(eq.transforms, 2);
+    EXPECT_EQ(eq.Render(), 1);
 }
 
 TEST_F(Panes, EqualizerSurvivesTinyAndTallPanes) {

@@ -96,6 +96,23 @@ TEST(Spectrum, ExactValues) {
     EXPECT_EQ(run(std::vector<int16_t>(1024, 8000)), expected);
 }
 
+// Only the first bins are written, each as the whole transform gives it.
+TEST(Spectrum, TheFirstBinsOnly) {
+    std::mt19937 random(99);
+    std::uniform_int_distribution<int> value(-20000, 20000);
+    for (int n : {1024, 4096}) {
+        std::vector<int16_t> x(n);
+        for (int16_t& v : x) v = static_cast<int16_t>(value(random));
+        const std::vector<int16_t> whole = run(x);
+        for (int bins : {0, 1, 158, n / 2, n / 2 + 1}) {
+            std::vector<int16_t> samples = x, out(n / 2 + 1, -1);
+            ASSERT_EQ(compute_spectrum(samples.data(), out.data(), n, bins), 0);
+            for (int k = 0; k <= n / 2; ++k)
+                EXPECT_EQ(out[k], k < bins ? whole[k] : -1) << n << " " << bins << " " << k;
+        }
+    }
+}
+
 TEST(Spectrum, LoudPowersSaturate) {
     EXPECT_EQ(run(std::vector<int16_t>(2048, 32000))[0], 32767);
     std::vector<int16_t> cosine(1024);
