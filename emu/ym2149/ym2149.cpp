@@ -330,7 +330,7 @@ inline void Chip::update_output()
 
 // The noise register after `clocks` (1..14) clocks, and in how many clocks
 // (1..14) after those its output changes.
-Chip::NoiseStep Chip::clock_noise(uint32_t lfsr, uint32_t clocks)
+inline Chip::NoiseStep Chip::clock_noise(uint32_t lfsr, uint32_t clocks)
 {
     // The bits fed back within 14 clocks depend only on the present ones.
     const uint32_t fed = (lfsr ^ (lfsr >> 3)) & ((1u << clocks) - 1);
@@ -440,8 +440,10 @@ Chip::FastEvents Chip::fast_events() const
 
 // The noise's and the envelope's events before `end`, while the tones stand
 // still. Which of the two comes next is as good as random, so each event
-// takes the same path, without branches on its kind.
-void Chip::run_fast_events(const FastEvents& fast, uint64_t end, uint64_t& noise_due, uint64_t& envelope_due)
+// takes the same path, without branches on its kind. Inlined into the loop
+// over tone edges, which calls it for each.
+[[gnu::always_inline]] inline void Chip::run_fast_events(const FastEvents& fast, uint64_t end, uint64_t& noise_due,
+                                                          uint64_t& envelope_due)
 {
     if (std::min(noise_due, envelope_due) >= end)
         return;
