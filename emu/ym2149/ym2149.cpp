@@ -234,7 +234,8 @@ void Chip::write_register(int reg, uint8_t value)
         return;
     const uint8_t masked = value & kRegisterMask[reg];
     // The same value again changes nothing, but for the envelope's restart.
-    if (masked == regs_[reg] && reg != 13)
+    const uint8_t previous = regs_[reg];
+    if (masked == previous && reg != 13)
         return;
     regs_[reg] = masked;
     tone_outputs_known_ = 0;
@@ -262,7 +263,13 @@ void Chip::write_register(int reg, uint8_t value)
         envelope_.restart(regs_[13]);
         next_[kEnvelope] = now_ + period_[kEnvelope];
         break;
-    case 7: case 8: case 9: case 10:
+    case 8: case 9: case 10:
+        if (!((masked | previous) & 0x10)) {
+            set_fixed_volume(reg - 8, (masked != 0) != (previous != 0));
+            return;
+        }
+        break;
+    case 7:
         break;
     default:
         return;
@@ -270,6 +277,18 @@ void Chip::write_register(int reg, uint8_t value)
     // Volumes, the mixer and the envelope's restart are heard at once.
     refresh_heard();
     refresh_conductances();
+    update_output();
+}
+
+// A fixed volume that stays fixed (frequent: digidrums and SID voices write
+// one thousands of times a second) changes only its own channel's
+// conductance, and what is heard only when it goes to or comes from 0.
+void Chip::set_fixed_volume(int ch, bool heard_changes)
+{
+    if (heard_changes)
+        refresh_heard();
+    const uint8_t volume = regs_[8 + ch];
+    conductances_[ch] = kConductance[size_t(volume ? 2 * volume + 1 : 0)];
     update_output();
 }
 

@@ -115,6 +115,7 @@ private:
     FastEvents fast_events() const;
     void run_fast_events(const FastEvents& fast, uint64_t end, uint64_t& noise_due, uint64_t& envelope_due);
     void refresh_conductances();
+    void set_fixed_volume(int ch, bool heard_changes);
     void update_output();
     int output_value() const;
     // Summed over the channel bits.
