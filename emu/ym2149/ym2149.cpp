@@ -162,7 +162,7 @@ void Chip::reset()
     noise_pending_ = 1;
     envelope_ = Envelope{};
     output_ = 0;
-    tone_outputs_known_ = 0;
+    tone_outputs_[0] = tone_outputs_[1] = ToneOutputs{};
     period_zero_ = 7;
     refresh_conductances();
     refresh_heard();
@@ -238,7 +238,6 @@ void Chip::write_register(int reg, uint8_t value)
     if (masked == previous && reg != 13)
         return;
     regs_[reg] = masked;
-    tone_outputs_known_ = 0;
     // Generators not run are brought to the present only when their period
     // changes or they start to run.
     switch (reg) {
@@ -369,8 +368,9 @@ inline Chip::NoiseStep Chip::clock_noise(uint32_t lfsr, uint32_t clocks)
     const uint32_t period_a = period_[0], period_b = period_[1], period_c = period_[2];
     int bits = tone_bits_;
     int output = output_;
-    int* outputs = tone_outputs_;
-    int known = tone_outputs_known_;
+    ToneOutputs& table = tone_outputs();
+    int* outputs = table.outputs;
+    int known = table.known;
     for (;;) {
         const uint64_t t = std::min(std::min(due_a, due_b), due_c);
         if (t >= end)
@@ -396,7 +396,23 @@ inline Chip::NoiseStep Chip::clock_noise(uint32_t lfsr, uint32_t clocks)
     due[2] = due_c;
     tone_bits_ = bits;
     output_ = output;
-    tone_outputs_known_ = known;
+    table.known = known;
+}
+
+Chip::ToneOutputs& Chip::tone_outputs()
+{
+    const int gates = regs_[7] | period_zero_ << 8 | int(lfsr_ & 1) << 11;
+    const auto now = [&](const ToneOutputs& table) {
+        return table.gates == gates && table.conductances[0] == conductances_[0] &&
+               table.conductances[1] == conductances_[1] && table.conductances[2] == conductances_[2];
+    };
+    if (now(tone_outputs_[tone_outputs_now_]))
+        return tone_outputs_[tone_outputs_now_];
+    tone_outputs_now_ ^= 1;
+    ToneOutputs& table = tone_outputs_[tone_outputs_now_];
+    if (!now(table))
+        table = ToneOutputs{gates, {conductances_[0], conductances_[1], conductances_[2]}, {}, 0};
+    return table;
 }
 
 void Chip::run_until(uint64_t end)
@@ -421,7 +437,6 @@ void Chip::run_until(uint64_t end)
 
 void Chip::run_all(uint64_t end, uint64_t* due)
 {
-    tone_outputs_known_ = 0;  // the noise and the envelope change them
     const FastEvents fast = fast_events();
     for (;;) {
         const uint64_t tone_due = std::min(std::min(due[0], due[1]), due[2]);
