@@ -362,9 +362,9 @@ inline Chip::NoiseStep Chip::clock_noise(uint32_t lfsr, uint32_t clocks)
 // Tone edges alone, band-limited: the output takes one of eight values, each
 // worked out the first time the tones stand that way, until a register write
 // or the noise or the envelope changes them.
-[[gnu::always_inline]] inline void Chip::run_tones(uint64_t end, uint64_t* due)
+[[gnu::always_inline]] inline void Chip::run_tones(uint64_t end)
 {
-    uint64_t due_a = due[0], due_b = due[1], due_c = due[2];
+    uint64_t due_a = next_[0] | idle_[0], due_b = next_[1] | idle_[1], due_c = next_[2] | idle_[2];
     const uint32_t period_a = period_[0], period_b = period_[1], period_c = period_[2];
     int bits = tone_bits_;
     int output = output_;
@@ -391,9 +391,9 @@ inline Chip::NoiseStep Chip::clock_noise(uint32_t lfsr, uint32_t clocks)
         }
         now_ = t;
     }
-    due[0] = due_a;
-    due[1] = due_b;
-    due[2] = due_c;
+    next_[0] = idle_[0] ? next_[0] : due_a;
+    next_[1] = idle_[1] ? next_[1] : due_b;
+    next_[2] = idle_[2] ? next_[2] : due_c;
     tone_bits_ = bits;
     output_ = output;
     table.known = known;
@@ -419,18 +419,20 @@ void Chip::run_until(uint64_t end)
 {
     // Register writes happen between runs, so what is heard stays the same
     // within one; only the envelope can come to rest. Idle generators wait
-    // at "never"; the times are kept in locals, which the step buffer's
-    // writes cannot touch.
-    uint64_t due[kGenerators];
-    for (int g = 0; g < kGenerators; ++g)
-        due[g] = next_[g] | idle_[g];
-    if (std::min(due[kNoise], due[kEnvelope]) < end)
+    // at "never".
+    if (std::min(next_[kNoise] | idle_[kNoise], next_[kEnvelope] | idle_[kEnvelope]) >= end) {
+        run_tones(end);
+    } else {
+        // The times are kept in locals, which the step buffer's writes
+        // cannot touch.
+        uint64_t due[kGenerators];
+        for (int g = 0; g < kGenerators; ++g)
+            due[g] = next_[g] | idle_[g];
         run_all(end, due);
-    else
-        run_tones(end, due);
-    for (int g = 0; g < kGenerators; ++g)
-        if (!idle_[g])
-            next_[g] = due[g];
+        for (int g = 0; g < kGenerators; ++g)
+            if (!idle_[g])
+                next_[g] = due[g];
+    }
     if (end > now_)
         now_ = end;
 }

@@ -117,8 +117,8 @@ private:
         int outputs[8] = {};
         int known = 0;  // which outputs are worked out
     };
-    // The generators' events before end; due: their times, as in run_until.
-    void run_tones(uint64_t end, uint64_t* due);  // when only tones have events
+    // The generators' events before end; due: their times, kept in run_until.
+    void run_tones(uint64_t end);  // when only tones have events
     ToneOutputs& tone_outputs();                  // for the state now
     void run_all(uint64_t end, uint64_t* due);
     FastEvents fast_events() const;
