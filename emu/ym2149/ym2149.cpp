@@ -171,9 +171,14 @@ void Chip::reset()
 
 // A channel is silent at fixed volume 0; its tone and noise are then not run.
 // A generator that starts to run is first brought to the present.
+int Chip::audible_channels() const
+{
+    return (regs_[8] ? 1 : 0) | (regs_[9] ? 2 : 0) | (regs_[10] ? 4 : 0);
+}
+
 void Chip::refresh_heard()
 {
-    const int audible = (regs_[8] ? 1 : 0) | (regs_[9] ? 2 : 0) | (regs_[10] ? 4 : 0);
+    const int audible = audible_channels();
     const int tones = ~regs_[7] & audible;
     const int noise = ~regs_[7] >> 3 & audible;
     const bool envelope_heard = (regs_[8] | regs_[9] | regs_[10]) & 0x10;
@@ -281,11 +286,15 @@ void Chip::write_register(int reg, uint8_t value)
 
 // A fixed volume that stays fixed (frequent: digidrums and SID voices write
 // one thousands of times a second) changes only its own channel's
-// conductance, and what is heard only when it goes to or comes from 0.
+// conductance, and whether its tone and the noise are heard only when it
+// goes to or comes from 0.
 void Chip::set_fixed_volume(int ch, bool heard_changes)
 {
-    if (heard_changes)
-        refresh_heard();
+    if (heard_changes) {
+        const int audible = audible_channels();
+        set_running(ch, (~regs_[7] & audible) >> ch & 1);
+        set_running(kNoise, (~regs_[7] >> 3 & audible) != 0);
+    }
     const uint8_t volume = regs_[8 + ch];
     conductances_[ch] = kConductance[size_t(volume ? 2 * volume + 1 : 0)];
     update_output();

@@ -96,6 +96,7 @@ private:
     };
     static NoiseStep clock_noise(uint32_t lfsr, uint32_t clocks);
     void set_period(int generator, uint32_t period);
+    int audible_channels() const;  // those not at fixed volume 0
     void refresh_heard();
     void run_until(uint64_t end);
     // What the noise's and the envelope's events need within one run.
