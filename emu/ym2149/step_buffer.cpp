@@ -161,6 +161,8 @@ void StepBuffer::add_step(uint64_t time, int delta)
     }
     int32_t followed[kReadBlock];  // block_rise_ after each sample
     int32_t rise = block_rise_;
+    // Unrolled: the loop is two running sums, its own counting is half the work.
+#pragma GCC unroll 8
     for (size_t i = 0; i < count; ++i) {
         level += deltas[i];
         deltas[i] = level - dc_;
