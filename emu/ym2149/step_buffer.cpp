@@ -4,6 +4,9 @@
 #include <array>
 #include <cmath>
 #include <cstddef>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace ym2149 {
 
@@ -158,6 +161,8 @@ void StepBuffer::add_step(uint64_t time, int delta)
     }
     int32_t followed[kReadBlock];  // block_rise_ after each sample
     int32_t rise = block_rise_;
+    // Unrolled: the loop is two running sums, its own counting is half the work.
+#pragma GCC unroll 8
     for (size_t i = 0; i < count; ++i) {
         level += deltas[i];
         deltas[i] = level - dc_;
@@ -167,7 +172,25 @@ void StepBuffer::add_step(uint64_t time, int delta)
     level_ = level;
     block_rise_ = rise;
     const int shift = dc_shift_ - kReadBlockBits;
-    for (size_t i = 0; i < count; ++i)
+    size_t i = 0;
+#if defined(__SSE2__)
+    // followed_part and sample() eight at a time; the pack saturates to 16
+    // bits as sample() clamps.
+    const __m128i shift_right = _mm_cvtsi32_si128(shift);
+    const __m128i half_shift = _mm_cvtsi32_si128(shift + 1);
+    const __m128i kernel_shift = _mm_cvtsi32_si128(kKernelBits);
+    for (; i < (count & ~size_t(7)); i += 8) {
+        __m128i parts[2];
+        for (int quad = 0; quad < 2; ++quad) {
+            const __m128i rise = _mm_loadu_si128(reinterpret_cast<const __m128i*>(followed + i + 4 * quad));
+            const __m128i level = _mm_loadu_si128(reinterpret_cast<const __m128i*>(deltas + i + 4 * quad));
+            const __m128i part = _mm_sra_epi32(_mm_sub_epi32(rise, _mm_sra_epi32(rise, half_shift)), shift_right);
+            parts[quad] = _mm_sra_epi32(_mm_sub_epi32(level, part), kernel_shift);
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packs_epi32(parts[0], parts[1]));
+    }
+#endif
+    for (; i < count; ++i)
         out[i] = sample(deltas[i] - uint32_t(followed_part(followed[i], shift)));
 }
 

@@ -8,6 +8,7 @@
 // no division while steps are added.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -92,11 +93,10 @@ inline uint64_t StepBuffer::step_position(uint64_t time) const
 inline uint32_t* StepBuffer::slots_for(uint64_t pos)
 {
     size_t index = size_t((pos >> kPhaseBits) - base_);
-    if (index + kTaps > filled_) {
-        if (index + kTaps > deltas_.size())
-            grow(index + kTaps);
-        filled_ = index + kTaps;
-    }
+    if (index + kTaps > deltas_.size())
+        grow(index + kTaps);
+    // Without a branch: whether a step starts a new sample is as good as random.
+    filled_ = std::max(filled_, index + kTaps);
     return deltas_.data() + index;
 }
 

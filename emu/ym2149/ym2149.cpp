@@ -162,7 +162,7 @@ void Chip::reset()
     noise_pending_ = 1;
     envelope_ = Envelope{};
     output_ = 0;
-    tone_outputs_known_ = 0;
+    tone_outputs_[0] = tone_outputs_[1] = ToneOutputs{};
     period_zero_ = 7;
     refresh_conductances();
     refresh_heard();
@@ -171,9 +171,14 @@ void Chip::reset()
 
 // A channel is silent at fixed volume 0; its tone and noise are then not run.
 // A generator that starts to run is first brought to the present.
+int Chip::audible_channels() const
+{
+    return (regs_[8] ? 1 : 0) | (regs_[9] ? 2 : 0) | (regs_[10] ? 4 : 0);
+}
+
 void Chip::refresh_heard()
 {
-    const int audible = (regs_[8] ? 1 : 0) | (regs_[9] ? 2 : 0) | (regs_[10] ? 4 : 0);
+    const int audible = audible_channels();
     const int tones = ~regs_[7] & audible;
     const int noise = ~regs_[7] >> 3 & audible;
     const bool envelope_heard = (regs_[8] | regs_[9] | regs_[10]) & 0x10;
@@ -234,10 +239,10 @@ void Chip::write_register(int reg, uint8_t value)
         return;
     const uint8_t masked = value & kRegisterMask[reg];
     // The same value again changes nothing, but for the envelope's restart.
-    if (masked == regs_[reg] && reg != 13)
+    const uint8_t previous = regs_[reg];
+    if (masked == previous && reg != 13)
         return;
     regs_[reg] = masked;
-    tone_outputs_known_ = 0;
     // Generators not run are brought to the present only when their period
     // changes or they start to run.
     switch (reg) {
@@ -262,7 +267,13 @@ void Chip::write_register(int reg, uint8_t value)
         envelope_.restart(regs_[13]);
         next_[kEnvelope] = now_ + period_[kEnvelope];
         break;
-    case 7: case 8: case 9: case 10:
+    case 8: case 9: case 10:
+        if (!((masked | previous) & 0x10)) {
+            set_fixed_volume(reg - 8, (masked != 0) != (previous != 0));
+            return;
+        }
+        break;
+    case 7:
         break;
     default:
         return;
@@ -270,6 +281,22 @@ void Chip::write_register(int reg, uint8_t value)
     // Volumes, the mixer and the envelope's restart are heard at once.
     refresh_heard();
     refresh_conductances();
+    update_output();
+}
+
+// A fixed volume that stays fixed (frequent: digidrums and SID voices write
+// one thousands of times a second) changes only its own channel's
+// conductance, and whether its tone and the noise are heard only when it
+// goes to or comes from 0.
+void Chip::set_fixed_volume(int ch, bool heard_changes)
+{
+    if (heard_changes) {
+        const int audible = audible_channels();
+        set_running(ch, (~regs_[7] & audible) >> ch & 1);
+        set_running(kNoise, (~regs_[7] >> 3 & audible) != 0);
+    }
+    const uint8_t volume = regs_[8 + ch];
+    conductances_[ch] = kConductance[size_t(volume ? 2 * volume + 1 : 0)];
     update_output();
 }
 
@@ -330,7 +357,7 @@ inline void Chip::update_output()
 
 // The noise register after `clocks` (1..14) clocks, and in how many clocks
 // (1..14) after those its output changes.
-Chip::NoiseStep Chip::clock_noise(uint32_t lfsr, uint32_t clocks)
+inline Chip::NoiseStep Chip::clock_noise(uint32_t lfsr, uint32_t clocks)
 {
     // The bits fed back within 14 clocks depend only on the present ones.
     const uint32_t fed = (lfsr ^ (lfsr >> 3)) & ((1u << clocks) - 1);
@@ -344,14 +371,15 @@ Chip::NoiseStep Chip::clock_noise(uint32_t lfsr, uint32_t clocks)
 // Tone edges alone, band-limited: the output takes one of eight values, each
 // worked out the first time the tones stand that way, until a register write
 // or the noise or the envelope changes them.
-[[gnu::always_inline]] inline void Chip::run_tones(uint64_t end, uint64_t* due)
+[[gnu::always_inline]] inline void Chip::run_tones(uint64_t end)
 {
-    uint64_t due_a = due[0], due_b = due[1], due_c = due[2];
+    uint64_t due_a = next_[0] | idle_[0], due_b = next_[1] | idle_[1], due_c = next_[2] | idle_[2];
     const uint32_t period_a = period_[0], period_b = period_[1], period_c = period_[2];
     int bits = tone_bits_;
     int output = output_;
-    int* outputs = tone_outputs_;
-    int known = tone_outputs_known_;
+    ToneOutputs& table = tone_outputs();
+    int* outputs = table.outputs;
+    int known = table.known;
     for (;;) {
         const uint64_t t = std::min(std::min(due_a, due_b), due_c);
         if (t >= end)
@@ -372,37 +400,54 @@ Chip::NoiseStep Chip::clock_noise(uint32_t lfsr, uint32_t clocks)
         }
         now_ = t;
     }
-    due[0] = due_a;
-    due[1] = due_b;
-    due[2] = due_c;
+    next_[0] = idle_[0] ? next_[0] : due_a;
+    next_[1] = idle_[1] ? next_[1] : due_b;
+    next_[2] = idle_[2] ? next_[2] : due_c;
     tone_bits_ = bits;
     output_ = output;
-    tone_outputs_known_ = known;
+    table.known = known;
+}
+
+Chip::ToneOutputs& Chip::tone_outputs()
+{
+    const int gates = regs_[7] | period_zero_ << 8 | int(lfsr_ & 1) << 11;
+    const auto now = [&](const ToneOutputs& table) {
+        return table.gates == gates && table.conductances[0] == conductances_[0] &&
+               table.conductances[1] == conductances_[1] && table.conductances[2] == conductances_[2];
+    };
+    if (now(tone_outputs_[tone_outputs_now_]))
+        return tone_outputs_[tone_outputs_now_];
+    tone_outputs_now_ ^= 1;
+    ToneOutputs& table = tone_outputs_[tone_outputs_now_];
+    if (!now(table))
+        table = ToneOutputs{gates, {conductances_[0], conductances_[1], conductances_[2]}, {}, 0};
+    return table;
 }
 
 void Chip::run_until(uint64_t end)
 {
     // Register writes happen between runs, so what is heard stays the same
     // within one; only the envelope can come to rest. Idle generators wait
-    // at "never"; the times are kept in locals, which the step buffer's
-    // writes cannot touch.
-    uint64_t due[kGenerators];
-    for (int g = 0; g < kGenerators; ++g)
-        due[g] = next_[g] | idle_[g];
-    if (std::min(due[kNoise], due[kEnvelope]) < end)
+    // at "never".
+    if (std::min(next_[kNoise] | idle_[kNoise], next_[kEnvelope] | idle_[kEnvelope]) >= end) {
+        run_tones(end);
+    } else {
+        // The times are kept in locals, which the step buffer's writes
+        // cannot touch.
+        uint64_t due[kGenerators];
+        for (int g = 0; g < kGenerators; ++g)
+            due[g] = next_[g] | idle_[g];
         run_all(end, due);
-    else
-        run_tones(end, due);
-    for (int g = 0; g < kGenerators; ++g)
-        if (!idle_[g])
-            next_[g] = due[g];
+        for (int g = 0; g < kGenerators; ++g)
+            if (!idle_[g])
+                next_[g] = due[g];
+    }
     if (end > now_)
         now_ = end;
 }
 
 void Chip::run_all(uint64_t end, uint64_t* due)
 {
-    tone_outputs_known_ = 0;  // the noise and the envelope change them
     const FastEvents fast = fast_events();
     for (;;) {
         const uint64_t tone_due = std::min(std::min(due[0], due[1]), due[2]);
@@ -440,8 +485,10 @@ Chip::FastEvents Chip::fast_events() const
 
 // The noise's and the envelope's events before `end`, while the tones stand
 // still. Which of the two comes next is as good as random, so each event
-// takes the same path, without branches on its kind.
-void Chip::run_fast_events(const FastEvents& fast, uint64_t end, uint64_t& noise_due, uint64_t& envelope_due)
+// takes the same path, without branches on its kind. Inlined into the loop
+// over tone edges, which calls it for each.
+[[gnu::always_inline]] inline void Chip::run_fast_events(const FastEvents& fast, uint64_t end, uint64_t& noise_due,
+                                                          uint64_t& envelope_due)
 {
     if (std::min(noise_due, envelope_due) >= end)
         return;

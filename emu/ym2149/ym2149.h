@@ -96,6 +96,7 @@ private:
     };
     static NoiseStep clock_noise(uint32_t lfsr, uint32_t clocks);
     void set_period(int generator, uint32_t period);
+    int audible_channels() const;  // those not at fixed volume 0
     void refresh_heard();
     void run_until(uint64_t end);
     // What the noise's and the envelope's events need within one run.
@@ -109,12 +110,22 @@ private:
         const uint8_t* levels = nullptr;  // the envelope's shape
         bool holds = false;               // the shape comes to rest after its first cycle
     };
-    // The generators' events before end; due: their times, as in run_until.
-    void run_tones(uint64_t end, uint64_t* due);  // when only tones have events
+    // output_value by tone_bits_ for what else it depends on; the last two
+    // such states are kept, as a SID voice toggles a volume between two.
+    struct ToneOutputs {
+        int gates = -1;  // the mixer, the zero periods and the noise output; -1: none
+        int32_t conductances[3] = {};
+        int outputs[8] = {};
+        int known = 0;  // which outputs are worked out
+    };
+    // The generators' events before end; due: their times, kept in run_until.
+    void run_tones(uint64_t end);  // when only tones have events
+    ToneOutputs& tone_outputs();                  // for the state now
     void run_all(uint64_t end, uint64_t* due);
     FastEvents fast_events() const;
     void run_fast_events(const FastEvents& fast, uint64_t end, uint64_t& noise_due, uint64_t& envelope_due);
     void refresh_conductances();
+    void set_fixed_volume(int ch, bool heard_changes);
     void update_output();
     int output_value() const;
     // Summed over the channel bits.
@@ -134,8 +145,8 @@ private:
     Envelope envelope_;
     int32_t conductances_[3] = {};  // of each channel while its gate is open
     int output_ = 0;       // unipolar level now in the step buffer
-    int tone_outputs_[8] = {};    // output_value by tone_bits_, while the rest stands still
-    int tone_outputs_known_ = 0;  // which of them are worked out
+    ToneOutputs tone_outputs_[2];  // output_value by tone_bits_, the last two states
+    int tone_outputs_now_ = 0;
     StepBuffer steps_;
 };
 

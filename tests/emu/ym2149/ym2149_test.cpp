@@ -329,6 +329,31 @@ TEST(Ym2149, WritingARegisterItsValueAgainChangesNothing)
     }
 }
 
+// A SID voice toggles a fixed volume to 0 and back thousands of times a
+// second, which takes a short way through the chip. Passing through the
+// envelope mode at the same instant takes the long way and must sound the
+// same: each channel's tone keeps running, with noise on it or not.
+TEST(Ym2149, VolumeToggledThroughZeroSoundsAsTheLongWay)
+{
+    for (int ch = 0; ch < 3; ++ch) {
+        for (uint8_t noise : {0, 1}) {
+            Chip short_way, long_way;
+            for (Chip* chip : {&short_way, &long_way}) {
+                play_tone(*chip, ch, 90 + 40 * ch);
+                chip->write_register(6, 7);
+                chip->write_register(7, uint8_t(0x3F & ~(1 << ch) & ~(noise << (ch + 3))));
+            }
+            for (int toggle = 0; toggle < 200; ++toggle) {
+                const uint8_t volume = (toggle & 1) ? 0 : 12;
+                short_way.write_register(8 + ch, volume);
+                long_way.write_register(8 + ch, 0x10);
+                long_way.write_register(8 + ch, volume);
+                ASSERT_EQ(render(short_way, 11), render(long_way, 11)) << ch << " " << int(noise) << " " << toggle;
+            }
+        }
+    }
+}
+
 TEST(Ym2149, RegistersKeepTheirBitsAndResetClears)
 {
     Chip chip;
