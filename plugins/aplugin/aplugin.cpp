@@ -21,7 +21,6 @@ namespace {
 
 constexpr int kInfoRows = 4;
 constexpr int kClockMhz = 372;
-constexpr unsigned long kLongestScanMs = 600000;  // where the library's length scan stops
 
 Plugin plugin;
 std::string info_keys[kInfoRows];
@@ -37,9 +36,9 @@ std::string file_name;
 TickClock ticks;
 int64_t until_tick = 0;  // emulator samples before the player's next tick
 int64_t played = 0;      // emulator samples since the song or subtune started
-// Set when a tick said the song is over. The trial only played the song up to
-// there (scanned_ms, unless the scan stopped at its limit): further ticks are
-// untried (and hang some players), so none follow.
+// Set when a tick said the song is over, or would fall past the trial's
+// length scan (at scanned_ms, or at its limit): the trial played no further,
+// and later ticks hang some players, so none follow.
 bool song_over = false;
 unsigned long scanned_ms = 0;
 
@@ -149,6 +148,24 @@ int start_subtune(int subtune)
     return subtune;
 }
 
+// Plays the tick that falls on sample `at` of the (sub)song; false when it
+// says the song is over, or when it lies where the length scan did not go.
+bool tick(double at)
+{
+    return at < double(kLongestScanSamples) && player->update();
+}
+
+// Ticks the (sub)song from its start, unheard, by the playing clock until
+// the target sample; false when a tick on the way says the song is over.
+bool replay_to(int64_t target)
+{
+    player->rewind(plugin.subtune);
+    for (double at = 0; at < double(target); at += tick_span(player->getrefresh()))
+        if (!tick(at))
+            return false;
+    return true;
+}
+
 // Silent replay to the target; a target before the start stops at the start,
 // one at or past the song's end ends it. The replay ends within one tick of
 // the target, so the next tick plays at once (at the start that is exactly
@@ -157,9 +174,9 @@ int seek(int ms)
 {
     const int64_t now_ms = played * 1000 / kEmulatorRate;
     const int64_t target_ms = now_ms + ms < 0 ? 0 : now_ms + ms;
-    song_over = scanned_ms < kLongestScanMs && target_ms >= int64_t(scanned_ms);
+    song_over = target_ms >= int64_t(scanned_ms);
     if (!song_over)
-        player->seek(static_cast<unsigned long>(target_ms));
+        song_over = !replay_to(target_ms * kEmulatorRate / 1000);
     ticks.reset();
     until_tick = 0;
     played = target_ms * kEmulatorRate / 1000;
@@ -189,7 +206,7 @@ int fill_buffer(uint8_t* buffer, int bytes)
             emulator->update(out, static_cast<int>(until_tick));
         out += until_tick;
         due -= until_tick;
-        if (!player->update()) {
+        if (!tick(double(played + (out - start)))) {
             song_over = true;
             played += out - start;
             return static_cast<int>(out - start) * 2;

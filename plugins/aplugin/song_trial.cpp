@@ -8,6 +8,15 @@
 
 namespace aplugin {
 
+int64_t scan_length_ms(CPlayer& player, int subsong)
+{
+    player.rewind(subsong);
+    double at = 0;  // samples: when the next tick falls
+    while (at < double(kLongestScanSamples) && player.update())
+        at += tick_span(player.getrefresh());
+    return int64_t(at * 1000 / kEmulatorRate);
+}
+
 SongTrial try_song(const std::string& path, int subsong, const ChildBudget& budget)
 {
     const ChildResult result = run_in_child(
@@ -17,7 +26,7 @@ SongTrial try_song(const std::string& path, int subsong, const ChildBudget& budg
             std::unique_ptr<CPlayer> player(create_player(path, &chip, provider));
             if (!player)
                 return -1;
-            return int64_t(player->songlength(subsong));
+            return scan_length_ms(*player, subsong);
         },
         budget);
     switch (result.end) {

@@ -371,10 +371,11 @@ size_t resident_bytes()
 }
 
 // Files that crash, hang or grow AdPlug in its load or length scan (see
-// tools/adlib_fixtures/make_damaged_candidates.py), and one that the fuzz
-// target found whose player hangs when ticked past the song's end: each
-// start fails within the trial's budget or plays, and this process goes on
-// with its memory.
+// tools/adlib_fixtures/make_damaged_candidates.py), and two the fuzz target
+// found whose players hang when ticked past the song's end, or at a tick the
+// library's own length scan never reached (one a day and more away, a minute
+// by the playing clock): each start fails within the trial's budget or plays,
+// and this process goes on with its memory.
 class DamagedAdLibFile : public APlugin, public ::testing::WithParamInterface<std::string> {};
 
 TEST_P(DamagedAdLibFile, FailsOrPlaysWithinBoundedTimeAndMemory)
