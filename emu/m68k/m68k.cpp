@@ -1085,7 +1085,7 @@ struct Core {
         c.flag_z_ = v == 0;
         c.flag_v_ = c.flag_c_ = 0;
         if (v > bound || v < 0) {
-            bool difference_negative = sign_extend<S>(uint32_t(v - bound)) < 0;
+            bool difference_negative = sign_extend<S>(uint32_t(v) - uint32_t(bound)) < 0;
             exception(c, kChk, c.pc_, true, v < 0 && difference_negative ? 40 : 38);
         } else {
             c.cycles_ += 10;

@@ -156,6 +156,7 @@ TEST(M68kResults, ManualCases) {
         {"CMP2.W uses the low word", M2, {0x02d0, 0x0000}, 0xffff0150, 0, 0x01000200, 0xffff0150, 0x01000200, 0,
          0x05},
         {"CHK2.L out of bounds traps", M2, {0x04d0, 0x0800}, 0x9, 0, 0x0000000a, 0x9, 0x0000000a, 0x01, 0x01, 6},
+        {"CHK.L far above a negative bound traps", M2, {0x4101}, 0x7fffffff, 0x80000000, 0, 0, 0, 0, 0, 6},
         // PACK / UNPK (68020): ASCII digits to BCD and back.
         {"UNPK D0,D0,#$3030", M2, {0x8180, 0x3030}, 0xffff0012, 0, 0, 0xffff3132, 0, 0, 0},
         {"PACK D0,D0,#$CFD0", M2, {0x8140, 0xcfd0}, 0xaaaa3132, 0, 0, 0xaaaa3112, 0, 0, 0},
