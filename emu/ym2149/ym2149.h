@@ -17,6 +17,7 @@
 
 #include <cstdint>
 
+#include "emu/ym2149/noise_runs.h"
 #include "emu/ym2149/step_buffer.h"
 
 namespace ym2149 {
@@ -90,11 +91,7 @@ private:
     void catch_up(int generator);
     void set_running(int generator, bool running);
     Envelope envelope_now() const;  // the envelope as catch_up would leave it
-    struct NoiseStep {
-        uint32_t lfsr;
-        uint32_t clocks;
-    };
-    static NoiseStep clock_noise(uint32_t lfsr, uint32_t clocks);
+    uint8_t noise_run() const { return noise_runs_[noise_event_]; }
     void set_period(int generator, uint32_t period);
     int audible_channels() const;  // those not at fixed volume 0
     void refresh_heard();
@@ -140,8 +137,8 @@ private:
     uint64_t idle_[kGenerators] = {};  // all ones while the generator is not run
     int tone_bits_ = 0;                // the three tone outputs, channel A in bit 0
     int period_zero_ = 7;              // channels whose tone period register is 0
-    uint32_t lfsr_ = 1;                // the noise shift register; bit 0 is heard
-    uint32_t noise_pending_ = 1;       // noise clocks up to and including next_[kNoise] (1..14)
+    const uint8_t* noise_runs_;        // noise_runs()
+    uint32_t noise_event_ = 0;         // into noise_runs_: the output now, the clocks up to next_[kNoise]
     Envelope envelope_;
     int32_t conductances_[3] = {};  // of each channel while its gate is open
     int output_ = 0;       // unipolar level now in the step buffer
