@@ -461,9 +461,9 @@ Chip::FastEvents Chip::fast_events() const
     fast.half_high = mixer & period_zero_ & 7;
     fast.half_low = mixer & period_zero_ & fast.noise_closed_open;
     fast.any_half = (fast.half_high | fast.half_low) != 0;
-    const int envelope_channels = (regs_[8] >> 4 & 1) | (regs_[9] >> 3 & 2) | (regs_[10] >> 2 & 4);
+    fast.envelope_channels = (regs_[8] >> 4 & 1) | (regs_[9] >> 3 & 2) | (regs_[10] >> 2 & 4);
     for (int ch = 0; ch < 3; ++ch) {
-        fast.from_envelope[ch] = -(envelope_channels >> ch & 1);
+        fast.from_envelope[ch] = -(fast.envelope_channels >> ch & 1);
         fast.fixed[ch] = conductances_[ch] & ~fast.from_envelope[ch];
     }
     fast.levels = kEnvelopes[envelope_.shape].data();
@@ -471,10 +471,16 @@ Chip::FastEvents Chip::fast_events() const
     return fast;
 }
 
+// A shape that holds is not run once its first cycle is over.
+inline void Chip::rest_envelope(uint64_t& envelope_due)
+{
+    next_[kEnvelope] = envelope_due;
+    idle_[kEnvelope] = kNever;
+    envelope_due = kNever;
+}
+
 // The noise's and the envelope's events before `end`, while the tones stand
-// still. Which of the two comes next is as good as random, so each event
-// takes the same path, without branches on its kind. Inlined into the loop
-// over tone edges, which calls it for each.
+// still. Inlined into the loop over tone edges, which calls it for each.
 [[gnu::always_inline]] inline void Chip::run_fast_events(const FastEvents& fast, uint64_t end, uint64_t& noise_due,
                                                           uint64_t& envelope_due)
 {
@@ -483,6 +489,25 @@ Chip::FastEvents Chip::fast_events() const
     const int tone_open = (tone_bits_ | regs_[7]) & 7;
     const int open_high = tone_open & ~fast.half_high;
     const int open_low = tone_open & fast.noise_closed_open & ~fast.half_low;
+    // With the tones closing every channel they drive, the noise and the
+    // envelope only go on: the output stays.
+    const bool heard = open_high != open_low || fast.half_high != fast.half_low ||
+                       ((open_high | fast.half_high) & fast.envelope_channels);
+    if (heard)
+        run_heard_fast_events(fast, end, open_high, open_low, noise_due, envelope_due);
+    else
+        pass_fast_events(fast.holds, end, noise_due, envelope_due);
+    const int32_t envelope_conductance = kConductance[fast.levels[envelope_.step]];
+    for (int ch = 0; ch < 3; ++ch)
+        conductances_[ch] = fast.fixed[ch] | (envelope_conductance & fast.from_envelope[ch]);
+}
+
+// Which of the two comes next is as good as random, so each event takes the
+// same path, without branches on its kind.
+[[gnu::always_inline]] inline void Chip::run_heard_fast_events(const FastEvents& fast, uint64_t end, int open_high,
+                                                                int open_low, uint64_t& noise_due,
+                                                                uint64_t& envelope_due)
+{
     const uint32_t noise_period = period_[kNoise];
     const uint32_t envelope_period = period_[kEnvelope];
     const uint8_t* runs = noise_runs_;
@@ -490,7 +515,6 @@ Chip::FastEvents Chip::fast_events() const
     uint32_t run = runs[event];
     int step = envelope_.step;
     int output = output_;
-    int32_t envelope_conductance = 0;
     for (;;) {
         const uint64_t t = std::min(noise_due, envelope_due);
         if (t >= end)
@@ -499,17 +523,14 @@ Chip::FastEvents Chip::fast_events() const
         event -= noise_fires;  // one entry on when it fires (all ones)
         event = event == kNoiseEvents ? 0 : event;
         run = runs[event];
-        noise_due += uint64_t(noise_period * (run & kNoiseClocks)) & uint64_t(int64_t(int32_t(noise_fires)));
+        noise_due += noise_period * (run & kNoiseClocks & noise_fires);
         const int envelope_fires = envelope_due == t;
         step += envelope_fires;
         step = step == 96 ? 32 : step;
         envelope_due += envelope_period & -uint32_t(envelope_fires);
-        if (envelope_fires & (step >= 32) & fast.holds) {
-            next_[kEnvelope] = envelope_due;
-            idle_[kEnvelope] = kNever;
-            envelope_due = kNever;
-        }
-        envelope_conductance = kConductance[fast.levels[step]];
+        if (envelope_fires & (step >= 32) & fast.holds)
+            rest_envelope(envelope_due);
+        const int32_t envelope_conductance = kConductance[fast.levels[step]];
         const int32_t g[3] = {fast.fixed[0] | (envelope_conductance & fast.from_envelope[0]),
                               fast.fixed[1] | (envelope_conductance & fast.from_envelope[1]),
                               fast.fixed[2] | (envelope_conductance & fast.from_envelope[2])};
@@ -524,8 +545,26 @@ Chip::FastEvents Chip::fast_events() const
     noise_event_ = event;
     envelope_.step = step;
     output_ = output;
-    for (int ch = 0; ch < 3; ++ch)
-        conductances_[ch] = fast.fixed[ch] | (envelope_conductance & fast.from_envelope[ch]);
+}
+
+// Each generator apart, as the output stays.
+[[gnu::always_inline]] inline void Chip::pass_fast_events(bool holds, uint64_t end, uint64_t& noise_due,
+                                                           uint64_t& envelope_due)
+{
+    uint32_t event = noise_event_;
+    while (noise_due < end) {
+        event = event + 1 == kNoiseEvents ? 0 : event + 1;
+        noise_due += period_[kNoise] * (noise_runs_[event] & kNoiseClocks);
+    }
+    noise_event_ = event;
+    int step = envelope_.step;
+    while (envelope_due < end) {
+        step = step == 95 ? 32 : step + 1;
+        envelope_due += period_[kEnvelope];
+        if (step >= 32 && holds)
+            rest_envelope(envelope_due);
+    }
+    envelope_.step = step;
 }
 
 void Chip::run(uint32_t cycles)

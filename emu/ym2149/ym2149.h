@@ -102,6 +102,7 @@ private:
         int half_high = 0;          // channels heard at half, noise output high
         int half_low = 0;           // the same, noise output low
         bool any_half = false;
+        int envelope_channels = 0;      // those at the envelope's level
         int32_t fixed[3] = {};          // conductances of the fixed-volume channels
         int32_t from_envelope[3] = {};  // all ones for a channel at the envelope's level
         const uint8_t* levels = nullptr;  // the envelope's shape
@@ -121,6 +122,11 @@ private:
     void run_all(uint64_t end, uint64_t* due);
     FastEvents fast_events() const;
     void run_fast_events(const FastEvents& fast, uint64_t end, uint64_t& noise_due, uint64_t& envelope_due);
+    // Those events while the output follows them, and while it cannot.
+    void run_heard_fast_events(const FastEvents& fast, uint64_t end, int open_high, int open_low, uint64_t& noise_due,
+                               uint64_t& envelope_due);
+    void pass_fast_events(bool holds, uint64_t end, uint64_t& noise_due, uint64_t& envelope_due);
+    void rest_envelope(uint64_t& envelope_due);  // a shape that holds, at its end
     void refresh_conductances();
     void set_fixed_volume(int ch, bool heard_changes);
     void update_output();
