@@ -489,8 +489,9 @@ inline void Chip::rest_envelope(uint64_t& envelope_due)
     const int tone_open = (tone_bits_ | regs_[7]) & 7;
     const int open_high = tone_open & ~fast.half_high;
     const int open_low = tone_open & fast.noise_closed_open & ~fast.half_low;
-    // With the tones closing every channel they drive, the noise and the
-    // envelope only go on: the output stays.
+    // The output follows the noise if its two outputs open other channels,
+    // else the envelope if a channel at its level is open (either noise
+    // output then opens the same). If it follows neither, the two only go on.
     const bool heard = open_high != open_low || fast.half_high != fast.half_low ||
                        ((open_high | fast.half_high) & fast.envelope_channels);
     if (heard)
