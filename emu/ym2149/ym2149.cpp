@@ -142,7 +142,9 @@ void Chip::Envelope::advance(uint64_t steps)
 }
 
 Chip::Chip(uint32_t master_clock, uint32_t output_rate)
-    : clock_(master_clock ? master_clock : kAtariStClock), output_rate_(output_rate ? output_rate : 44100)
+    : clock_(master_clock ? master_clock : kAtariStClock),
+      output_rate_(output_rate ? output_rate : 44100),
+      noise_runs_(noise_runs())
 {
     steps_.set_rates(clock_, output_rate_);
     steps_.set_dc_removal(kDcShift);
@@ -158,8 +160,7 @@ void Chip::reset()
         next_[g] = period_[g];
     }
     tone_bits_ = 0;
-    lfsr_ = 1;
-    noise_pending_ = 1;
+    noise_event_ = 0;
     envelope_ = Envelope{};
     output_ = 0;
     tone_outputs_[0] = tone_outputs_[1] = ToneOutputs{};
@@ -227,9 +228,9 @@ void Chip::catch_up(int generator)
 // new period fires at once.
 void Chip::set_period(int generator, uint32_t period)
 {
-    const uint64_t rest = generator == kNoise ? uint64_t(noise_pending_ - 1) * period_[kNoise] : 0;
-    const uint64_t next = next_[generator] - rest - period_[generator] + period;
-    next_[generator] = (next < now_ ? now_ : next) + (generator == kNoise ? uint64_t(noise_pending_ - 1) * period : 0);
+    const uint32_t pending = generator == kNoise ? (noise_run() & kNoiseClocks) - 1u : 0;
+    const uint64_t next = next_[generator] - uint64_t(pending) * period_[generator] - period_[generator] + period;
+    next_[generator] = (next < now_ ? now_ : next) + uint64_t(pending) * period;
     period_[generator] = period;
 }
 
@@ -330,7 +331,7 @@ inline int Chip::output_value() const
     // A switched-off tone whose period register is 0 still gates its channel
     // half the time: digi replays that leave the periods at 0 then sound 6 dB
     // under the full level, as an independent Atari ST emulation plays them.
-    const int noise_open = (lfsr_ & 1) ? 7 : (regs_[7] >> 3) & 7;
+    const int noise_open = (noise_run() & kNoiseOutput) ? 7 : (regs_[7] >> 3) & 7;
     const int half = regs_[7] & period_zero_ & noise_open;
     const int open = (tone_bits_ | regs_[7]) & noise_open & ~half;
     const int32_t gated = open_conductance(conductances_, open);
@@ -353,19 +354,6 @@ inline void Chip::update_output()
         steps_.add_step(now_, value - output_);
         output_ = value;
     }
-}
-
-// The noise register after `clocks` (1..14) clocks, and in how many clocks
-// (1..14) after those its output changes.
-inline Chip::NoiseStep Chip::clock_noise(uint32_t lfsr, uint32_t clocks)
-{
-    // The bits fed back within 14 clocks depend only on the present ones.
-    const uint32_t fed = (lfsr ^ (lfsr >> 3)) & ((1u << clocks) - 1);
-    lfsr = (lfsr >> clocks) | (fed << (17 - clocks));
-    // The output is bit 0 and each clock shifts the next bit down: the run of
-    // bits equal to it tells how many clocks pass until it changes.
-    const uint32_t ahead = (lfsr >> 1) ^ ((lfsr & 1) ? 0xFFFF : 0);
-    return {lfsr, uint32_t(__builtin_ctz(ahead | 1u << 13)) + 1};
 }
 
 // Tone edges alone, band-limited: the output takes one of eight values, each
@@ -410,7 +398,7 @@ inline Chip::NoiseStep Chip::clock_noise(uint32_t lfsr, uint32_t clocks)
 
 Chip::ToneOutputs& Chip::tone_outputs()
 {
-    const int gates = regs_[7] | period_zero_ << 8 | int(lfsr_ & 1) << 11;
+    const int gates = regs_[7] | period_zero_ << 8 | int((noise_run() & kNoiseOutput) != 0) << 11;
     const auto now = [&](const ToneOutputs& table) {
         return table.gates == gates && table.conductances[0] == conductances_[0] &&
                table.conductances[1] == conductances_[1] && table.conductances[2] == conductances_[2];
@@ -473,9 +461,9 @@ Chip::FastEvents Chip::fast_events() const
     fast.half_high = mixer & period_zero_ & 7;
     fast.half_low = mixer & period_zero_ & fast.noise_closed_open;
     fast.any_half = (fast.half_high | fast.half_low) != 0;
-    const int envelope_channels = (regs_[8] >> 4 & 1) | (regs_[9] >> 3 & 2) | (regs_[10] >> 2 & 4);
+    fast.envelope_channels = (regs_[8] >> 4 & 1) | (regs_[9] >> 3 & 2) | (regs_[10] >> 2 & 4);
     for (int ch = 0; ch < 3; ++ch) {
-        fast.from_envelope[ch] = -(envelope_channels >> ch & 1);
+        fast.from_envelope[ch] = -(fast.envelope_channels >> ch & 1);
         fast.fixed[ch] = conductances_[ch] & ~fast.from_envelope[ch];
     }
     fast.levels = kEnvelopes[envelope_.shape].data();
@@ -483,10 +471,16 @@ Chip::FastEvents Chip::fast_events() const
     return fast;
 }
 
+// A shape that holds is not run once its first cycle is over.
+inline void Chip::rest_envelope(uint64_t& envelope_due)
+{
+    next_[kEnvelope] = envelope_due;
+    idle_[kEnvelope] = kNever;
+    envelope_due = kNever;
+}
+
 // The noise's and the envelope's events before `end`, while the tones stand
-// still. Which of the two comes next is as good as random, so each event
-// takes the same path, without branches on its kind. Inlined into the loop
-// over tone edges, which calls it for each.
+// still. Inlined into the loop over tone edges, which calls it for each.
 [[gnu::always_inline]] inline void Chip::run_fast_events(const FastEvents& fast, uint64_t end, uint64_t& noise_due,
                                                           uint64_t& envelope_due)
 {
@@ -495,48 +489,83 @@ Chip::FastEvents Chip::fast_events() const
     const int tone_open = (tone_bits_ | regs_[7]) & 7;
     const int open_high = tone_open & ~fast.half_high;
     const int open_low = tone_open & fast.noise_closed_open & ~fast.half_low;
+    // The output follows the noise if its two outputs open other channels,
+    // else the envelope if a channel at its level is open (either noise
+    // output then opens the same). If it follows neither, the two only go on.
+    const bool heard = open_high != open_low || fast.half_high != fast.half_low ||
+                       ((open_high | fast.half_high) & fast.envelope_channels);
+    if (heard)
+        run_heard_fast_events(fast, end, open_high, open_low, noise_due, envelope_due);
+    else
+        pass_fast_events(fast.holds, end, noise_due, envelope_due);
+    const int32_t envelope_conductance = kConductance[fast.levels[envelope_.step]];
+    for (int ch = 0; ch < 3; ++ch)
+        conductances_[ch] = fast.fixed[ch] | (envelope_conductance & fast.from_envelope[ch]);
+}
+
+// Which of the two comes next is as good as random, so each event takes the
+// same path, without branches on its kind.
+[[gnu::always_inline]] inline void Chip::run_heard_fast_events(const FastEvents& fast, uint64_t end, int open_high,
+                                                                int open_low, uint64_t& noise_due,
+                                                                uint64_t& envelope_due)
+{
     const uint32_t noise_period = period_[kNoise];
     const uint32_t envelope_period = period_[kEnvelope];
-    uint32_t lfsr = lfsr_;
-    uint32_t pending = noise_pending_;
+    const uint8_t* runs = noise_runs_;
+    uint32_t event = noise_event_;
+    uint32_t run = runs[event];
     int step = envelope_.step;
     int output = output_;
-    int32_t envelope_conductance = 0;
     for (;;) {
         const uint64_t t = std::min(noise_due, envelope_due);
         if (t >= end)
             break;
         const uint32_t noise_fires = -uint32_t(noise_due == t);
-        const NoiseStep clocked = clock_noise(lfsr, pending);
-        lfsr = (clocked.lfsr & noise_fires) | (lfsr & ~noise_fires);
-        pending = (clocked.clocks & noise_fires) | (pending & ~noise_fires);
-        noise_due += uint64_t(noise_period * clocked.clocks) & uint64_t(int64_t(int32_t(noise_fires)));
+        event -= noise_fires;  // one entry on when it fires (all ones)
+        event = event == kNoiseEvents ? 0 : event;
+        run = runs[event];
+        noise_due += noise_period * (run & kNoiseClocks & noise_fires);
         const int envelope_fires = envelope_due == t;
         step += envelope_fires;
         step = step == 96 ? 32 : step;
         envelope_due += envelope_period & -uint32_t(envelope_fires);
-        if (envelope_fires & (step >= 32) & fast.holds) {
-            next_[kEnvelope] = envelope_due;
-            idle_[kEnvelope] = kNever;
-            envelope_due = kNever;
-        }
-        envelope_conductance = kConductance[fast.levels[step]];
+        if (envelope_fires & (step >= 32) & fast.holds)
+            rest_envelope(envelope_due);
+        const int32_t envelope_conductance = kConductance[fast.levels[step]];
         const int32_t g[3] = {fast.fixed[0] | (envelope_conductance & fast.from_envelope[0]),
                               fast.fixed[1] | (envelope_conductance & fast.from_envelope[1]),
                               fast.fixed[2] | (envelope_conductance & fast.from_envelope[2])};
-        const int32_t gated = open_conductance(g, (lfsr & 1) ? open_high : open_low);
+        const bool noise_high = run & kNoiseOutput;
+        const int32_t gated = open_conductance(g, noise_high ? open_high : open_low);
         int value = mix(gated);
         if (fast.any_half)
-            value = (value + mix(gated + open_conductance(g, (lfsr & 1) ? fast.half_high : fast.half_low))) / 2;
+            value = (value + mix(gated + open_conductance(g, noise_high ? fast.half_high : fast.half_low))) / 2;
         steps_.add_fast_step(t, value - output);
         output = value;
     }
-    lfsr_ = lfsr;
-    noise_pending_ = pending;
+    noise_event_ = event;
     envelope_.step = step;
     output_ = output;
-    for (int ch = 0; ch < 3; ++ch)
-        conductances_[ch] = fast.fixed[ch] | (envelope_conductance & fast.from_envelope[ch]);
+}
+
+// Each generator apart, as the output stays.
+[[gnu::always_inline]] inline void Chip::pass_fast_events(bool holds, uint64_t end, uint64_t& noise_due,
+                                                           uint64_t& envelope_due)
+{
+    uint32_t event = noise_event_;
+    while (noise_due < end) {
+        event = event + 1 == kNoiseEvents ? 0 : event + 1;
+        noise_due += period_[kNoise] * (noise_runs_[event] & kNoiseClocks);
+    }
+    noise_event_ = event;
+    int step = envelope_.step;
+    while (envelope_due < end) {
+        step = step == 95 ? 32 : step + 1;
+        envelope_due += period_[kEnvelope];
+        if (step >= 32 && holds)
+            rest_envelope(envelope_due);
+    }
+    envelope_.step = step;
 }
 
 void Chip::run(uint32_t cycles)

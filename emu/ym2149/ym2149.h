@@ -17,6 +17,7 @@
 
 #include <cstdint>
 
+#include "emu/ym2149/noise_runs.h"
 #include "emu/ym2149/step_buffer.h"
 
 namespace ym2149 {
@@ -90,11 +91,7 @@ private:
     void catch_up(int generator);
     void set_running(int generator, bool running);
     Envelope envelope_now() const;  // the envelope as catch_up would leave it
-    struct NoiseStep {
-        uint32_t lfsr;
-        uint32_t clocks;
-    };
-    static NoiseStep clock_noise(uint32_t lfsr, uint32_t clocks);
+    uint8_t noise_run() const { return noise_runs_[noise_event_]; }
     void set_period(int generator, uint32_t period);
     int audible_channels() const;  // those not at fixed volume 0
     void refresh_heard();
@@ -105,6 +102,7 @@ private:
         int half_high = 0;          // channels heard at half, noise output high
         int half_low = 0;           // the same, noise output low
         bool any_half = false;
+        int envelope_channels = 0;      // those at the envelope's level
         int32_t fixed[3] = {};          // conductances of the fixed-volume channels
         int32_t from_envelope[3] = {};  // all ones for a channel at the envelope's level
         const uint8_t* levels = nullptr;  // the envelope's shape
@@ -124,6 +122,11 @@ private:
     void run_all(uint64_t end, uint64_t* due);
     FastEvents fast_events() const;
     void run_fast_events(const FastEvents& fast, uint64_t end, uint64_t& noise_due, uint64_t& envelope_due);
+    // Those events while the output follows them, and while it cannot.
+    void run_heard_fast_events(const FastEvents& fast, uint64_t end, int open_high, int open_low, uint64_t& noise_due,
+                               uint64_t& envelope_due);
+    void pass_fast_events(bool holds, uint64_t end, uint64_t& noise_due, uint64_t& envelope_due);
+    void rest_envelope(uint64_t& envelope_due);  // a shape that holds, at its end
     void refresh_conductances();
     void set_fixed_volume(int ch, bool heard_changes);
     void update_output();
@@ -140,8 +143,8 @@ private:
     uint64_t idle_[kGenerators] = {};  // all ones while the generator is not run
     int tone_bits_ = 0;                // the three tone outputs, channel A in bit 0
     int period_zero_ = 7;              // channels whose tone period register is 0
-    uint32_t lfsr_ = 1;                // the noise shift register; bit 0 is heard
-    uint32_t noise_pending_ = 1;       // noise clocks up to and including next_[kNoise] (1..14)
+    const uint8_t* noise_runs_;        // noise_runs()
+    uint32_t noise_event_ = 0;         // into noise_runs_: the output now, the clocks up to next_[kNoise]
     Envelope envelope_;
     int32_t conductances_[3] = {};  // of each channel while its gate is open
     int output_ = 0;       // unipolar level now in the step buffer

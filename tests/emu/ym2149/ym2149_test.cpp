@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -351,6 +352,36 @@ TEST(Ym2149, VolumeToggledThroughZeroSoundsAsTheLongWay)
                 ASSERT_EQ(render(short_way, 11), render(long_way, 11)) << ch << " " << int(noise) << " " << toggle;
             }
         }
+    }
+}
+
+// While a tone closes the only channel they drive, the noise and the envelope
+// go on unheard. Once it opens, they sound as on a channel never closed: the
+// two differ only by how the DC removal follows the tone's slow square.
+TEST(Ym2149, NoiseAndEnvelopeGoOnWhileTheirToneIsLow)
+{
+    struct Case {
+        uint8_t noise_off;  // mixer bit
+        uint8_t volume;
+        uint8_t shape;
+    };
+    for (Case c : {Case{0, 15, 0}, Case{0x08, 0x10, 0x0C}, Case{0, 0x10, 0x0E}, Case{0, 0x10, 0x0D}}) {
+        Chip gated, open;
+        for (Chip* chip : {&gated, &open}) {
+            chip->write_register(0, 0xFF);
+            chip->write_register(1, 0x0F);  // 30.5 Hz: 722.4 samples a half period, low first
+            chip->write_register(6, 9);
+            chip->write_register(8, c.volume);
+            chip->write_register(11, 13);
+            chip->write_register(13, c.shape);
+        }
+        gated.write_register(7, uint8_t(0x36 | c.noise_off));
+        open.write_register(7, uint8_t(0x37 | c.noise_off));
+        const std::vector<int16_t> a = render(gated, 3000), b = render(open, 3000);
+        int worst = 0;
+        for (size_t i = 760; i < 1420; ++i)  // the first high half, past the edges' taps
+            worst = std::max(worst, std::abs((a[i + 1] - b[i + 1]) - (a[i] - b[i])));
+        EXPECT_LT(worst, 20) << int(c.volume) << " " << int(c.shape);
     }
 }
 
