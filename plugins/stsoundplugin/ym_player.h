@@ -74,7 +74,7 @@ private:
     uint64_t position_ = 0;       // in output samples from the start
     uint8_t last_shape_ = 0;
     Slot slots_[2];
-    std::array<ym2149::TimedWrite, 64> writes_;  // of the frame, not made yet
+    std::array<ym2149::TimedWrite, 256> writes_;  // of the frame, not made yet
     int write_count_ = 0;
     uint32_t frame_done_ = 0;  // cycles of the frame the chip has run
 };
