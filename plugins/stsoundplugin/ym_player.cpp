@@ -203,7 +203,8 @@ void Player::set_slot(Slot& slot, Effect effect, int voice, uint8_t code, uint8_
     }
 }
 
-void Player::apply(const Slot& slot, uint32_t at)
+// Inlined, as tick is, into the loop over timer ticks: thousands a second.
+[[gnu::always_inline]] inline void Player::apply(const Slot& slot, uint32_t at)
 {
     const int reg = 8 + slot.voice;
     switch (slot.effect) {
@@ -224,7 +225,7 @@ void Player::apply(const Slot& slot, uint32_t at)
     }
 }
 
-void Player::tick(Slot& slot, uint32_t at)
+[[gnu::always_inline]] inline void Player::tick(Slot& slot, uint32_t at)
 {
     switch (slot.effect) {
     case Effect::Sid:
