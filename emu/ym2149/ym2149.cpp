@@ -89,6 +89,11 @@ constexpr EnvelopeSteps kEnvelopes = make_envelopes();
 constexpr uint64_t kNever = std::numeric_limits<uint64_t>::max();
 constexpr int kDcShift = 10;  // about 7 Hz at 44100 Hz
 
+int32_t fixed_conductance(uint8_t volume)
+{
+    return kConductance[size_t(volume ? 2 * volume + 1 : 0)];
+}
+
 // A period register of 0 counts like 1.
 uint32_t period_cycles(uint32_t value, uint32_t cycles_per_count)
 {
@@ -296,8 +301,7 @@ void Chip::set_fixed_volume(int ch, bool heard_changes)
         set_running(ch, (~regs_[7] & audible) >> ch & 1);
         set_running(kNoise, (~regs_[7] >> 3 & audible) != 0);
     }
-    const uint8_t volume = regs_[8 + ch];
-    conductances_[ch] = kConductance[size_t(volume ? 2 * volume + 1 : 0)];
+    conductances_[ch] = fixed_conductance(regs_[8 + ch]);
     update_output();
 }
 
@@ -359,24 +363,16 @@ inline void Chip::update_output()
 // Tone edges alone, band-limited: the output takes one of eight values, each
 // worked out the first time the tones stand that way, until a register write
 // or the noise or the envelope changes them.
-[[gnu::always_inline]] inline void Chip::run_tones(uint64_t end)
+[[gnu::always_inline]] inline void Chip::run_tones(uint64_t end, RunWrites& writes)
 {
     uint64_t due_a = next_[0] | idle_[0], due_b = next_[1] | idle_[1], due_c = next_[2] | idle_[2];
     const uint32_t period_a = period_[0], period_b = period_[1], period_c = period_[2];
     int bits = tone_bits_;
     int output = output_;
-    ToneOutputs& table = tone_outputs();
-    int* outputs = table.outputs;
-    int known = table.known;
-    for (;;) {
-        const uint64_t t = std::min(std::min(due_a, due_b), due_c);
-        if (t >= end)
-            break;
-        const int edges = int(due_a == t) | int(due_b == t) << 1 | int(due_c == t) << 2;
-        bits ^= edges;
-        due_a += (edges & 1) ? period_a : 0;
-        due_b += (edges & 2) ? period_b : 0;
-        due_c += (edges & 4) ? period_c : 0;
+    ToneOutputs* table = &tone_outputs();
+    int* outputs = table->outputs;
+    int known = table->known;
+    const auto output_at = [&](uint64_t t) {
         if (!(known >> bits & 1)) {
             tone_bits_ = bits;
             outputs[bits] = output_value();
@@ -387,13 +383,36 @@ inline void Chip::update_output()
             output = outputs[bits];
         }
         now_ = t;
+    };
+    for (;;) {
+        const uint64_t stop = std::min(end, writes.due());
+        for (;;) {
+            const uint64_t t = std::min(std::min(due_a, due_b), due_c);
+            if (t >= stop)
+                break;
+            const int edges = int(due_a == t) | int(due_b == t) << 1 | int(due_c == t) << 2;
+            bits ^= edges;
+            due_a += (edges & 1) ? period_a : 0;
+            due_b += (edges & 2) ? period_b : 0;
+            due_c += (edges & 4) ? period_c : 0;
+            output_at(t);
+        }
+        if (stop == end)
+            break;
+        // A volume written before the tone edges at the same time.
+        table->known = known;
+        write_in_run(writes);
+        table = &tone_outputs();
+        outputs = table->outputs;
+        known = table->known;
+        output_at(stop);
     }
     next_[0] = idle_[0] ? next_[0] : due_a;
     next_[1] = idle_[1] ? next_[1] : due_b;
     next_[2] = idle_[2] ? next_[2] : due_c;
     tone_bits_ = bits;
     output_ = output;
-    table.known = known;
+    table->known = known;
 }
 
 Chip::ToneOutputs& Chip::tone_outputs()
@@ -412,20 +431,98 @@ Chip::ToneOutputs& Chip::tone_outputs()
     return table;
 }
 
+uint64_t Chip::RunWrites::due() const
+{
+    return next < end ? start + next->at : kNever;
+}
+
+// The writes, from the first, that can be made inside a run. Once a channel
+// is written a fixed volume, it stays fixed through the others.
+Chip::RunWrites Chip::writes_in_run(const TimedWrite* writes, const TimedWrite* end, uint64_t start) const
+{
+    RunWrites run{writes, writes, start};
+    for (; run.end != end; ++run.end) {
+        const unsigned ch = unsigned(run.end->reg - 8);
+        if (ch > 2 || ((run.end->value | regs_[8 + ch]) & 0x10))
+            break;
+        run.channels |= 1 << ch;
+    }
+    // Whether the noise is heard can change unless a channel not written hears it.
+    const int noise_channels = ~regs_[7] >> 3 & 7;
+    run.noise_heard_changes =
+        (noise_channels & run.channels) && !(noise_channels & ~run.channels & audible_channels());
+    return run;
+}
+
+inline void Chip::write_in_run(RunWrites& writes)
+{
+    const int ch = writes.next->reg - 8;
+    regs_[8 + ch] = writes.next->value & 0x0F;
+    conductances_[ch] = fixed_conductance(regs_[8 + ch]);
+    ++writes.next;
+}
+
+void Chip::run_writes(const TimedWrite* writes, int count, uint32_t cycles)
+{
+    const uint64_t start = now_;
+    const uint64_t end = start + cycles;
+    const TimedWrite* const last = writes + count;
+    const auto write = [&](const TimedWrite& w) {
+        run_until(start + w.at);
+        write_register(w.reg, w.value);
+    };
+    for (const TimedWrite* next = writes; next != last;) {
+        RunWrites run = writes_in_run(next, last, start);
+        if (run.end == next) {
+            write(*next++);
+            continue;
+        }
+        run_until(run.end != last ? start + run.end->at : end, run);
+        // Those at the run's very end are made after it.
+        for (; run.next != run.end; ++run.next)
+            write(*run.next);
+        next = run.end;
+    }
+    run_until(end);
+}
+
+// The tones of `channels` run if switched on in the mixer and in `heard`.
+void Chip::run_tones_of(int channels, int heard)
+{
+    const int tones = ~regs_[7] & heard;
+    for (int ch = 0; ch < 3; ++ch)
+        if (channels >> ch & 1)
+            set_running(ch, tones >> ch & 1);
+}
+
 void Chip::run_until(uint64_t end)
 {
-    // Register writes happen between runs, so what is heard stays the same
-    // within one; only the envelope can come to rest. Idle generators wait
-    // at "never".
-    if (std::min(next_[kNoise] | idle_[kNoise], next_[kEnvelope] | idle_[kEnvelope]) >= end) {
-        run_tones(end);
+    RunWrites none;
+    run_until(end, none);
+}
+
+void Chip::run_until(uint64_t end, RunWrites& writes)
+{
+    // Register writes happen between runs, or inside them where they change
+    // a fixed volume alone, so what is heard stays the same within one but
+    // for the tones and the noise of the channels written; the envelope can
+    // come to rest. Idle generators wait at "never".
+    if (!writes.noise_heard_changes &&
+        std::min(next_[kNoise] | idle_[kNoise], next_[kEnvelope] | idle_[kEnvelope]) >= end) {
+        // A silent tone runs on unheard, so that its volume can come back
+        // within the run.
+        if (writes.channels)
+            run_tones_of(writes.channels, 7);
+        run_tones(end, writes);
+        if (writes.channels)
+            run_tones_of(writes.channels, audible_channels());
     } else {
         // The times are kept in locals, which the step buffer's writes
         // cannot touch.
         uint64_t due[kGenerators];
         for (int g = 0; g < kGenerators; ++g)
             due[g] = next_[g] | idle_[g];
-        run_all(end, due);
+        run_all(end, due, writes);
         for (int g = 0; g < kGenerators; ++g)
             if (!idle_[g])
                 next_[g] = due[g];
@@ -434,21 +531,47 @@ void Chip::run_until(uint64_t end)
         now_ = end;
 }
 
-void Chip::run_all(uint64_t end, uint64_t* due)
+// As set_running, inside run_all: due holds the times of those run.
+void Chip::set_heard(int generator, bool heard, uint64_t* due)
 {
-    const FastEvents fast = fast_events();
+    if (heard != bool(idle_[generator]))
+        return;  // as it was
+    if (!heard)
+        next_[generator] = due[generator];
+    set_running(generator, heard);
+    due[generator] = next_[generator] | idle_[generator];
+}
+
+void Chip::run_all(uint64_t end, uint64_t* due, RunWrites& writes)
+{
+    FastEvents fast = fast_events();
     for (;;) {
-        const uint64_t tone_due = std::min(std::min(due[0], due[1]), due[2]);
-        run_fast_events(fast, std::min(tone_due, end), due[kNoise], due[kEnvelope]);
-        if (tone_due >= end)
+        const uint64_t stop = std::min(end, writes.due());
+        for (;;) {
+            const uint64_t tone_due = std::min(std::min(due[0], due[1]), due[2]);
+            run_fast_events(fast, std::min(tone_due, stop), due[kNoise], due[kEnvelope]);
+            if (tone_due >= stop)
+                break;
+            now_ = tone_due;
+            const int edges = int(due[0] == tone_due) | int(due[1] == tone_due) << 1 | int(due[2] == tone_due) << 2;
+            tone_bits_ ^= edges;
+            for (int ch = 0; ch < 3; ++ch)
+                due[ch] += (edges >> ch & 1) ? period_[ch] : 0;
+            // Tone edges are band-limited so that high tones do not fold back;
+            // noise and the envelope's small steps take the cheap kind.
+            update_output();
+        }
+        if (stop == end)
             break;
-        now_ = tone_due;
-        const int edges = int(due[0] == tone_due) | int(due[1] == tone_due) << 1 | int(due[2] == tone_due) << 2;
-        tone_bits_ ^= edges;
-        for (int ch = 0; ch < 3; ++ch)
-            due[ch] += (edges >> ch & 1) ? period_[ch] : 0;
-        // Tone edges are band-limited so that high tones do not fold back;
-        // noise and the envelope's small steps take the cheap kind.
+        // A volume written before the events at the same time.
+        now_ = stop;
+        const int ch = writes.next->reg - 8;
+        write_in_run(writes);
+        fast.fixed[ch] = conductances_[ch];
+        // Its tone and the noise run while heard, as set_fixed_volume has it.
+        const int audible = audible_channels();
+        set_heard(ch, (~regs_[7] & audible) >> ch & 1, due);
+        set_heard(kNoise, (~regs_[7] >> 3 & audible) != 0, due);
         update_output();
     }
 }

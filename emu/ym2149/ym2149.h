@@ -25,6 +25,13 @@ namespace ym2149 {
 constexpr uint32_t kAtariStClock = 2000000;
 constexpr int kRegisters = 16;
 
+// A register write `at` cycles into a run (see Chip::run_writes).
+struct TimedWrite {
+    uint32_t at;
+    uint8_t reg;
+    uint8_t value;
+};
+
 // The DAC's output for each 5-bit level, one channel alone, as a fraction of
 // level 31 in 1/100000 (measured on a YM2149; levels 0 and 1 are silent).
 // Four levels in a row rise by equal amounts, each group of four about 6 dB
@@ -50,6 +57,11 @@ public:
 
     // Advances the chip by `cycles` master-clock cycles.
     void run(uint32_t cycles);
+    // Advances the chip by `cycles`, making each write at its time on the
+    // way, as run and write_register in turn would. Times are in order and at
+    // most `cycles`. Fixed volumes, which timer effects write thousands of
+    // times a second, are written inside the run.
+    void run_writes(const TimedWrite* writes, int count, uint32_t cycles);
     // Output samples complete at the current time and not read yet.
     int samples_ready() const;
     // Moves up to max ready samples to out; returns how many.
@@ -95,7 +107,19 @@ private:
     void set_period(int generator, uint32_t period);
     int audible_channels() const;  // those not at fixed volume 0
     void refresh_heard();
+    // Writes made inside a run: fixed volumes that stay fixed.
+    struct RunWrites {
+        const TimedWrite* next = nullptr;
+        const TimedWrite* end = nullptr;
+        uint64_t start = 0;  // the time `at` counts from
+        int channels = 0;    // those written
+        bool noise_heard_changes = false;
+        uint64_t due() const;
+    };
+    RunWrites writes_in_run(const TimedWrite* writes, const TimedWrite* end, uint64_t start) const;
+    void write_in_run(RunWrites& writes);
     void run_until(uint64_t end);
+    void run_until(uint64_t end, RunWrites& writes);
     // What the noise's and the envelope's events need within one run.
     struct FastEvents {
         int noise_closed_open = 0;  // channels open while the noise output is low
@@ -117,9 +141,11 @@ private:
         int known = 0;  // which outputs are worked out
     };
     // The generators' events before end; due: their times, kept in run_until.
-    void run_tones(uint64_t end);  // when only tones have events
-    ToneOutputs& tone_outputs();                  // for the state now
-    void run_all(uint64_t end, uint64_t* due);
+    void run_tones(uint64_t end, RunWrites& writes);  // when only tones have events
+    ToneOutputs& tone_outputs();                     // for the state now
+    void run_all(uint64_t end, uint64_t* due, RunWrites& writes);
+    void set_heard(int generator, bool heard, uint64_t* due);
+    void run_tones_of(int channels, int heard);
     FastEvents fast_events() const;
     void run_fast_events(const FastEvents& fast, uint64_t end, uint64_t& noise_due, uint64_t& envelope_due);
     // Those events while the output follows them, and while it cannot.

@@ -132,7 +132,7 @@ void Player::play_frame()
     if (song_.has_effects())
         decode_effects(regs);
     for (const Slot& slot : slots_)
-        apply(slot);
+        apply(slot, 0);
     run_frame(next_frame_cycles());
 }
 
@@ -203,20 +203,21 @@ void Player::set_slot(Slot& slot, Effect effect, int voice, uint8_t code, uint8_
     }
 }
 
-void Player::apply(const Slot& slot)
+// Inlined, as tick is, into the loop over timer ticks: thousands a second.
+[[gnu::always_inline]] inline void Player::apply(const Slot& slot, uint32_t at)
 {
     const int reg = 8 + slot.voice;
     switch (slot.effect) {
     case Effect::Sid:
-        chip_.write_register(reg, (slot.step & 1) ? 0 : slot.value);
+        write(at, reg, (slot.step & 1) ? 0 : slot.value);
         break;
     case Effect::SinusSid: {
         int level = kSine[slot.step] * ym2149::Chip::amplitude(2 * slot.value + 1) / ym2149::Chip::amplitude(31);
-        chip_.write_register(reg, slot.value ? volume_for_level(level) : 0);
+        write(at, reg, slot.value ? volume_for_level(level) : 0);
         break;
     }
     case Effect::Drum:
-        chip_.write_register(reg, song_.drums[slot.value][slot.step]);
+        write(at, reg, song_.drums[slot.value][slot.step]);
         break;
     case Effect::SyncBuzzer:
     case Effect::None:
@@ -224,7 +225,7 @@ void Player::apply(const Slot& slot)
     }
 }
 
-void Player::tick(Slot& slot)
+[[gnu::always_inline]] inline void Player::tick(Slot& slot, uint32_t at)
 {
     switch (slot.effect) {
     case Effect::Sid:
@@ -240,18 +241,32 @@ void Player::tick(Slot& slot)
         }
         break;
     case Effect::SyncBuzzer:
-        chip_.write_register(13, slot.value);
+        write(at, 13, slot.value);
         return;
     case Effect::None:
         return;
     }
-    apply(slot);
+    apply(slot, at);
+}
+
+void Player::write(uint32_t at, int reg, uint8_t value)
+{
+    if (write_count_ == int(writes_.size()))
+        run_writes(at);
+    writes_[size_t(write_count_++)] = {at - frame_done_, uint8_t(reg), value};
+}
+
+// Runs the chip to `until` cycles into the frame, making the writes so far.
+void Player::run_writes(uint32_t until)
+{
+    chip_.run_writes(writes_.data(), write_count_, until - frame_done_);
+    write_count_ = 0;
+    frame_done_ = until;
 }
 
 void Player::run_frame(uint32_t cycles)
 {
     const uint64_t length = uint64_t(cycles) * kMfpClock;
-    uint64_t done = 0;
     for (;;) {
         Slot* due = nullptr;
         for (Slot& slot : slots_)
@@ -259,13 +274,11 @@ void Player::run_frame(uint32_t cycles)
                 due = &slot;
         if (!due)
             break;
-        uint64_t at = due->next / kMfpClock;
-        chip_.run(uint32_t(at - done));
-        done = at;
-        tick(*due);
+        tick(*due, uint32_t(due->next / kMfpClock));
         due->next += due->period;
     }
-    chip_.run(uint32_t(cycles - done));
+    run_writes(cycles);
+    frame_done_ = 0;
     for (Slot& slot : slots_)
         if (slot.effect != Effect::None)
             slot.next -= length;

@@ -5,6 +5,7 @@
 // sample songs (MIX1, YM-Tracker) play through a DigiPlayer instead.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 
@@ -55,8 +56,11 @@ private:
     void decode_effects(const uint8_t* regs);
     void set_slot(Slot& slot, Effect effect, int voice, uint8_t code, uint8_t value, int predivisor, int count);
     void run_frame(uint32_t cycles);
-    void tick(Slot& slot);
-    void apply(const Slot& slot);
+    void tick(Slot& slot, uint32_t at);
+    void apply(const Slot& slot, uint32_t at);
+    // A write `at` cycles into the frame, handed to the chip with the others.
+    void write(uint32_t at, int reg, uint8_t value);
+    void run_writes(uint32_t until);
     uint32_t next_frame_cycles();
 
     Song song_;
@@ -70,6 +74,9 @@ private:
     uint64_t position_ = 0;       // in output samples from the start
     uint8_t last_shape_ = 0;
     Slot slots_[2];
+    std::array<ym2149::TimedWrite, 256> writes_;  // of the frame, not made yet
+    int write_count_ = 0;
+    uint32_t frame_done_ = 0;  // cycles of the frame the chip has run
 };
 
 }  // namespace ymfile

@@ -385,6 +385,77 @@ TEST(Ym2149, NoiseAndEnvelopeGoOnWhileTheirToneIsLow)
     }
 }
 
+// Timer effects hand the chip a frame's writes at once; made inside its runs
+// they must sound exactly as runs and writes in turn: fixed volumes alone,
+// with the noise or the envelope running, at equal times, at the very end,
+// and among writes that take the long way.
+TEST(Ym2149, WritesWithinARunSoundAsWritesBetweenRuns)
+{
+    using ym2149::TimedWrite;
+    struct Case {
+        const char* what;
+        uint8_t mixer;
+        uint8_t volume_b;  // 0x10: the envelope
+        std::vector<TimedWrite> (*frame)(int f);
+    };
+    const auto sid = [](int f) {
+        std::vector<TimedWrite> w;
+        for (uint32_t at = uint32_t(f * 37 % 300); at < 40000; at += 487)
+            w.push_back({at, 8, uint8_t(w.size() % 2 ? 0 : 12)});
+        return w;
+    };
+    const auto drums = [](int f) {
+        std::vector<TimedWrite> w;
+        for (uint32_t at = 0; at < 40000; at += 250) {
+            w.push_back({at, 8, uint8_t((at / 250 * 7 + uint32_t(f)) % 16)});
+            if (at % 1000 == 0)
+                w.push_back({at, 10, uint8_t(at / 1000 % 3 ? 0 : 9)});
+        }
+        w.push_back({40000, 8, 5});
+        return w;
+    };
+    const auto mixed = [](int f) {
+        std::vector<TimedWrite> w = {{100, 8, 9}, {900, 7, uint8_t(f % 2 ? 0x38 : 0x30)}, {900, 8, 0}, {2000, 8, 15},
+                                     {3000, 9, 0x10}, {3000, 13, 0x0A}, {5000, 9, 7}, {5001, 9, 0}, {9000, 8, 0x10},
+                                     {9500, 8, 3}, {20000, 2, 40}, {39999, 10, 0}, {40000, 10, 11}};
+        return w;
+    };
+    for (const Case& c : {Case{"tones alone", 0x38, 12, sid}, Case{"noise on the voice", 0x30, 12, sid},
+                          Case{"envelope on B", 0x38, 0x10, sid}, Case{"noise and envelope", 0x30, 0x10, sid},
+                          Case{"drums", 0x20, 0x10, drums}, Case{"drums, tones alone", 0x38, 6, drums},
+                          Case{"long ways among them", 0x30, 0x10, mixed}}) {
+        Chip within, between;
+        for (Chip* chip : {&within, &between}) {
+            play_tone(*chip, 0, 230);
+            play_tone(*chip, 1, 181);
+            play_tone(*chip, 2, 97);
+            chip->write_register(6, 8);
+            chip->write_register(7, c.mixer);
+            chip->write_register(9, c.volume_b);
+            chip->write_register(11, 31);
+            chip->write_register(13, 0x0C);
+        }
+        for (int f = 0; f < 12; ++f) {
+            const std::vector<TimedWrite> writes = c.frame(f);
+            within.run_writes(writes.data(), int(writes.size()), 40000);
+            uint32_t done = 0;
+            for (const TimedWrite& w : writes) {
+                between.run(w.at - done);
+                done = w.at;
+                between.write_register(w.reg, w.value);
+            }
+            between.run(40000 - done);
+            ASSERT_EQ(within.samples_ready(), between.samples_ready()) << c.what;
+            std::vector<int16_t> a(size_t(within.samples_ready())), b(a.size());
+            within.read_samples(a.data(), int(a.size()));
+            between.read_samples(b.data(), int(b.size()));
+            ASSERT_EQ(a, b) << c.what << ", frame " << f;
+            for (int reg = 0; reg < 16; ++reg)
+                ASSERT_EQ(within.read_register(reg), between.read_register(reg)) << c.what;
+        }
+    }
+}
+
 TEST(Ym2149, RegistersKeepTheirBitsAndResetClears)
 {
     Chip chip;
