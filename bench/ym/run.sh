@@ -3,8 +3,9 @@
 # fraction of real time that rendering takes (0.002 = 0.2 % of one core).
 # Each kind is also set against ST-Sound's library, which cannot be run here:
 # its cost is an estimate, this engine's cost per kind before it was made
-# faster (bench/ym on this machine, early 2027) divided by 3.35, the ratio
-# to ST-Sound measured on real YM files at that time.
+# faster (the parent of commit d8ec883 running these tunes, on this machine,
+# early 2027) divided by 3.35, the ratio to ST-Sound measured on real YM
+# files at that time.
 set -euo pipefail
 source "$(dirname "$0")/../timing.sh"
 bench="${1:?usage: run.sh <release build dir>}/bench/ym/ym_bench"
@@ -19,10 +20,10 @@ fi
 
 # kind, the engine's former cost in ms per 60 s
 former="plain 10.1
-level_changes 41.5
-digidrums 10.1
-sid_voice 16.7
-busy 43.3"
+level_changes 42.6
+digidrums 16.9
+sid_voice 16.8
+busy 55.9"
 printf "\n%-14s %8s %22s %6s\n" kind "ours ms" "ST-Sound ms (estimate)" ratio
 python3 - "$BENCHMARK_OUT" <<'EOF' | while read -r kind ours; do
 import json, sys

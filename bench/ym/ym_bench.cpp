@@ -87,7 +87,7 @@ ymwriter::Tune drum_tune()
     for (int f = 0; f < kFrames; ++f) {
         Frame& r = t.frames[size_t(f)];
         if (f % 25 == 0) {
-            r[3] = 0x60;                 // effect 2: digidrum on C
+            r[3] = 0x70;                 // effect 2: digidrum on C
             r[8] = uint8_t(r[8] | 1 << 5);  // predivisor 4
             r[10] = 0;                   // drum 0
             r[15] = 77;                  // 7979 Hz
@@ -121,10 +121,10 @@ ymwriter::Tune busy_tune()
         r[0] = uint8_t(100 + step * 3);    // A: melody, SID voice
         r[1] = 0x10;
         r[2] = uint8_t(190 + step);        // B: bass on the buzzer envelope
-        r[3] = uint8_t(0x01 | (f % 25 == 0 ? 0x60 : 0));  // drum on C every half second
+        r[3] = uint8_t(0x01 | (f % 25 == 0 ? 0x70 : 0));  // drum on C every half second
         r[4] = uint8_t(60 + step);
         r[6] = uint8_t((1 << 5) | 8);      // SID timer predivisor 4, noise period 8
-        r[7] = 0x30;                       // tones on, noise on C only
+        r[7] = 0x18;                       // tones on, noise on C only
         r[8] = uint8_t((1 << 5) | 14);     // drum timer predivisor 4
         r[9] = 0x10;
         r[10] = f % 25 == 0 ? 0 : 12;
