@@ -234,19 +234,32 @@ void Player::set_slot(Slot& slot, Effect effect, int voice, uint8_t code, uint8_
     case Effect::SinusSid:
         slot.step = (slot.step + 1) & 7;
         break;
-    case Effect::Drum:
-        if (++slot.step >= song_.drums[slot.value].size()) {
-            slot.effect = Effect::None;
-            return;
-        }
-        break;
     case Effect::SyncBuzzer:
         write(at, 13, slot.value);
         return;
+    case Effect::Drum:  // in play_drum
     case Effect::None:
         return;
     }
     apply(slot, at);
+}
+
+// A drum's ticks before `until`, each writing its next sample, up to its end.
+void Player::play_drum(Slot& slot, uint64_t until)
+{
+    const std::vector<uint8_t>& drum = song_.drums[slot.value];
+    const int reg = 8 + slot.voice;
+    uint32_t step = slot.step;
+    uint64_t next = slot.next;
+    for (; next < until; next += slot.period) {
+        if (++step >= drum.size()) {
+            slot.effect = Effect::None;
+            break;
+        }
+        write(uint32_t(next / kMfpClock), reg, drum[step]);
+    }
+    slot.step = step;
+    slot.next = next;
 }
 
 void Player::write(uint32_t at, int reg, uint8_t value)
@@ -274,8 +287,19 @@ void Player::run_frame(uint32_t cycles)
                 due = &slot;
         if (!due)
             break;
-        tick(*due, uint32_t(due->next / kMfpClock));
-        due->next += due->period;
+        // It ticks on up to the other's next tick; the first slot goes first
+        // at equal times.
+        const bool first = due == &slots_[0];
+        const Slot& other = slots_[first ? 1 : 0];
+        const uint64_t until = other.effect != Effect::None ? std::min(length, other.next + first) : length;
+        if (due->effect == Effect::Drum) {
+            play_drum(*due, until);
+            continue;
+        }
+        do {
+            tick(*due, uint32_t(due->next / kMfpClock));
+            due->next += due->period;
+        } while (due->next < until);
     }
     run_writes(cycles);
     frame_done_ = 0;

@@ -58,6 +58,7 @@ private:
     void run_frame(uint32_t cycles);
     void tick(Slot& slot, uint32_t at);
     void apply(const Slot& slot, uint32_t at);
+    void play_drum(Slot& slot, uint64_t until);
     // A write `at` cycles into the frame, handed to the chip with the others.
     void write(uint32_t at, int reg, uint8_t value);
     void run_writes(uint32_t until);
