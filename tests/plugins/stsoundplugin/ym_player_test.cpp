@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "emu/ym2149/signal_measure.h"
@@ -146,6 +147,61 @@ TEST(YmPlayer, TimerEffectsSetTheirPitch)
         std::vector<int16_t> out = play(tune_of(c.id, frames), kRate);
         EXPECT_NEAR(frequency(out, kRate, 4000, 1000), c.expected, c.expected * 0.002) << c.what << " " << c.id;
     }
+}
+
+// A SID voice and a digidrum on the same channel: their writes reach the chip
+// in the order of their timers' ticks, the first slot's first at equal times.
+TEST(YmPlayer, TwoTimerEffectsWriteInTheOrderOfTheirTicks)
+{
+    std::vector<uint8_t> drum;
+    for (int i = 0; i < 300; ++i)
+        drum.push_back(uint8_t((i * 7) % 16));
+    Tune t = tune_of("YM6!", std::vector<Frame>(2, ymwriter::tone_frame(0, 100, 0)));
+    t.drum_attributes = ymfile::kDrums4Bit;
+    t.drums = {{15}, drum};
+    Frame& f = t.frames[0];
+    f[1] = 0x10;          // SID voice on A
+    f[3] = 0x50;          // digidrum on A
+    f[6] = 1 << 5;        // predivisor 4
+    f[8] = (1 << 5) | 1;  // predivisor 4; SID volume 1, drum 1
+    f[14] = 75;
+    f[15] = 50;  // every other SID tick falls on a drum tick
+    constexpr int kSamples = 800;
+    std::vector<int16_t> played = play(t, kSamples);
+
+    // The same writes made on a chip by hand. Tick times are in cycles x 2457600.
+    struct Write {
+        uint64_t time;
+        int slot;
+        uint8_t value;
+    };
+    constexpr uint64_t kFrameCycles = 40000;
+    constexpr uint64_t kMfp = 2457600;
+    std::vector<Write> writes = {{0, 0, 1}, {0, 1, drum[0]}};
+    const auto add_ticks = [&](int slot, uint64_t count, auto value_at_tick) {
+        const uint64_t period = 4 * count * 2000000;
+        for (uint64_t k = 1; k * period < kFrameCycles * kMfp; ++k)
+            writes.push_back({k * period, slot, value_at_tick(k)});
+    };
+    add_ticks(0, 75, [](uint64_t k) { return uint8_t(k % 2 ? 0 : 1); });
+    add_ticks(1, 50, [&](uint64_t k) { return drum[k]; });
+    std::sort(writes.begin(), writes.end(), [](const Write& a, const Write& b) {
+        return a.time != b.time ? a.time < b.time : a.slot < b.slot;
+    });
+    ym2149::Chip chip(2000000, kRate);
+    for (int reg = 0; reg <= 12; ++reg)
+        chip.write_register(reg, f[size_t(reg)]);
+    uint32_t now = 0;
+    for (const Write& w : writes) {
+        const uint32_t at = uint32_t(w.time / kMfp);
+        chip.run(at - now);
+        now = at;
+        chip.write_register(8, w.value);
+    }
+    chip.run(uint32_t(kFrameCycles) - now);
+    std::vector<int16_t> expected(kSamples);
+    ASSERT_EQ(chip.read_samples(expected.data(), kSamples), kSamples);
+    EXPECT_EQ(played, expected);
 }
 
 TEST(YmPlayer, Ym3bLoopsFromItsLoopFrame)
