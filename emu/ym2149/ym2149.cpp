@@ -532,7 +532,7 @@ void Chip::run_until(uint64_t end, RunWrites& writes)
 }
 
 // As set_running, inside run_all: due holds the times of those run.
-void Chip::set_heard(int generator, bool heard, uint64_t* due)
+[[gnu::always_inline]] inline void Chip::set_heard(int generator, bool heard, uint64_t* due)
 {
     if (heard != bool(idle_[generator]))
         return;  // as it was
@@ -555,6 +555,7 @@ void Chip::run_all(uint64_t end, uint64_t* due, RunWrites& writes)
             now_ = tone_due;
             const int edges = int(due[0] == tone_due) | int(due[1] == tone_due) << 1 | int(due[2] == tone_due) << 2;
             tone_bits_ ^= edges;
+#pragma GCC unroll 3
             for (int ch = 0; ch < 3; ++ch)
                 due[ch] += (edges >> ch & 1) ? period_[ch] : 0;
             // Tone edges are band-limited so that high tones do not fold back;
@@ -569,9 +570,9 @@ void Chip::run_all(uint64_t end, uint64_t* due, RunWrites& writes)
         write_in_run(writes);
         fast.fixed[ch] = conductances_[ch];
         // Its tone and the noise run while heard, as set_fixed_volume has it.
-        const int audible = audible_channels();
-        set_heard(ch, (~regs_[7] & audible) >> ch & 1, due);
-        set_heard(kNoise, (~regs_[7] >> 3 & audible) != 0, due);
+        set_heard(ch, regs_[8 + ch] && !(regs_[7] >> ch & 1), due);
+        if (writes.noise_heard_changes)
+            set_heard(kNoise, (~regs_[7] >> 3 & audible_channels()) != 0, due);
         update_output();
     }
 }
@@ -622,6 +623,7 @@ inline void Chip::rest_envelope(uint64_t& envelope_due)
     else
         pass_fast_events(fast.holds, end, noise_due, envelope_due);
     const int32_t envelope_conductance = kConductance[fast.levels[envelope_.step]];
+#pragma GCC unroll 3
     for (int ch = 0; ch < 3; ++ch)
         conductances_[ch] = fast.fixed[ch] | (envelope_conductance & fast.from_envelope[ch]);
 }
