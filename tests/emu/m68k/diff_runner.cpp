@@ -36,6 +36,11 @@ std::vector<std::string> read_lines(const std::string& path) {
     return lines;
 }
 
+// A passing run leaves nothing behind; a failing one keeps its program and outputs for a look.
+void remove_work_files(const std::string& base) {
+    for (const char* suffix : {"", ".s", ".txt", ".o", ".bin", ".qemu"}) std::remove((base + suffix).c_str());
+}
+
 // Plain RAM: every access of the core goes through its fast path, so the bus is never asked.
 class NoBus : public m68k::Bus {
   public:
@@ -163,7 +168,10 @@ Result run(m68k::Model model, unsigned seed, int cases, const std::string& sourc
         }
     }
     result.passed = error.empty();
-    if (!error.empty()) result.message = error;
+    if (result.passed)
+        remove_work_files(base);
+    else
+        result.message = error;
     return result;
 }
 
