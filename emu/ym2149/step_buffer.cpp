@@ -137,8 +137,19 @@ void StepBuffer::add_step(uint64_t time, int delta)
     if (delta == 0)
         return;
     // Never earlier than the exact position, so never into a sample read.
-    uint64_t pos = step_position(time);
-    add_taps(slots_for(pos), kernel_ + (pos & (kPhases - 1)) * kTaps, int16_t(std::clamp(delta, -32767, 32767)));
+    const uint64_t pos = step_position(time);
+    const size_t index = size_t((pos >> kPhaseBits) - base_);
+    // Both calls are tail calls, so the usual path saves no registers.
+    if (index + kTaps > deltas_.size())
+        return add_step_after_growing(time, delta, index + kTaps);
+    filled_ = std::max(filled_, index + kTaps);
+    add_taps(deltas_.data() + index, kernel_ + (pos & (kPhases - 1)) * kTaps, int16_t(std::clamp(delta, -32767, 32767)));
+}
+
+void StepBuffer::add_step_after_growing(uint64_t time, int delta, size_t size)
+{
+    grow(size);
+    add_step(time, delta);
 }
 
 // The changes become their running sum. Within a block of kReadBlock samples

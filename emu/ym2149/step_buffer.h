@@ -55,6 +55,7 @@ private:
     uint64_t step_position(uint64_t time) const;  // the same or 1/256 later, faster
     uint32_t* slots_for(uint64_t pos);  // deltas_ from the sample at pos, kTaps of them
     void grow(size_t size);
+    [[gnu::cold, gnu::noinline]] void add_step_after_growing(uint64_t time, int delta, size_t size);
     void move_origin();
     void read_block(int16_t* out, uint32_t* deltas, size_t count);
 
