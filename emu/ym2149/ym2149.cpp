@@ -365,24 +365,66 @@ inline void Chip::update_output()
 // or the noise or the envelope changes them.
 [[gnu::always_inline]] inline void Chip::run_tones(uint64_t end, RunWrites& writes)
 {
+    if (writes.next != writes.end) {
+        run_tones_writing(end, writes);
+        return;
+    }
     uint64_t due_a = next_[0] | idle_[0], due_b = next_[1] | idle_[1], due_c = next_[2] | idle_[2];
     const uint32_t period_a = period_[0], period_b = period_[1], period_c = period_[2];
     int bits = tone_bits_;
     int output = output_;
-    ToneOutputs* table = &tone_outputs();
-    int* outputs = table->outputs;
-    int known = table->known;
-    const auto output_at = [&](uint64_t t) {
+    ToneOutputs& table = tone_outputs();
+    int known = table.known;
+    for (;;) {
+        const uint64_t t = std::min(std::min(due_a, due_b), due_c);
+        if (t >= end)
+            break;
+        const int edges = int(due_a == t) | int(due_b == t) << 1 | int(due_c == t) << 2;
+        bits ^= edges;
+        due_a += (edges & 1) ? period_a : 0;
+        due_b += (edges & 2) ? period_b : 0;
+        due_c += (edges & 4) ? period_c : 0;
         if (!(known >> bits & 1)) {
             tone_bits_ = bits;
-            outputs[bits] = output_value();
+            table.outputs[bits] = output_value();
             known |= 1 << bits;
         }
-        if (outputs[bits] != output) {
-            steps_.add_step(t, outputs[bits] - output);
-            output = outputs[bits];
+        if (table.outputs[bits] != output) {
+            steps_.add_step(t, table.outputs[bits] - output);
+            output = table.outputs[bits];
         }
-        now_ = t;
+    }
+    next_[0] = idle_[0] ? next_[0] : due_a;
+    next_[1] = idle_[1] ? next_[1] : due_b;
+    next_[2] = idle_[2] ? next_[2] : due_c;
+    tone_bits_ = bits;
+    output_ = output;
+    table.known = known;
+}
+
+// The same with fixed volumes written on the way. Each write changes the
+// outputs, so each output is worked out from the open channels'
+// conductances, which the run's gates pick by the tones.
+void Chip::run_tones_writing(uint64_t end, RunWrites& writes)
+{
+    uint64_t due_a = next_[0] | idle_[0], due_b = next_[1] | idle_[1], due_c = next_[2] | idle_[2];
+    const uint32_t period_a = period_[0], period_b = period_[1], period_c = period_[2];
+    int bits = tone_bits_;
+    int output = output_;
+    const int mixer = regs_[7];
+    const int noise_open = (noise_run() & kNoiseOutput) ? 7 : (mixer >> 3) & 7;
+    const int half = mixer & period_zero_ & noise_open;
+    const int gates = noise_open & ~half;
+    int32_t g[3] = {conductances_[0], conductances_[1], conductances_[2]};
+    const auto output_at = [&](uint64_t t) {
+        const int32_t gated = open_conductance(g, (bits | mixer) & gates);
+        int value = mix(gated);
+        if (half)
+            value = (value + mix(gated + open_conductance(g, half))) / 2;
+        if (value != output) {
+            steps_.add_step(t, value - output);
+            output = value;
+        }
     };
     for (;;) {
         const uint64_t stop = std::min(end, writes.due());
@@ -400,11 +442,9 @@ inline void Chip::update_output()
         if (stop == end)
             break;
         // A volume written before the tone edges at the same time.
-        table->known = known;
+        const int ch = writes.next->reg - 8;
         write_in_run(writes);
-        table = &tone_outputs();
-        outputs = table->outputs;
-        known = table->known;
+        g[ch] = conductances_[ch];
         output_at(stop);
     }
     next_[0] = idle_[0] ? next_[0] : due_a;
@@ -412,7 +452,6 @@ inline void Chip::update_output()
     next_[2] = idle_[2] ? next_[2] : due_c;
     tone_bits_ = bits;
     output_ = output;
-    table->known = known;
 }
 
 Chip::ToneOutputs& Chip::tone_outputs()

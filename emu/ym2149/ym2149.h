@@ -142,6 +142,7 @@ private:
     };
     // The generators' events before end; due: their times, kept in run_until.
     void run_tones(uint64_t end, RunWrites& writes);  // when only tones have events
+    void run_tones_writing(uint64_t end, RunWrites& writes);
     ToneOutputs& tone_outputs();                     // for the state now
     void run_all(uint64_t end, uint64_t* due, RunWrites& writes);
     void set_heard(int generator, bool heard, uint64_t* due);
