@@ -89,9 +89,19 @@ constexpr EnvelopeSteps kEnvelopes = make_envelopes();
 constexpr uint64_t kNever = std::numeric_limits<uint64_t>::max();
 constexpr int kDcShift = 10;  // about 7 Hz at 44100 Hz
 
+// By fixed volume (0..15), which maps to level 2 x volume + 1 but for 0.
+constexpr std::array<int32_t, 16> make_fixed_conductances()
+{
+    std::array<int32_t, 16> g{};
+    for (size_t volume = 1; volume < 16; ++volume)
+        g[volume] = kConductance[2 * volume + 1];
+    return g;
+}
+constexpr std::array<int32_t, 16> kFixedConductance = make_fixed_conductances();
+
 int32_t fixed_conductance(uint8_t volume)
 {
-    return kConductance[size_t(volume ? 2 * volume + 1 : 0)];
+    return kFixedConductance[volume];
 }
 
 // A period register of 0 counts like 1.
@@ -415,19 +425,23 @@ void Chip::run_tones_writing(uint64_t end, RunWrites& writes)
     const int noise_open = (noise_run() & kNoiseOutput) ? 7 : (mixer >> 3) & 7;
     const int half = mixer & period_zero_ & noise_open;
     const int gates = noise_open & ~half;
-    int32_t g[3] = {conductances_[0], conductances_[1], conductances_[2]};
+    int32_t g_a = conductances_[0], g_b = conductances_[1], g_c = conductances_[2];
+    const auto gated_by = [&](int channels) {
+        return (g_a & -(channels & 1)) + (g_b & -(channels >> 1 & 1)) + (g_c & -(channels >> 2 & 1));
+    };
     const auto output_at = [&](uint64_t t) {
-        const int32_t gated = open_conductance(g, (bits | mixer) & gates);
+        const int32_t gated = gated_by((bits | mixer) & gates);
         int value = mix(gated);
         if (half)
-            value = (value + mix(gated + open_conductance(g, half))) / 2;
+            value = (value + mix(gated + gated_by(half))) / 2;
         if (value != output) {
             steps_.add_step(t, value - output);
             output = value;
         }
     };
+    const TimedWrite* next = writes.next;
     for (;;) {
-        const uint64_t stop = std::min(end, writes.due());
+        const uint64_t stop = next != writes.end ? std::min(end, writes.start + next->at) : end;
         for (;;) {
             const uint64_t t = std::min(std::min(due_a, due_b), due_c);
             if (t >= stop)
@@ -442,9 +456,11 @@ void Chip::run_tones_writing(uint64_t end, RunWrites& writes)
         if (stop == end)
             break;
         // A volume written before the tone edges at the same time.
-        const int ch = writes.next->reg - 8;
-        write_in_run(writes);
-        g[ch] = conductances_[ch];
+        const int reg = next->reg;
+        const int32_t g = write_volume(*next++);
+        g_a = reg == 8 ? g : g_a;
+        g_b = reg == 9 ? g : g_b;
+        g_c = reg == 10 ? g : g_c;
         output_at(stop);
     }
     next_[0] = idle_[0] ? next_[0] : due_a;
@@ -452,6 +468,10 @@ void Chip::run_tones_writing(uint64_t end, RunWrites& writes)
     next_[2] = idle_[2] ? next_[2] : due_c;
     tone_bits_ = bits;
     output_ = output;
+    conductances_[0] = g_a;
+    conductances_[1] = g_b;
+    conductances_[2] = g_c;
+    writes.next = next;
 }
 
 Chip::ToneOutputs& Chip::tone_outputs()
@@ -493,12 +513,18 @@ Chip::RunWrites Chip::writes_in_run(const TimedWrite* writes, const TimedWrite* 
     return run;
 }
 
+// A fixed volume's register; returns its channel's new conductance.
+inline int32_t Chip::write_volume(const TimedWrite& write)
+{
+    const uint8_t volume = write.value & 0x0F;
+    regs_[write.reg] = volume;
+    return fixed_conductance(volume);
+}
+
 inline void Chip::write_in_run(RunWrites& writes)
 {
     const int ch = writes.next->reg - 8;
-    regs_[8 + ch] = writes.next->value & 0x0F;
-    conductances_[ch] = fixed_conductance(regs_[8 + ch]);
-    ++writes.next;
+    conductances_[ch] = write_volume(*writes.next++);
 }
 
 void Chip::run_writes(const TimedWrite* writes, int count, uint32_t cycles)

@@ -118,6 +118,7 @@ private:
     };
     RunWrites writes_in_run(const TimedWrite* writes, const TimedWrite* end, uint64_t start) const;
     void write_in_run(RunWrites& writes);
+    int32_t write_volume(const TimedWrite& write);
     void run_until(uint64_t end);
     void run_until(uint64_t end, RunWrites& writes);
     // What the noise's and the envelope's events need within one run.
