@@ -461,7 +461,9 @@ void Chip::run_tones_writing(uint64_t end, RunWrites& writes)
         g_a = reg == 8 ? g : g_a;
         g_b = reg == 9 ? g : g_b;
         g_c = reg == 10 ? g : g_c;
-        output_at(stop);
+        // A closed channel is not heard: the output stays.
+        if ((((bits | mixer) & gates) | half) >> (reg - 8) & 1)
+            output_at(stop);
     }
     next_[0] = idle_[0] ? next_[0] : due_a;
     next_[1] = idle_[1] ? next_[1] : due_b;

@@ -414,6 +414,13 @@ TEST(Ym2149, WritesWithinARunSoundAsWritesBetweenRuns)
         w.push_back({40000, 8, 5});
         return w;
     };
+    // A digi replay on a switched-off tone of period 0, which gates it half the time.
+    const auto digi = [](int f) {
+        std::vector<TimedWrite> w = {{0, 0, 0}, {0, 1, 0}};
+        for (uint32_t at = 0; at < 40000; at += 250)
+            w.push_back({at, 8, uint8_t((at / 250 * 5 + uint32_t(f)) % 16)});
+        return w;
+    };
     const auto mixed = [](int f) {
         std::vector<TimedWrite> w = {{100, 8, 9}, {900, 7, uint8_t(f % 2 ? 0x38 : 0x30)}, {900, 8, 0}, {2000, 8, 15},
                                      {3000, 9, 0x10}, {3000, 13, 0x0A}, {5000, 9, 7}, {5001, 9, 0}, {9000, 8, 0x10},
@@ -423,6 +430,7 @@ TEST(Ym2149, WritesWithinARunSoundAsWritesBetweenRuns)
     for (const Case& c : {Case{"tones alone", 0x38, 12, sid}, Case{"noise on the voice", 0x30, 12, sid},
                           Case{"envelope on B", 0x38, 0x10, sid}, Case{"noise and envelope", 0x30, 0x10, sid},
                           Case{"drums", 0x20, 0x10, drums}, Case{"drums, tones alone", 0x38, 6, drums},
+                          Case{"digi on a tone switched off", 0x39, 12, digi},
                           Case{"long ways among them", 0x30, 0x10, mixed}}) {
         Chip within, between;
         for (Chip* chip : {&within, &between}) {
