@@ -370,6 +370,19 @@ inline void Chip::update_output()
     }
 }
 
+// Idle tones wait at "never" and keep their times.
+inline Chip::ToneEdges Chip::tone_edges() const
+{
+    return {{next_[0] | idle_[0], next_[1] | idle_[1], next_[2] | idle_[2]}, {period_[0], period_[1], period_[2]}};
+}
+
+inline void Chip::keep_tone_edges(const ToneEdges& tones)
+{
+    next_[0] = idle_[0] ? next_[0] : tones.due_at[0];
+    next_[1] = idle_[1] ? next_[1] : tones.due_at[1];
+    next_[2] = idle_[2] ? next_[2] : tones.due_at[2];
+}
+
 // Tone edges alone, band-limited: the output takes one of eight values, each
 // worked out the first time the tones stand that way, until a register write
 // or the noise or the envelope changes them.
@@ -379,21 +392,16 @@ inline void Chip::update_output()
         run_tones_writing(end, writes);
         return;
     }
-    uint64_t due_a = next_[0] | idle_[0], due_b = next_[1] | idle_[1], due_c = next_[2] | idle_[2];
-    const uint32_t period_a = period_[0], period_b = period_[1], period_c = period_[2];
+    ToneEdges tones = tone_edges();
     int bits = tone_bits_;
     int output = output_;
     ToneOutputs& table = tone_outputs();
     int known = table.known;
     for (;;) {
-        const uint64_t t = std::min(std::min(due_a, due_b), due_c);
+        const uint64_t t = tones.due();
         if (t >= end)
             break;
-        const int edges = int(due_a == t) | int(due_b == t) << 1 | int(due_c == t) << 2;
-        bits ^= edges;
-        due_a += (edges & 1) ? period_a : 0;
-        due_b += (edges & 2) ? period_b : 0;
-        due_c += (edges & 4) ? period_c : 0;
+        bits ^= tones.take(t);
         if (!(known >> bits & 1)) {
             tone_bits_ = bits;
             table.outputs[bits] = output_value();
@@ -404,9 +412,7 @@ inline void Chip::update_output()
             output = table.outputs[bits];
         }
     }
-    next_[0] = idle_[0] ? next_[0] : due_a;
-    next_[1] = idle_[1] ? next_[1] : due_b;
-    next_[2] = idle_[2] ? next_[2] : due_c;
+    keep_tone_edges(tones);
     tone_bits_ = bits;
     output_ = output;
     table.known = known;
@@ -417,8 +423,7 @@ inline void Chip::update_output()
 // conductances, which the run's gates pick by the tones.
 void Chip::run_tones_writing(uint64_t end, RunWrites& writes)
 {
-    uint64_t due_a = next_[0] | idle_[0], due_b = next_[1] | idle_[1], due_c = next_[2] | idle_[2];
-    const uint32_t period_a = period_[0], period_b = period_[1], period_c = period_[2];
+    ToneEdges tones = tone_edges();
     int bits = tone_bits_;
     int output = output_;
     const int mixer = regs_[7];
@@ -443,14 +448,10 @@ void Chip::run_tones_writing(uint64_t end, RunWrites& writes)
     for (;;) {
         const uint64_t stop = next != writes.end ? std::min(end, writes.start + next->at) : end;
         for (;;) {
-            const uint64_t t = std::min(std::min(due_a, due_b), due_c);
+            const uint64_t t = tones.due();
             if (t >= stop)
                 break;
-            const int edges = int(due_a == t) | int(due_b == t) << 1 | int(due_c == t) << 2;
-            bits ^= edges;
-            due_a += (edges & 1) ? period_a : 0;
-            due_b += (edges & 2) ? period_b : 0;
-            due_c += (edges & 4) ? period_c : 0;
+            bits ^= tones.take(t);
             output_at(t);
         }
         if (stop == end)
@@ -465,9 +466,7 @@ void Chip::run_tones_writing(uint64_t end, RunWrites& writes)
         if ((((bits | mixer) & gates) | half) >> (reg - 8) & 1)
             output_at(stop);
     }
-    next_[0] = idle_[0] ? next_[0] : due_a;
-    next_[1] = idle_[1] ? next_[1] : due_b;
-    next_[2] = idle_[2] ? next_[2] : due_c;
+    keep_tone_edges(tones);
     tone_bits_ = bits;
     output_ = output;
     conductances_[0] = g_a;

@@ -15,6 +15,7 @@
 // Integer arithmetic only while it runs. Not thread-safe: one caller.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 
 #include "emu/ym2149/noise_runs.h"
@@ -134,16 +135,33 @@ private:
         bool holds = false;               // the shape comes to rest after its first cycle
     };
     // output_value by tone_bits_ for what else it depends on; the last two
-    // such states are kept, as a SID voice toggles a volume between two.
+    // such states are kept, as a SID voice written between runs toggles a
+    // volume between two.
     struct ToneOutputs {
         int gates = -1;  // the mixer, the zero periods and the noise output; -1: none
         int32_t conductances[3] = {};
         int outputs[8] = {};
         int known = 0;  // which outputs are worked out
     };
+    // The tones' edge times, in locals while a run goes through them.
+    struct ToneEdges {
+        uint64_t due_at[3];
+        uint32_t period[3];
+        uint64_t due() const { return std::min(std::min(due_at[0], due_at[1]), due_at[2]); }
+        int take(uint64_t t)  // the channels with an edge at t, their next edges timed
+        {
+            const int edges = int(due_at[0] == t) | int(due_at[1] == t) << 1 | int(due_at[2] == t) << 2;
+            due_at[0] += (edges & 1) ? period[0] : 0;
+            due_at[1] += (edges & 2) ? period[1] : 0;
+            due_at[2] += (edges & 4) ? period[2] : 0;
+            return edges;
+        }
+    };
+    ToneEdges tone_edges() const;
+    void keep_tone_edges(const ToneEdges& tones);
     // The generators' events before end; due: their times, kept in run_until.
     void run_tones(uint64_t end, RunWrites& writes);  // when only tones have events
-    void run_tones_writing(uint64_t end, RunWrites& writes);
+    void run_tones_writing(uint64_t end, RunWrites& writes);  // with writes inside the run
     ToneOutputs& tone_outputs();                     // for the state now
     void run_all(uint64_t end, uint64_t* due, RunWrites& writes);
     void set_heard(int generator, bool heard, uint64_t* due);
