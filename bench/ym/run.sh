@@ -48,7 +48,8 @@ counts="$(mktemp)"
 trap 'rm -f "$own_report" "$counts"' EXIT
 printf "\n%-14s %14s\n" kind "M instructions"
 for kind in plain level_changes digidrums sid_voice busy; do
+    # A minimum time of 0 runs one iteration.
     valgrind -q --tool=callgrind --callgrind-out-file="$counts" --toggle-collect='*render_once*' \
-        "$bench" --render "$kind"
+        "$bench" --benchmark_filter="render_60s/$kind\$" --benchmark_min_time=0 > /dev/null 2>&1
     awk -v k="$kind" '$1 == "summary:" { printf "%-14s %14.1f\n", k, $2 / 1e6 }' "$counts"
 done

@@ -4,7 +4,6 @@
 // and a busy YM6 song with every timer effect.
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -145,8 +144,8 @@ benchmark::Counter realtime_fraction(double music_seconds)
                               benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
-// One 60 s render from the start; kept out of line so that an instruction
-// count can be limited to it.
+// One render from the start; out of line, so that run.sh can count the
+// instructions of one.
 [[gnu::noinline]] void render_once(ymfile::Player& player, std::vector<int16_t>& out)
 {
     player.restart();
@@ -164,45 +163,11 @@ void render_60s(benchmark::State& state, ymwriter::Tune (*tune)())
     state.counters["realtime"] = realtime_fraction(kSeconds);
 }
 
-struct Kind {
-    const char* name;
-    ymwriter::Tune (*tune)();
-};
-constexpr Kind kKinds[] = {{"plain", plain_tune},
-                           {"level_changes", level_changes_tune},
-                           {"digidrums", drum_tune},
-                           {"sid_voice", sid_tune},
-                           {"busy", busy_tune}};
-
-// --render KIND: one render of that kind and no timing, for run.sh's
-// instruction counts.
-int render_kind(const std::string& name)
-{
-    for (const Kind& kind : kKinds) {
-        if (name == kind.name) {
-            ymfile::Player player(parsed(kind.tune()), kRate);
-            std::vector<int16_t> out(4096);
-            render_once(player, out);
-            return 0;
-        }
-    }
-    fprintf(stderr, "ym_bench: no kind %s\n", name.c_str());
-    return 1;
-}
-
 }  // namespace
 
-int main(int argc, char** argv)
-{
-    if (argc == 3 && std::string(argv[1]) == "--render")
-        return render_kind(argv[2]);
-    for (const Kind& kind : kKinds)
-        benchmark::RegisterBenchmark((std::string("render_60s/") + kind.name).c_str(), render_60s, kind.tune)
-            ->Unit(benchmark::kMillisecond);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+BENCHMARK_CAPTURE(render_60s, plain, plain_tune)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(render_60s, level_changes, level_changes_tune)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(render_60s, digidrums, drum_tune)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(render_60s, sid_voice, sid_tune)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(render_60s, busy, busy_tune)->Unit(benchmark::kMillisecond);
+BENCHMARK_MAIN();
