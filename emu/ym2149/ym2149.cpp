@@ -599,25 +599,19 @@ Chip::FastEvents Chip::fast_events() const
     return fast;
 }
 
-// output_value inside run_all: the open channels by the noise's output.
-inline int Chip::fast_output(const FastEvents& fast, int32_t envelope_conductance, bool noise_high, int open)
-{
-    const int32_t g[3] = {fast.conductance(0, envelope_conductance), fast.conductance(1, envelope_conductance),
-                          fast.conductance(2, envelope_conductance)};
-    const int32_t gated = open_conductance(g, open);
-    const int value = mix(gated);
-    if (!fast.any_half)
-        return value;
-    return (value + mix(gated + open_conductance(g, noise_high ? fast.half_high : fast.half_low))) / 2;
-}
-
-// The same and its band-limited step, at a tone edge or a write.
+// output_value inside run_all, from the run's fixed conductances and masks.
 [[gnu::always_inline]] inline void Chip::update_run_output(const FastEvents& fast)
 {
+    const int32_t envelope_conductance = kConductance[fast.levels[envelope_.step]];
+    const int32_t g[3] = {fast.conductance(0, envelope_conductance), fast.conductance(1, envelope_conductance),
+                          fast.conductance(2, envelope_conductance)};
     const int tone_open = (tone_bits_ | regs_[7]) & 7;
     const bool noise_high = noise_run() & kNoiseOutput;
     const int open = noise_high ? tone_open & ~fast.half_high : tone_open & fast.noise_closed_open & ~fast.half_low;
-    const int value = fast_output(fast, kConductance[fast.levels[envelope_.step]], noise_high, open);
+    const int32_t gated = open_conductance(g, open);
+    int value = mix(gated);
+    if (fast.any_half)
+        value = (value + mix(gated + open_conductance(g, noise_high ? fast.half_high : fast.half_low))) / 2;
     if (value != output_) {
         steps_.add_step(now_, value - output_);
         output_ = value;
@@ -682,8 +676,13 @@ inline void Chip::rest_envelope(uint64_t& envelope_due)
         if (envelope_fires & (step >= 32) & fast.holds)
             rest_envelope(envelope_due);
         const int32_t envelope_conductance = kConductance[fast.levels[step]];
+        const int32_t g[3] = {fast.conductance(0, envelope_conductance), fast.conductance(1, envelope_conductance),
+                              fast.conductance(2, envelope_conductance)};
         const bool noise_high = run & kNoiseOutput;
-        const int value = fast_output(fast, envelope_conductance, noise_high, noise_high ? open_high : open_low);
+        const int32_t gated = open_conductance(g, noise_high ? open_high : open_low);
+        int value = mix(gated);
+        if (fast.any_half)
+            value = (value + mix(gated + open_conductance(g, noise_high ? fast.half_high : fast.half_low))) / 2;
         steps_.add_fast_step(t, value - output);
         output = value;
     }

@@ -148,7 +148,6 @@ private:
     void set_heard(int generator, bool heard, uint64_t* due);
     void run_tones_of(int channels, int heard);
     FastEvents fast_events() const;
-    static int fast_output(const FastEvents& fast, int32_t envelope_conductance, bool noise_high, int open);
     void update_run_output(const FastEvents& fast);
     void run_fast_events(const FastEvents& fast, uint64_t end, uint64_t& noise_due, uint64_t& envelope_due);
     // Those events while the output follows them, and while it cannot.
