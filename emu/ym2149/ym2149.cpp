@@ -351,7 +351,7 @@ inline int32_t Chip::open_conductance(const int32_t* conductances, int channels)
 }
 
 // A change of the output now, band-limited: tone edges and register writes.
-inline void Chip::update_output()
+[[gnu::noinline]] void Chip::update_output()
 {
     int value = output_value();
     if (value != output_) {
