@@ -39,3 +39,17 @@ EOF
     summary_row "YM $kind render of 60 s, CPU ms" "$ours" "$reference" \
         "Google Benchmark CPU time; reference is an ESTIMATE, not run: ST-Sound's cost taken as our former $was ms / 3.35 (the ratio measured on real YM files)"
 done
+
+# Instructions of one render per kind (callgrind, when valgrind is
+# installed): unlike the times, they do not move with code layout, and they
+# follow the console's in-order core more closely.
+command -v valgrind > /dev/null || exit 0
+counts="$(mktemp)"
+trap 'rm -f "$own_report" "$counts"' EXIT
+printf "\n%-14s %14s\n" kind "M instructions"
+for kind in plain level_changes digidrums sid_voice busy; do
+    # A minimum time of 0 runs one iteration.
+    valgrind -q --tool=callgrind --callgrind-out-file="$counts" --toggle-collect='*render_once*' \
+        "$bench" --benchmark_filter="render_60s/$kind\$" --benchmark_min_time=0 > /dev/null 2>&1
+    awk -v k="$kind" '$1 == "summary:" { printf "%-14s %14.1f\n", k, $2 / 1e6 }' "$counts"
+done

@@ -144,16 +144,22 @@ benchmark::Counter realtime_fraction(double music_seconds)
                               benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
+// One render from the start; out of line, so that run.sh can count the
+// instructions of one.
+[[gnu::noinline]] void render_once(ymfile::Player& player, std::vector<int16_t>& out)
+{
+    player.restart();
+    for (int done = 0; done < kSeconds * kRate; done += int(out.size()))
+        player.compute(out.data(), int(out.size()));
+    benchmark::DoNotOptimize(out.data());
+}
+
 void render_60s(benchmark::State& state, ymwriter::Tune (*tune)())
 {
     ymfile::Player player(parsed(tune()), kRate);
     std::vector<int16_t> out(4096);
-    for (auto _ : state) {
-        player.restart();
-        for (int done = 0; done < kSeconds * kRate; done += int(out.size()))
-            player.compute(out.data(), int(out.size()));
-        benchmark::DoNotOptimize(out.data());
-    }
+    for (auto _ : state)
+        render_once(player, out);
     state.counters["realtime"] = realtime_fraction(kSeconds);
 }
 

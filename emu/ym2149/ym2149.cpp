@@ -361,7 +361,7 @@ inline int32_t Chip::open_conductance(const int32_t* conductances, int channels)
 }
 
 // A change of the output now, band-limited: tone edges and register writes.
-inline void Chip::update_output()
+[[gnu::noinline]] void Chip::update_output()
 {
     int value = output_value();
     if (value != output_) {
@@ -626,7 +626,7 @@ void Chip::run_all(uint64_t end, uint64_t* due, RunWrites& writes)
                 due[ch] += (edges >> ch & 1) ? period_[ch] : 0;
             // Tone edges are band-limited so that high tones do not fold back;
             // noise and the envelope's small steps take the cheap kind.
-            update_output();
+            update_run_output(fast);
         }
         if (stop == end)
             break;
@@ -639,8 +639,12 @@ void Chip::run_all(uint64_t end, uint64_t* due, RunWrites& writes)
         set_heard(ch, regs_[8 + ch] && !(regs_[7] >> ch & 1), due);
         if (writes.noise_heard_changes)
             set_heard(kNoise, (~regs_[7] >> 3 & audible_channels()) != 0, due);
-        update_output();
+        update_run_output(fast);
     }
+    const int32_t envelope_conductance = kConductance[fast.levels[envelope_.step]];
+#pragma GCC unroll 3
+    for (int ch = 0; ch < 3; ++ch)
+        conductances_[ch] = fast.conductance(ch, envelope_conductance);
 }
 
 Chip::FastEvents Chip::fast_events() const
@@ -659,6 +663,25 @@ Chip::FastEvents Chip::fast_events() const
     fast.levels = kEnvelopes[envelope_.shape].data();
     fast.holds = !(envelope_.shape & 8) || (envelope_.shape & 1);
     return fast;
+}
+
+// output_value inside run_all, from the run's fixed conductances and masks.
+[[gnu::always_inline]] inline void Chip::update_run_output(const FastEvents& fast)
+{
+    const int32_t envelope_conductance = kConductance[fast.levels[envelope_.step]];
+    const int32_t g[3] = {fast.conductance(0, envelope_conductance), fast.conductance(1, envelope_conductance),
+                          fast.conductance(2, envelope_conductance)};
+    const int tone_open = (tone_bits_ | regs_[7]) & 7;
+    const bool noise_high = noise_run() & kNoiseOutput;
+    const int open = noise_high ? tone_open & ~fast.half_high : tone_open & fast.noise_closed_open & ~fast.half_low;
+    const int32_t gated = open_conductance(g, open);
+    int value = mix(gated);
+    if (fast.any_half)
+        value = (value + mix(gated + open_conductance(g, noise_high ? fast.half_high : fast.half_low))) / 2;
+    if (value != output_) {
+        steps_.add_step(now_, value - output_);
+        output_ = value;
+    }
 }
 
 // A shape that holds is not run once its first cycle is over.
@@ -688,10 +711,6 @@ inline void Chip::rest_envelope(uint64_t& envelope_due)
         run_heard_fast_events(fast, end, open_high, open_low, noise_due, envelope_due);
     else
         pass_fast_events(fast.holds, end, noise_due, envelope_due);
-    const int32_t envelope_conductance = kConductance[fast.levels[envelope_.step]];
-#pragma GCC unroll 3
-    for (int ch = 0; ch < 3; ++ch)
-        conductances_[ch] = fast.fixed[ch] | (envelope_conductance & fast.from_envelope[ch]);
 }
 
 // Which of the two comes next is as good as random, so each event takes the
@@ -723,9 +742,8 @@ inline void Chip::rest_envelope(uint64_t& envelope_due)
         if (envelope_fires & (step >= 32) & fast.holds)
             rest_envelope(envelope_due);
         const int32_t envelope_conductance = kConductance[fast.levels[step]];
-        const int32_t g[3] = {fast.fixed[0] | (envelope_conductance & fast.from_envelope[0]),
-                              fast.fixed[1] | (envelope_conductance & fast.from_envelope[1]),
-                              fast.fixed[2] | (envelope_conductance & fast.from_envelope[2])};
+        const int32_t g[3] = {fast.conductance(0, envelope_conductance), fast.conductance(1, envelope_conductance),
+                              fast.conductance(2, envelope_conductance)};
         const bool noise_high = run & kNoiseOutput;
         const int32_t gated = open_conductance(g, noise_high ? open_high : open_low);
         int value = mix(gated);

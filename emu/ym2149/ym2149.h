@@ -133,6 +133,7 @@ private:
         int32_t from_envelope[3] = {};  // all ones for a channel at the envelope's level
         const uint8_t* levels = nullptr;  // the envelope's shape
         bool holds = false;               // the shape comes to rest after its first cycle
+        int32_t conductance(int ch, int32_t envelope) const { return fixed[ch] | (envelope & from_envelope[ch]); }
     };
     // output_value by tone_bits_ for what else it depends on; the last two
     // such states are kept, as a SID voice written between runs toggles a
@@ -167,6 +168,7 @@ private:
     void set_heard(int generator, bool heard, uint64_t* due);
     void run_tones_of(int channels, int heard);
     FastEvents fast_events() const;
+    void update_run_output(const FastEvents& fast);
     void run_fast_events(const FastEvents& fast, uint64_t end, uint64_t& noise_due, uint64_t& envelope_due);
     // Those events while the output follows them, and while it cannot.
     void run_heard_fast_events(const FastEvents& fast, uint64_t end, int open_high, int open_low, uint64_t& noise_due,
