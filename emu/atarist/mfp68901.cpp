@@ -23,6 +23,7 @@ void Mfp68901::reset()
         timers_[i].counter = 256;
         timers_[i].active_edge_bit = edge_bits[i];
     }
+    next_event_ = deferred_ = 0;
 }
 
 uint32_t Mfp68901::prescale(uint8_t mode)
@@ -31,8 +32,9 @@ uint32_t Mfp68901::prescale(uint8_t mode)
     return kDivisors[mode & 7];
 }
 
-uint8_t Mfp68901::read(int reg) const
+uint8_t Mfp68901::read(int reg)
 {
+    catch_up();
     switch (reg) {
     case kIpra: return uint8_t(pending_ >> 8);
     case kIprb: return uint8_t(pending_);
@@ -49,6 +51,13 @@ void Mfp68901::write(int reg, uint8_t value)
 {
     if (reg < 0 || reg >= kRegisters)
         return;
+    catch_up();
+    write_register(reg, value);
+    find_next_event();
+}
+
+void Mfp68901::write_register(int reg, uint8_t value)
+{
     switch (reg) {
     case kIera:
     case kIerb:
@@ -150,10 +159,41 @@ void Mfp68901::count_event(Timer& t)
     }
 }
 
+void Mfp68901::set_timer_input(int timer, bool high)
+{
+    Timer& t = timers_[timer];
+    if (t.input_high == high)
+        return;
+    // The level only gates the clock in the pulse-width modes.
+    const bool gates = t.control > kEventCount;
+    if (gates)
+        catch_up();
+    t.input_high = high;
+    if (gates)
+        find_next_event();
+}
+
 void Mfp68901::advance(uint32_t ticks)
 {
+    if (next_event_ == 0)
+        return;  // no timer counts the clock
+    if (ticks < next_event_) {
+        next_event_ -= ticks;
+        deferred_ += ticks;
+        return;
+    }
+    deferred_ += ticks;
+    catch_up();
+    find_next_event();
+}
+
+void Mfp68901::catch_up()
+{
+    if (deferred_ == 0)
+        return;
     for (Timer& t : timers_)
-        advance_timer(t, ticks);
+        advance_timer(t, deferred_);
+    deferred_ = 0;
 }
 
 uint32_t Mfp68901::ticks_to_zero(const Timer& t) const
@@ -164,15 +204,14 @@ uint32_t Mfp68901::ticks_to_zero(const Timer& t) const
     return t.counter * divisor - t.phase;
 }
 
-uint32_t Mfp68901::ticks_to_next_event() const
+void Mfp68901::find_next_event()
 {
-    uint32_t next = 0;
+    next_event_ = 0;
     for (const Timer& t : timers_) {
         const uint32_t ticks = ticks_to_zero(t);
-        if (ticks && (next == 0 || ticks < next))
-            next = ticks;
+        if (ticks && (next_event_ == 0 || ticks < next_event_))
+            next_event_ = ticks;
     }
-    return next;
 }
 
 bool Mfp68901::interrupt_requested() const
