@@ -24,6 +24,7 @@ void Mfp68901::reset()
         timers_[i].active_edge_bit = edge_bits[i];
     }
     next_event_ = deferred_ = 0;
+    quiet_ticks_ = UINT32_MAX;
 }
 
 uint32_t Mfp68901::prescale(uint8_t mode)
@@ -34,13 +35,13 @@ uint32_t Mfp68901::prescale(uint8_t mode)
 
 uint8_t Mfp68901::read(int reg)
 {
-    catch_up();
     switch (reg) {
     case kIpra: return uint8_t(pending_ >> 8);
     case kIprb: return uint8_t(pending_);
     case kIsra: return uint8_t(in_service_ >> 8);
     case kIsrb: return uint8_t(in_service_);
     case kTadr: case kTbdr: case kTcdr: case kTddr:
+        catch_up();
         return uint8_t(timers_[reg - kTadr].counter);
     default:
         return reg >= 0 && reg < kRegisters ? regs_[reg] : 0xFF;
@@ -51,9 +52,13 @@ void Mfp68901::write(int reg, uint8_t value)
 {
     if (reg < 0 || reg >= kRegisters)
         return;
-    catch_up();
+    // The edge register and the timers' own change how they count.
+    const bool timing = reg == kAer || (reg >= kTacr && reg <= kTddr);
+    if (timing)
+        catch_up();
     write_register(reg, value);
-    find_next_event();
+    if (timing)
+        find_next_event();
 }
 
 void Mfp68901::write_register(int reg, uint8_t value)
@@ -175,24 +180,27 @@ void Mfp68901::set_timer_input(int timer, bool high)
 
 void Mfp68901::advance(uint32_t ticks)
 {
-    if (next_event_ == 0)
-        return;  // no timer counts the clock
-    if (ticks < next_event_) {
-        next_event_ -= ticks;
+    if (ticks < quiet_ticks_) {
+        quiet_ticks_ -= ticks;
+        if (next_event_)
+            next_event_ -= ticks;
         deferred_ += ticks;
         return;
     }
-    deferred_ += ticks;
-    catch_up();
+    count(deferred_ + ticks);
     find_next_event();
 }
 
 void Mfp68901::catch_up()
 {
-    if (deferred_ == 0)
-        return;
+    if (deferred_)
+        count(deferred_);
+}
+
+void Mfp68901::count(uint32_t ticks)
+{
     for (Timer& t : timers_)
-        advance_timer(t, deferred_);
+        advance_timer(t, ticks);
     deferred_ = 0;
 }
 
@@ -207,11 +215,18 @@ uint32_t Mfp68901::ticks_to_zero(const Timer& t) const
 void Mfp68901::find_next_event()
 {
     next_event_ = 0;
+    bool settled = true;
     for (const Timer& t : timers_) {
+        // A timer whose prescaler changed as it ran counts what it had at
+        // the next advance, however short.
+        const uint32_t divisor = this->divisor(t);
+        if (divisor && t.phase >= divisor)
+            settled = false;
         const uint32_t ticks = ticks_to_zero(t);
         if (ticks && (next_event_ == 0 || ticks < next_event_))
             next_event_ = ticks;
     }
+    quiet_ticks_ = !settled ? 0 : next_event_ ? next_event_ : UINT32_MAX;
 }
 
 bool Mfp68901::interrupt_requested() const

@@ -72,14 +72,16 @@ class Mfp68901 {
     uint32_t ticks_to_zero(const Timer& t) const;
     // Brings the timers up to date with the ticks advanced since they last were.
     void catch_up();
+    void count(uint32_t ticks);
     void find_next_event();
 
     uint8_t regs_[kRegisters];
     uint16_t pending_ = 0, in_service_ = 0;
     Timer timers_[4];
-    // Ticks that reach no 0 are only added up until the next event or a
-    // change of the timers; the timers count them later, all at once.
-    uint32_t next_event_ = 0, deferred_ = 0;
+    // Ticks that bring no timer to 0 (fewer than quiet_ticks_) are only
+    // added up until the next event or a change of the timers; the timers
+    // count them later, all at once.
+    uint32_t next_event_ = 0, quiet_ticks_ = UINT32_MAX, deferred_ = 0;
 };
 
 }  // namespace atarist

@@ -191,6 +191,25 @@ TEST(Mfp68901, AutomaticEndOfInterruptLeavesNoneInService)
     EXPECT_EQ(mfp.read(kIsra + 1), 0);
 }
 
+// A prescaler changed under a running timer keeps the ticks its count had:
+// the next advance, however short, counts them at the new prescaler.
+TEST(Mfp68901, APrescalerChangedAsATimerRunsCountsAtTheNextAdvance)
+{
+    Mfp68901 mfp;
+    mfp.write(kIerb, 0x10);  // timer D
+    mfp.write(kImrb, 0x10);
+    mfp.write(kTddr, 10);
+    mfp.write(kTcdcr, 0x07);  // prescaler 200
+    mfp.advance(150);
+    mfp.write(kTcdcr, 0x01);  // prescaler 4: 150 ticks are 37 counts
+    EXPECT_EQ(mfp.read(kTddr), 10);
+    EXPECT_FALSE(mfp.interrupt_requested());
+    mfp.advance(0);
+    EXPECT_TRUE(mfp.interrupt_requested());
+    EXPECT_EQ(mfp.read(kTddr), 3);
+    EXPECT_EQ(mfp.ticks_to_next_event(), 3u * 4 - 2);
+}
+
 // Three timers (one gated by its input) advanced in steps of every size: the
 // counters, the next event and the requests follow the ticks as counted here.
 TEST(Mfp68901, CountersFollowTheTicksWhateverTheSteps)
