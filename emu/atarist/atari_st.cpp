@@ -463,19 +463,25 @@ void Machine::start_play_when_idle()
 // the display enable through them when it measures pulses.
 void Machine::advance_mfp(uint32_t at, uint32_t cycles)
 {
+    if (!mfp_.timer_b_measures_pulses()) {
+        count_mfp_ticks(cycles);
+        return;
+    }
     while (cycles > 0) {
-        uint32_t part = cycles;
-        if (mfp_.timer_b_measures_pulses()) {
-            mfp_.set_timer_input(1, display_enabled(at));
-            part = std::min(part, cycles_to_display_edge(at));
-        }
-        mfp_remainder_ += uint64_t(part) * Mfp68901::kClock;
-        mfp_.advance(uint32_t(mfp_remainder_ / kCpuClock));
-        mfp_remainder_ %= kCpuClock;
+        mfp_.set_timer_input(1, display_enabled(at));
+        const uint32_t part = std::min(cycles, cycles_to_display_edge(at));
+        count_mfp_ticks(part);
         cycles -= part;
         at = (at + part) % kVblCycles;
     }
-    mfp_.set_timer_input(1, display_enabled(at));
+}
+
+// The MFP's clock for `cycles` of the CPU's, the fraction of a tick carried.
+void Machine::count_mfp_ticks(uint32_t cycles)
+{
+    mfp_remainder_ += uint64_t(cycles) * Mfp68901::kClock;
+    mfp_.advance(uint32_t(mfp_remainder_ / kCpuClock));
+    mfp_remainder_ %= kCpuClock;
 }
 
 // A play that has waited a whole frame for the CPU to be idle interrupts
@@ -522,6 +528,9 @@ void Machine::run_for(uint32_t cycles)
     while (done < cycles && fault_.empty()) {
         uint32_t slice = cycles - done;
         const uint32_t frame_at = kVblCycles - vbl_left_;
+        // Timer B's input only counts while it measures pulses.
+        if (mfp_.timer_b_measures_pulses())
+            mfp_.set_timer_input(1, display_enabled(frame_at));
         const uint32_t mfp_ticks = mfp_.ticks_to_next_event();
         if (mfp_ticks) {
             // The cycles until the counted ticks reach the event, from the
@@ -553,7 +562,8 @@ void Machine::run_for(uint32_t cycles)
         } else {
             vbl_left_ -= used;
         }
-        count_display_ends(frame_at, kVblCycles - vbl_left_);
+        if (mfp_.timer_b_counts_events())
+            count_display_ends(frame_at, kVblCycles - vbl_left_);
         advance_mfp(frame_at, used);
         ym_remainder_ += used;
         ym_.run(uint32_t(ym_remainder_ / kCpuCyclesPerYmCycle));

@@ -128,6 +128,7 @@ class Machine : public m68k::Bus {
     void interrupt_with_play();
     void count_display_ends(uint32_t from, uint32_t to);
     void advance_mfp(uint32_t at, uint32_t cycles);
+    void count_mfp_ticks(uint32_t cycles);
     // Ends the CPU's run after this instruction.
     void stop_cpu();
     // Runs the CPU for at least `cycles` on the ST's bus; the cycles used.
