@@ -79,6 +79,12 @@ constexpr uint32_t kVideoBase = 0xFF8200, kVideoEnd = 0xFF8300;
 constexpr uint32_t kJoypadBase = 0xFF9200, kJoypadEnd = 0xFF9240;
 
 constexpr uint32_t kSliceCycles = 128;
+// The MFP's clock is kMfpRatioTicks / kMfpRatioCycles of the CPU's, in lowest
+// terms; the ticks of up to kMfpCyclesAtOnce cycles are counted in 32 bits,
+// as the console has no 64-bit divide.
+constexpr uint32_t kMfpRatioTicks = Mfp68901::kClock / 3, kMfpRatioCycles = kCpuClock / 3;
+static_assert(kMfpRatioTicks * 3 == Mfp68901::kClock && kMfpRatioCycles * 3 == kCpuClock, "not in lowest terms");
+constexpr uint32_t kMfpCyclesAtOnce = (UINT32_MAX - kMfpRatioCycles) / kMfpRatioTicks;
 constexpr int kRenderChunk = 512;
 constexpr uint64_t kInitBudget = uint64_t(kCpuClock) * 4;  // four seconds
 constexpr int kMaxLateFrames = 100;                        // two seconds at 50 Hz
@@ -90,6 +96,12 @@ constexpr int kBusSlot = 4;  // cycles between the 68000's bus slots
 constexpr int kBusErrorVector = 2;
 constexpr int kMfpEnableB = 4, kMfpMaskB = 10, kMfpVectorRegister = 11, kMfpTimerCDControl = 14,
               kMfpTimerCData = 17;
+
+// n / d rounded up, in 32 bits when n fits.
+uint32_t ceil_div(uint64_t n, uint32_t d)
+{
+    return n <= UINT32_MAX - d ? (uint32_t(n) + d - 1) / d : uint32_t((n + d - 1) / d);
+}
 
 int16_t clamp16(int v)
 {
@@ -479,9 +491,13 @@ void Machine::advance_mfp(uint32_t at, uint32_t cycles)
 // The MFP's clock for `cycles` of the CPU's, the fraction of a tick carried.
 void Machine::count_mfp_ticks(uint32_t cycles)
 {
-    mfp_remainder_ += uint64_t(cycles) * Mfp68901::kClock;
-    mfp_.advance(uint32_t(mfp_remainder_ / kCpuClock));
-    mfp_remainder_ %= kCpuClock;
+    while (cycles > 0) {
+        const uint32_t part = std::min(cycles, kMfpCyclesAtOnce);
+        mfp_remainder_ += part * kMfpRatioTicks;
+        mfp_.advance(mfp_remainder_ / kMfpRatioCycles);
+        mfp_remainder_ %= kMfpRatioCycles;
+        cycles -= part;
+    }
 }
 
 // A play that has waited a whole frame for the CPU to be idle interrupts
@@ -535,9 +551,9 @@ void Machine::run_for(uint32_t cycles)
         if (mfp_ticks) {
             // The cycles until the counted ticks reach the event, from the
             // fraction of a tick already counted.
-            const uint64_t needed = uint64_t(mfp_ticks) * kCpuClock - mfp_remainder_;
-            const uint32_t until = uint32_t((needed + Mfp68901::kClock - 1) / Mfp68901::kClock);
-            slice = std::min(slice, std::max(until, 1u));
+            const uint64_t needed = uint64_t(mfp_ticks) * kMfpRatioCycles - mfp_remainder_;
+            if (needed < uint64_t(slice) * kMfpRatioTicks)
+                slice = std::max(ceil_div(needed, kMfpRatioTicks), 1u);
         }
         slice = std::min(slice, vbl_left_);
         if (mfp_.timer_b_counts_events())

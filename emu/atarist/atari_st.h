@@ -167,7 +167,8 @@ class Machine : public m68k::Bus {
     uint32_t music_start_ = 0, music_size_ = 0;
     std::unique_ptr<int16_t[]> mono_;
     uint8_t ym_select_ = 0;
-    uint64_t mfp_remainder_ = 0, ym_remainder_ = 0;
+    uint32_t mfp_remainder_ = 0;  // the fraction of an MFP tick counted (see count_mfp_ticks)
+    uint64_t ym_remainder_ = 0;
     uint32_t vbl_left_ = 0;
     bool vbl_pending_ = false;
     // Dosound: the script's next byte (0 = idle), ticks to wait, the 0x80 value.

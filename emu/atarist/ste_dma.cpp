@@ -79,19 +79,22 @@ bool SteDma::fetch()
     return true;
 }
 
-uint32_t SteDma::periods(uint64_t& phase, uint32_t cycles, uint32_t rate) const
+uint32_t SteDma::periods(uint32_t& phase, uint32_t cycles, uint32_t rate) const
 {
-    phase += uint64_t(cycles) * rate;
-    // Most stretches are shorter than two periods: no division for them.
-    if (phase < cpu_clock_)
+    const uint64_t total = phase + uint64_t(cycles) * rate;
+    // Most stretches are shorter than two periods: no division for them; 32
+    // bits hold most others (the console has no 64-bit divide).
+    if (total < cpu_clock_) {
+        phase = uint32_t(total);
         return 0;
-    if (phase < 2 * uint64_t(cpu_clock_)) {
-        phase -= cpu_clock_;
+    }
+    if (total < 2 * uint64_t(cpu_clock_)) {
+        phase = uint32_t(total - cpu_clock_);
         return 1;
     }
-    const uint32_t ended = uint32_t(phase / cpu_clock_);
-    phase %= cpu_clock_;
-    return ended;
+    const uint64_t ended = total <= UINT32_MAX ? uint32_t(total) / cpu_clock_ : total / cpu_clock_;
+    phase = uint32_t(total - ended * cpu_clock_);
+    return uint32_t(ended);
 }
 
 int SteDma::advance(uint32_t cycles)

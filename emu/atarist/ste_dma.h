@@ -36,7 +36,7 @@ class SteDma {
     uint32_t rate() const;
     bool fetch();  // one DMA sample; true at the end of the frame
     // Periods of `rate` ended in `cycles` CPU cycles, the fraction kept in phase.
-    uint32_t periods(uint64_t& phase, uint32_t cycles, uint32_t rate) const;
+    uint32_t periods(uint32_t& phase, uint32_t cycles, uint32_t rate) const;
     int play(uint32_t samples, uint32_t outputs);
     void hold(uint32_t samples, uint32_t outputs);
     void add(uint32_t count);
@@ -48,7 +48,7 @@ class SteDma {
     uint8_t regs_[kEnd - kBase];
     uint32_t counter_ = 0, frame_end_ = 0;
     int left_ = 0, right_ = 0;  // the sample playing
-    uint64_t sample_phase_ = 0, output_phase_ = 0;
+    uint32_t sample_phase_ = 0, output_phase_ = 0;  // of a period, in 1/cpu_clock_
     int sum_left_ = 0, sum_right_ = 0, summed_ = 0;
     // Output frames not yet taken, oldest at first_.
     static constexpr uint32_t kMaxQueued = 4096;
