@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "emu/atarist/divide.h"
+
 namespace atarist {
 
 namespace {
@@ -80,8 +82,7 @@ constexpr uint32_t kJoypadBase = 0xFF9200, kJoypadEnd = 0xFF9240;
 
 constexpr uint32_t kSliceCycles = 128;
 // The MFP's clock is kMfpRatioTicks / kMfpRatioCycles of the CPU's, in lowest
-// terms; the ticks of up to kMfpCyclesAtOnce cycles are counted in 32 bits,
-// as the console has no 64-bit divide.
+// terms; the ticks of up to kMfpCyclesAtOnce cycles are counted in 32 bits.
 constexpr uint32_t kMfpRatioTicks = Mfp68901::kClock / 3, kMfpRatioCycles = kCpuClock / 3;
 static_assert(kMfpRatioTicks * 3 == Mfp68901::kClock && kMfpRatioCycles * 3 == kCpuClock, "not in lowest terms");
 constexpr uint32_t kMfpCyclesAtOnce = (UINT32_MAX - kMfpRatioCycles) / kMfpRatioTicks;
@@ -96,12 +97,6 @@ constexpr int kBusSlot = 4;  // cycles between the 68000's bus slots
 constexpr int kBusErrorVector = 2;
 constexpr int kMfpEnableB = 4, kMfpMaskB = 10, kMfpVectorRegister = 11, kMfpTimerCDControl = 14,
               kMfpTimerCData = 17;
-
-// n / d rounded up, in 32 bits when n fits.
-uint32_t ceil_div(uint64_t n, uint32_t d)
-{
-    return n <= UINT32_MAX - d ? (uint32_t(n) + d - 1) / d : uint32_t((n + d - 1) / d);
-}
 
 int16_t clamp16(int v)
 {
@@ -553,7 +548,7 @@ void Machine::run_for(uint32_t cycles)
             // fraction of a tick already counted.
             const uint64_t needed = uint64_t(mfp_ticks) * kMfpRatioCycles - mfp_remainder_;
             if (needed < uint64_t(slice) * kMfpRatioTicks)
-                slice = std::max(ceil_div(needed, kMfpRatioTicks), 1u);
+                slice = std::max(uint32_t(divide(needed + kMfpRatioTicks - 1, kMfpRatioTicks)), 1u);
         }
         slice = std::min(slice, vbl_left_);
         if (mfp_.timer_b_counts_events())

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "emu/atarist/divide.h"
+
 namespace atarist {
 
 namespace {
@@ -128,8 +130,9 @@ void Mfp68901::advance_timer(Timer& t, uint32_t ticks)
     const uint32_t divisor = this->divisor(t);
     if (divisor == 0)
         return;
-    uint64_t steps = (uint64_t(t.phase) + ticks) / divisor;
-    t.phase = uint32_t((uint64_t(t.phase) + ticks) % divisor);
+    const uint64_t total = uint64_t(t.phase) + ticks;
+    uint64_t steps = divide(total, divisor);
+    t.phase = uint32_t(total - steps * divisor);
     const uint32_t reload = t.data ? t.data : 256;
     while (steps > 0) {
         if (steps < t.counter) {
@@ -140,7 +143,7 @@ void Mfp68901::advance_timer(Timer& t, uint32_t ticks)
         t.counter = reload;
         set_pending(t.channel);
         // Many periods at once only need the one request.
-        steps %= reload;
+        steps -= divide(steps, reload) * reload;
     }
 }
 

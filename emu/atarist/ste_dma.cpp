@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "emu/atarist/divide.h"
+
 namespace atarist {
 
 namespace {
@@ -82,8 +84,7 @@ bool SteDma::fetch()
 uint32_t SteDma::periods(uint32_t& phase, uint32_t cycles, uint32_t rate) const
 {
     const uint64_t total = phase + uint64_t(cycles) * rate;
-    // Most stretches are shorter than two periods: no division for them; 32
-    // bits hold most others (the console has no 64-bit divide).
+    // Most stretches are shorter than two periods: no division for them.
     if (total < cpu_clock_) {
         phase = uint32_t(total);
         return 0;
@@ -92,7 +93,7 @@ uint32_t SteDma::periods(uint32_t& phase, uint32_t cycles, uint32_t rate) const
         phase = uint32_t(total - cpu_clock_);
         return 1;
     }
-    const uint64_t ended = total <= UINT32_MAX ? uint32_t(total) / cpu_clock_ : total / cpu_clock_;
+    const uint64_t ended = divide(total, cpu_clock_);
     phase = uint32_t(total - ended * cpu_clock_);
     return uint32_t(ended);
 }
