@@ -555,8 +555,7 @@ void Machine::run_for(uint32_t cycles)
             slice = std::min(slice, cycles_to_display_end(frame_at));
         else if (mfp_.timer_b_measures_pulses())
             slice = std::min(slice, cycles_to_display_edge(frame_at));
-        update_interrupt_level();
-        const bool interrupt = mfp_.interrupt_requested() || vbl_pending_;
+        const bool interrupt = update_interrupt_level() != 0;
         uint32_t used = slice;
         if (!idle_ || interrupt) {
             idle_ = false;
@@ -777,9 +776,11 @@ void Machine::write16(uint32_t address, uint16_t value)
     write8(address + 1, uint8_t(value));
 }
 
-void Machine::update_interrupt_level()
+int Machine::update_interrupt_level()
 {
-    cpu_->set_interrupt_level(mfp_.interrupt_requested() ? kInterruptLevel : vbl_pending_ ? kVblLevel : 0);
+    const int level = mfp_.interrupt_requested() ? kInterruptLevel : vbl_pending_ ? kVblLevel : 0;
+    cpu_->set_interrupt_level(level);
+    return level;
 }
 
 int Machine::acknowledge_interrupt(int level)

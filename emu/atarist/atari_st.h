@@ -121,7 +121,7 @@ class Machine : public m68k::Bus {
     void dosound_step();
     uint32_t peek32(uint32_t address) { return uint32_t(read16(address)) << 16 | read16(address + 2); }
     void poke32(uint32_t address, uint32_t value);
-    void update_interrupt_level();
+    int update_interrupt_level();  // the level the CPU now sees
     void prepare_call(uint32_t routine);
     void go_idle();
     void start_play_when_idle();
