@@ -60,16 +60,22 @@ TEST(Mfp68901, NextEventAndStoppedTimers)
     EXPECT_FALSE(mfp.interrupt_requested());
 }
 
+// Timer D enabled and unmasked, started with data at a prescaler mode.
+void start_timer_d(Mfp68901& mfp, uint8_t data, uint8_t mode)
+{
+    mfp.write(kIerb, 0x10);
+    mfp.write(kImrb, 0x10);
+    mfp.write(kTddr, data);
+    mfp.write(kTcdcr, mode);
+}
+
 // Delay mode: a stopped timer keeps its count but loses what its prescaler
 // had counted; a data write loads the counter of a stopped timer at once, and
 // of a running one only at its next time-out, the reload.
 TEST(Mfp68901, StopStartAndDataWritesInDelayMode)
 {
     Mfp68901 mfp;
-    mfp.write(kIerb, 0x10);  // timer D
-    mfp.write(kImrb, 0x10);
-    mfp.write(kTddr, 188);
-    mfp.write(kTcdcr, 0x06);  // prescaler 100
+    start_timer_d(mfp, 188, 0x06);  // prescaler 100
     mfp.advance(150);         // one count, half of the next
     EXPECT_EQ(mfp.read(kTddr), 187);
     mfp.write(kTcdcr, 0x00);
@@ -196,10 +202,7 @@ TEST(Mfp68901, AutomaticEndOfInterruptLeavesNoneInService)
 TEST(Mfp68901, APrescalerChangedAsATimerRunsCountsAtTheNextAdvance)
 {
     Mfp68901 mfp;
-    mfp.write(kIerb, 0x10);  // timer D
-    mfp.write(kImrb, 0x10);
-    mfp.write(kTddr, 10);
-    mfp.write(kTcdcr, 0x07);  // prescaler 200
+    start_timer_d(mfp, 10, 0x07);  // prescaler 200
     mfp.advance(150);
     mfp.write(kTcdcr, 0x01);  // prescaler 4: 150 ticks are 37 counts
     EXPECT_EQ(mfp.read(kTddr), 10);
