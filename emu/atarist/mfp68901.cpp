@@ -125,7 +125,7 @@ uint32_t Mfp68901::divisor(const Timer& t) const
     return prescale(t.control);
 }
 
-void Mfp68901::advance_timer(Timer& t, uint32_t ticks)
+void Mfp68901::advance_timer(Timer& t, uint64_t ticks)
 {
     const uint32_t divisor = this->divisor(t);
     if (divisor == 0)
@@ -190,7 +190,7 @@ void Mfp68901::advance(uint32_t ticks)
         deferred_ += ticks;
         return;
     }
-    count(deferred_ + ticks);
+    count(uint64_t(deferred_) + ticks);
     find_next_event();
 }
 
@@ -200,7 +200,7 @@ void Mfp68901::catch_up()
         count(deferred_);
 }
 
-void Mfp68901::count(uint32_t ticks)
+void Mfp68901::count(uint64_t ticks)
 {
     for (Timer& t : timers_)
         advance_timer(t, ticks);

@@ -67,12 +67,12 @@ class Mfp68901 {
     uint16_t enabled() const { return uint16_t(regs_[3] << 8 | regs_[4]); }
     uint16_t pending() const { return pending_; }
     uint16_t masked() const { return uint16_t(regs_[9] << 8 | regs_[10]); }
-    void advance_timer(Timer& t, uint32_t ticks);
+    void advance_timer(Timer& t, uint64_t ticks);
     void count_event(Timer& t);
     uint32_t ticks_to_zero(const Timer& t) const;
     // Brings the timers up to date with the ticks advanced since they last were.
     void catch_up();
-    void count(uint32_t ticks);
+    void count(uint64_t ticks);
     void find_next_event();
 
     uint8_t regs_[kRegisters];

@@ -213,6 +213,18 @@ TEST(Mfp68901, APrescalerChangedAsATimerRunsCountsAtTheNextAdvance)
     EXPECT_EQ(mfp.ticks_to_next_event(), 3u * 4 - 2);
 }
 
+// Ticks added up and a long advance after them are counted together.
+TEST(Mfp68901, ALongAdvanceAfterShortOnes)
+{
+    Mfp68901 mfp;
+    start_timer_d(mfp, 10, 0x01);  // prescaler 4: 40 ticks a period
+    mfp.advance(5);
+    mfp.advance(UINT32_MAX);  // 4294967300 ticks in all: 1073741825 counts
+    EXPECT_TRUE(mfp.interrupt_requested());
+    EXPECT_EQ(mfp.read(kTddr), 10 - 1073741825 % 10);
+    EXPECT_EQ(mfp.ticks_to_next_event(), 5u * 4);
+}
+
 // Three timers (one gated by its input) advanced in steps of every size: the
 // counters, the next event and the requests follow the ticks as counted here.
 TEST(Mfp68901, CountersFollowTheTicksWhateverTheSteps)
