@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "emu/atarist/divide.h"
+
 namespace atarist {
 
 namespace {
@@ -79,6 +81,11 @@ constexpr uint32_t kVideoBase = 0xFF8200, kVideoEnd = 0xFF8300;
 constexpr uint32_t kJoypadBase = 0xFF9200, kJoypadEnd = 0xFF9240;
 
 constexpr uint32_t kSliceCycles = 128;
+// The MFP's clock is kMfpRatioTicks / kMfpRatioCycles of the CPU's, in lowest
+// terms; the ticks of up to kMfpCyclesAtOnce cycles are counted in 32 bits.
+constexpr uint32_t kMfpRatioTicks = Mfp68901::kClock / 3, kMfpRatioCycles = kCpuClock / 3;
+static_assert(kMfpRatioTicks * 3 == Mfp68901::kClock && kMfpRatioCycles * 3 == kCpuClock, "not in lowest terms");
+constexpr uint32_t kMfpCyclesAtOnce = (UINT32_MAX - kMfpRatioCycles) / kMfpRatioTicks;
 constexpr int kRenderChunk = 512;
 constexpr uint64_t kInitBudget = uint64_t(kCpuClock) * 4;  // four seconds
 constexpr int kMaxLateFrames = 100;                        // two seconds at 50 Hz
@@ -463,19 +470,29 @@ void Machine::start_play_when_idle()
 // the display enable through them when it measures pulses.
 void Machine::advance_mfp(uint32_t at, uint32_t cycles)
 {
+    if (!mfp_.timer_b_measures_pulses()) {
+        count_mfp_ticks(cycles);
+        return;
+    }
     while (cycles > 0) {
-        uint32_t part = cycles;
-        if (mfp_.timer_b_measures_pulses()) {
-            mfp_.set_timer_input(1, display_enabled(at));
-            part = std::min(part, cycles_to_display_edge(at));
-        }
-        mfp_remainder_ += uint64_t(part) * Mfp68901::kClock;
-        mfp_.advance(uint32_t(mfp_remainder_ / kCpuClock));
-        mfp_remainder_ %= kCpuClock;
+        mfp_.set_timer_input(1, display_enabled(at));
+        const uint32_t part = std::min(cycles, cycles_to_display_edge(at));
+        count_mfp_ticks(part);
         cycles -= part;
         at = (at + part) % kVblCycles;
     }
-    mfp_.set_timer_input(1, display_enabled(at));
+}
+
+// The MFP's clock for `cycles` of the CPU's, the fraction of a tick carried.
+void Machine::count_mfp_ticks(uint32_t cycles)
+{
+    while (cycles > 0) {
+        const uint32_t part = std::min(cycles, kMfpCyclesAtOnce);
+        mfp_remainder_ += part * kMfpRatioTicks;
+        mfp_.advance(mfp_remainder_ / kMfpRatioCycles);
+        mfp_remainder_ %= kMfpRatioCycles;
+        cycles -= part;
+    }
 }
 
 // A play that has waited a whole frame for the CPU to be idle interrupts
@@ -522,21 +539,23 @@ void Machine::run_for(uint32_t cycles)
     while (done < cycles && fault_.empty()) {
         uint32_t slice = cycles - done;
         const uint32_t frame_at = kVblCycles - vbl_left_;
+        // Timer B's input only counts while it measures pulses.
+        if (mfp_.timer_b_measures_pulses())
+            mfp_.set_timer_input(1, display_enabled(frame_at));
         const uint32_t mfp_ticks = mfp_.ticks_to_next_event();
         if (mfp_ticks) {
             // The cycles until the counted ticks reach the event, from the
             // fraction of a tick already counted.
-            const uint64_t needed = uint64_t(mfp_ticks) * kCpuClock - mfp_remainder_;
-            const uint32_t until = uint32_t((needed + Mfp68901::kClock - 1) / Mfp68901::kClock);
-            slice = std::min(slice, std::max(until, 1u));
+            const uint64_t needed = uint64_t(mfp_ticks) * kMfpRatioCycles - mfp_remainder_;
+            if (needed < uint64_t(slice) * kMfpRatioTicks)
+                slice = std::max(uint32_t(divide(needed + kMfpRatioTicks - 1, kMfpRatioTicks)), 1u);
         }
         slice = std::min(slice, vbl_left_);
         if (mfp_.timer_b_counts_events())
             slice = std::min(slice, cycles_to_display_end(frame_at));
         else if (mfp_.timer_b_measures_pulses())
             slice = std::min(slice, cycles_to_display_edge(frame_at));
-        update_interrupt_level();
-        const bool interrupt = mfp_.interrupt_requested() || vbl_pending_;
+        const bool interrupt = update_interrupt_level() != 0;
         uint32_t used = slice;
         if (!idle_ || interrupt) {
             idle_ = false;
@@ -553,7 +572,8 @@ void Machine::run_for(uint32_t cycles)
         } else {
             vbl_left_ -= used;
         }
-        count_display_ends(frame_at, kVblCycles - vbl_left_);
+        if (mfp_.timer_b_counts_events())
+            count_display_ends(frame_at, kVblCycles - vbl_left_);
         advance_mfp(frame_at, used);
         ym_remainder_ += used;
         ym_.run(uint32_t(ym_remainder_ / kCpuCyclesPerYmCycle));
@@ -756,9 +776,11 @@ void Machine::write16(uint32_t address, uint16_t value)
     write8(address + 1, uint8_t(value));
 }
 
-void Machine::update_interrupt_level()
+int Machine::update_interrupt_level()
 {
-    cpu_->set_interrupt_level(mfp_.interrupt_requested() ? kInterruptLevel : vbl_pending_ ? kVblLevel : 0);
+    const int level = mfp_.interrupt_requested() ? kInterruptLevel : vbl_pending_ ? kVblLevel : 0;
+    cpu_->set_interrupt_level(level);
+    return level;
 }
 
 int Machine::acknowledge_interrupt(int level)

@@ -121,13 +121,14 @@ class Machine : public m68k::Bus {
     void dosound_step();
     uint32_t peek32(uint32_t address) { return uint32_t(read16(address)) << 16 | read16(address + 2); }
     void poke32(uint32_t address, uint32_t value);
-    void update_interrupt_level();
+    int update_interrupt_level();  // the level the CPU now sees
     void prepare_call(uint32_t routine);
     void go_idle();
     void start_play_when_idle();
     void interrupt_with_play();
     void count_display_ends(uint32_t from, uint32_t to);
     void advance_mfp(uint32_t at, uint32_t cycles);
+    void count_mfp_ticks(uint32_t cycles);
     // Ends the CPU's run after this instruction.
     void stop_cpu();
     // Runs the CPU for at least `cycles` on the ST's bus; the cycles used.
@@ -166,7 +167,8 @@ class Machine : public m68k::Bus {
     uint32_t music_start_ = 0, music_size_ = 0;
     std::unique_ptr<int16_t[]> mono_;
     uint8_t ym_select_ = 0;
-    uint64_t mfp_remainder_ = 0, ym_remainder_ = 0;
+    uint32_t mfp_remainder_ = 0;  // the fraction of an MFP tick counted (see count_mfp_ticks)
+    uint64_t ym_remainder_ = 0;
     uint32_t vbl_left_ = 0;
     bool vbl_pending_ = false;
     // Dosound: the script's next byte (0 = idle), ticks to wait, the 0x80 value.

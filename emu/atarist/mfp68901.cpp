@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "emu/atarist/divide.h"
+
 namespace atarist {
 
 namespace {
@@ -23,6 +25,8 @@ void Mfp68901::reset()
         timers_[i].counter = 256;
         timers_[i].active_edge_bit = edge_bits[i];
     }
+    next_event_ = deferred_ = 0;
+    quiet_ticks_ = UINT32_MAX;
 }
 
 uint32_t Mfp68901::prescale(uint8_t mode)
@@ -31,7 +35,7 @@ uint32_t Mfp68901::prescale(uint8_t mode)
     return kDivisors[mode & 7];
 }
 
-uint8_t Mfp68901::read(int reg) const
+uint8_t Mfp68901::read(int reg)
 {
     switch (reg) {
     case kIpra: return uint8_t(pending_ >> 8);
@@ -39,6 +43,7 @@ uint8_t Mfp68901::read(int reg) const
     case kIsra: return uint8_t(in_service_ >> 8);
     case kIsrb: return uint8_t(in_service_);
     case kTadr: case kTbdr: case kTcdr: case kTddr:
+        catch_up();
         return uint8_t(timers_[reg - kTadr].counter);
     default:
         return reg >= 0 && reg < kRegisters ? regs_[reg] : 0xFF;
@@ -49,6 +54,17 @@ void Mfp68901::write(int reg, uint8_t value)
 {
     if (reg < 0 || reg >= kRegisters)
         return;
+    // The edge register and the timers' own change how they count.
+    const bool timing = reg == kAer || (reg >= kTacr && reg <= kTddr);
+    if (timing)
+        catch_up();
+    write_register(reg, value);
+    if (timing)
+        find_next_event();
+}
+
+void Mfp68901::write_register(int reg, uint8_t value)
+{
     switch (reg) {
     case kIera:
     case kIerb:
@@ -109,13 +125,14 @@ uint32_t Mfp68901::divisor(const Timer& t) const
     return prescale(t.control);
 }
 
-void Mfp68901::advance_timer(Timer& t, uint32_t ticks)
+void Mfp68901::advance_timer(Timer& t, uint64_t ticks)
 {
     const uint32_t divisor = this->divisor(t);
     if (divisor == 0)
         return;
-    uint64_t steps = (uint64_t(t.phase) + ticks) / divisor;
-    t.phase = uint32_t((uint64_t(t.phase) + ticks) % divisor);
+    const uint64_t total = uint64_t(t.phase) + ticks;
+    uint64_t steps = divide(total, divisor);
+    t.phase = uint32_t(total - steps * divisor);
     const uint32_t reload = t.data ? t.data : 256;
     while (steps > 0) {
         if (steps < t.counter) {
@@ -126,7 +143,7 @@ void Mfp68901::advance_timer(Timer& t, uint32_t ticks)
         t.counter = reload;
         set_pending(t.channel);
         // Many periods at once only need the one request.
-        steps %= reload;
+        steps -= divide(steps, reload) * reload;
     }
 }
 
@@ -150,10 +167,44 @@ void Mfp68901::count_event(Timer& t)
     }
 }
 
+void Mfp68901::set_timer_input(int timer, bool high)
+{
+    Timer& t = timers_[timer];
+    if (t.input_high == high)
+        return;
+    // The level only gates the clock in the pulse-width modes.
+    const bool gates = t.control > kEventCount;
+    if (gates)
+        catch_up();
+    t.input_high = high;
+    if (gates)
+        find_next_event();
+}
+
 void Mfp68901::advance(uint32_t ticks)
+{
+    if (ticks < quiet_ticks_) {
+        quiet_ticks_ -= ticks;
+        if (next_event_)
+            next_event_ -= ticks;
+        deferred_ += ticks;
+        return;
+    }
+    count(uint64_t(deferred_) + ticks);
+    find_next_event();
+}
+
+void Mfp68901::catch_up()
+{
+    if (deferred_)
+        count(deferred_);
+}
+
+void Mfp68901::count(uint64_t ticks)
 {
     for (Timer& t : timers_)
         advance_timer(t, ticks);
+    deferred_ = 0;
 }
 
 uint32_t Mfp68901::ticks_to_zero(const Timer& t) const
@@ -164,15 +215,21 @@ uint32_t Mfp68901::ticks_to_zero(const Timer& t) const
     return t.counter * divisor - t.phase;
 }
 
-uint32_t Mfp68901::ticks_to_next_event() const
+void Mfp68901::find_next_event()
 {
-    uint32_t next = 0;
+    next_event_ = 0;
+    bool settled = true;
     for (const Timer& t : timers_) {
+        // A timer whose prescaler changed as it ran counts what it had at
+        // the next advance, however short.
+        const uint32_t divisor = this->divisor(t);
+        if (divisor && t.phase >= divisor)
+            settled = false;
         const uint32_t ticks = ticks_to_zero(t);
-        if (ticks && (next == 0 || ticks < next))
-            next = ticks;
+        if (ticks && (next_event_ == 0 || ticks < next_event_))
+            next_event_ = ticks;
     }
-    return next;
+    quiet_ticks_ = !settled ? 0 : next_event_ ? next_event_ : UINT32_MAX;
 }
 
 bool Mfp68901::interrupt_requested() const

@@ -22,7 +22,7 @@ class Mfp68901 {
     void reset();
 
     // Registers by number (address 0xFFFA01 + 2 * reg).
-    uint8_t read(int reg) const;
+    uint8_t read(int reg);
     void write(int reg, uint8_t value);
 
     // Advances the timers by `ticks` of the timer clock.
@@ -35,9 +35,9 @@ class Mfp68901 {
     bool timer_b_counts_events() const { return timers_[1].control == kEventCount; }
     bool timer_b_measures_pulses() const { return timers_[1].control > kEventCount; }
     // The level of timer A's (0) or B's (1) input; both start high.
-    void set_timer_input(int timer, bool high) { timers_[timer].input_high = high; }
+    void set_timer_input(int timer, bool high);
     // Timer-clock ticks until the next timer reaches 0, or 0 when none runs.
-    uint32_t ticks_to_next_event() const;
+    uint32_t ticks_to_next_event() const { return next_event_; }
 
     // Whether an enabled, unmasked interrupt is pending above what is in
     // service: the CPU then sees interrupt level 6.
@@ -61,18 +61,27 @@ class Mfp68901 {
     static uint32_t prescale(uint8_t mode);
     // Timer-clock ticks per count while the timer counts now, else 0.
     uint32_t divisor(const Timer& t) const;
+    void write_register(int reg, uint8_t value);
     static void set_control(Timer& t, uint8_t control);
     void set_pending(int channel);
     uint16_t enabled() const { return uint16_t(regs_[3] << 8 | regs_[4]); }
     uint16_t pending() const { return pending_; }
     uint16_t masked() const { return uint16_t(regs_[9] << 8 | regs_[10]); }
-    void advance_timer(Timer& t, uint32_t ticks);
+    void advance_timer(Timer& t, uint64_t ticks);
     void count_event(Timer& t);
     uint32_t ticks_to_zero(const Timer& t) const;
+    // Brings the timers up to date with the ticks advanced since they last were.
+    void catch_up();
+    void count(uint64_t ticks);
+    void find_next_event();
 
     uint8_t regs_[kRegisters];
     uint16_t pending_ = 0, in_service_ = 0;
     Timer timers_[4];
+    // Ticks that bring no timer to 0 (fewer than quiet_ticks_) are only
+    // added up until the next event or a change of the timers; the timers
+    // count them later, all at once.
+    uint32_t next_event_ = 0, quiet_ticks_ = UINT32_MAX, deferred_ = 0;
 };
 
 }  // namespace atarist

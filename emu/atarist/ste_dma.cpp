@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "emu/atarist/divide.h"
+
 namespace atarist {
 
 namespace {
@@ -9,7 +11,6 @@ namespace {
 constexpr uint32_t kControl = 0x01, kStart = 0x03, kCounter = 0x09, kFrameEnd = 0x0F, kMode = 0x21;
 constexpr uint8_t kPlay = 0x01, kLoop = 0x02, kMono = 0x80;
 constexpr uint32_t kRates[4] = {6258, 12517, 25033, 50066};
-constexpr size_t kMaxQueued = 4096;  // output frames not yet mixed
 
 }  // namespace
 
@@ -26,7 +27,7 @@ void SteDma::reset()
     left_ = right_ = 0;
     sample_phase_ = output_phase_ = 0;
     sum_left_ = sum_right_ = summed_ = 0;
-    output_.clear();
+    first_ = queued_ = 0;
 }
 
 // A 24-bit address from the high, middle and low bytes at offset, +2, +4.
@@ -80,16 +81,37 @@ bool SteDma::fetch()
     return true;
 }
 
+uint32_t SteDma::periods(uint32_t& phase, uint32_t cycles, uint32_t rate) const
+{
+    const uint64_t total = phase + uint64_t(cycles) * rate;
+    // Most stretches are shorter than two periods: no division for them.
+    if (total < cpu_clock_) {
+        phase = uint32_t(total);
+        return 0;
+    }
+    if (total < 2 * uint64_t(cpu_clock_)) {
+        phase = uint32_t(total - cpu_clock_);
+        return 1;
+    }
+    const uint64_t ended = divide(total, cpu_clock_);
+    phase = uint32_t(total - ended * cpu_clock_);
+    return uint32_t(ended);
+}
+
 int SteDma::advance(uint32_t cycles)
 {
-    sample_phase_ += uint64_t(cycles) * rate();
-    output_phase_ += uint64_t(cycles) * output_rate_;
-    uint32_t samples = uint32_t(sample_phase_ / cpu_clock_);
-    uint32_t outputs = uint32_t(output_phase_ / cpu_clock_);
-    sample_phase_ %= cpu_clock_;
-    output_phase_ %= cpu_clock_;
+    const uint32_t samples = periods(sample_phase_, cycles, rate());
+    const uint32_t outputs = periods(output_phase_, cycles, output_rate_);
+    if (regs_[kControl] & kPlay)
+        return play(samples, outputs);
+    hold(samples, outputs);
+    return 0;
+}
+
+// Spreads the samples of a stretch over its output periods.
+int SteDma::play(uint32_t samples, uint32_t outputs)
+{
     int frame_ends = 0;
-    // Spread the samples of this stretch over its output periods.
     while (samples > 0 || outputs > 0) {
         const uint32_t now = outputs ? (samples + outputs - 1) / outputs : samples;
         for (uint32_t i = 0; i < now && samples > 0; i++, samples--) {
@@ -101,25 +123,65 @@ int SteDma::advance(uint32_t cycles)
         if (outputs == 0)
             break;
         outputs--;
-        const int left = summed_ ? sum_left_ / summed_ : left_;
-        const int right = summed_ ? sum_right_ / summed_ : right_;
-        sum_left_ = sum_right_ = summed_ = 0;
-        if (output_.size() < kMaxQueued)
-            output_.push_back({int16_t(left * kLevelScale), int16_t(right * kLevelScale)});
+        queue_average();
     }
     return frame_ends;
 }
 
+// Stopped, the last sample played goes on: every output is that sample but
+// the first, when samples of another were summed for it.
+void SteDma::hold(uint32_t samples, uint32_t outputs)
+{
+    if (outputs == 0) {
+        add(samples);
+        return;
+    }
+    if (sum_left_ != summed_ * left_ || sum_right_ != summed_ * right_) {
+        add((samples + outputs - 1) / outputs);
+        queue_average();
+        outputs--;
+    }
+    sum_left_ = sum_right_ = summed_ = 0;
+    for (; outputs > 0 && queued_ < kMaxQueued; outputs--)
+        queue(left_, right_);
+}
+
+// Sums the sample playing `count` times.
+void SteDma::add(uint32_t count)
+{
+    sum_left_ += int(count) * left_;
+    sum_right_ += int(count) * right_;
+    summed_ += int(count);
+}
+
+// The average of the samples summed since the last output, or the sample
+// playing when none was.
+void SteDma::queue_average()
+{
+    if (summed_)
+        queue(sum_left_ / summed_, sum_right_ / summed_);
+    else
+        queue(left_, right_);
+    sum_left_ = sum_right_ = summed_ = 0;
+}
+
+void SteDma::queue(int left, int right)
+{
+    if (queued_ < kMaxQueued)
+        output_[(first_ + queued_++) % kMaxQueued] = {int16_t(left * kLevelScale), int16_t(right * kLevelScale)};
+}
+
 void SteDma::next_output(int& left, int& right)
 {
-    if (output_.empty()) {
+    if (queued_ == 0) {
         left = left_ * kLevelScale;
         right = right_ * kLevelScale;
         return;
     }
-    left = output_.front().left;
-    right = output_.front().right;
-    output_.pop_front();
+    left = output_[first_].left;
+    right = output_[first_].right;
+    first_ = (first_ + 1) % kMaxQueued;
+    queued_--;
 }
 
 }  // namespace atarist

@@ -6,7 +6,6 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 
 namespace atarist {
 
@@ -30,24 +29,34 @@ class SteDma {
     // was made.
     void next_output(int& left, int& right);
     // Forgets the output samples not yet taken.
-    void drop_output() { output_.clear(); }
+    void drop_output() { queued_ = 0; }
 
   private:
     uint32_t address(uint32_t offset) const;
     uint32_t rate() const;
     bool fetch();  // one DMA sample; true at the end of the frame
+    // Periods of `rate` ended in `cycles` CPU cycles, the fraction kept in phase.
+    uint32_t periods(uint32_t& phase, uint32_t cycles, uint32_t rate) const;
+    int play(uint32_t samples, uint32_t outputs);
+    void hold(uint32_t samples, uint32_t outputs);
+    void add(uint32_t count);
+    void queue_average();
+    void queue(int left, int right);
 
     const uint8_t* ram_;
     uint32_t ram_size_, cpu_clock_, output_rate_;
     uint8_t regs_[kEnd - kBase];
     uint32_t counter_ = 0, frame_end_ = 0;
     int left_ = 0, right_ = 0;  // the sample playing
-    uint64_t sample_phase_ = 0, output_phase_ = 0;
+    uint32_t sample_phase_ = 0, output_phase_ = 0;  // of a period, in 1/cpu_clock_
     int sum_left_ = 0, sum_right_ = 0, summed_ = 0;
+    // Output frames not yet taken, oldest at first_.
+    static constexpr uint32_t kMaxQueued = 4096;
     struct Frame {
         int16_t left, right;
     };
-    std::deque<Frame> output_;
+    Frame output_[kMaxQueued];
+    uint32_t first_ = 0, queued_ = 0;
 };
 
 }  // namespace atarist

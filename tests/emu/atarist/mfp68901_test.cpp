@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 using atarist::Mfp68901;
@@ -58,16 +60,22 @@ TEST(Mfp68901, NextEventAndStoppedTimers)
     EXPECT_FALSE(mfp.interrupt_requested());
 }
 
+// Timer D enabled and unmasked, started with data at a prescaler mode.
+void start_timer_d(Mfp68901& mfp, uint8_t data, uint8_t mode)
+{
+    mfp.write(kIerb, 0x10);
+    mfp.write(kImrb, 0x10);
+    mfp.write(kTddr, data);
+    mfp.write(kTcdcr, mode);
+}
+
 // Delay mode: a stopped timer keeps its count but loses what its prescaler
 // had counted; a data write loads the counter of a stopped timer at once, and
 // of a running one only at its next time-out, the reload.
 TEST(Mfp68901, StopStartAndDataWritesInDelayMode)
 {
     Mfp68901 mfp;
-    mfp.write(kIerb, 0x10);  // timer D
-    mfp.write(kImrb, 0x10);
-    mfp.write(kTddr, 188);
-    mfp.write(kTcdcr, 0x06);  // prescaler 100
+    start_timer_d(mfp, 188, 0x06);  // prescaler 100
     mfp.advance(150);         // one count, half of the next
     EXPECT_EQ(mfp.read(kTddr), 187);
     mfp.write(kTcdcr, 0x00);
@@ -187,6 +195,92 @@ TEST(Mfp68901, AutomaticEndOfInterruptLeavesNoneInService)
     EXPECT_EQ(mfp.read(kIsra + 1), 0);
     EXPECT_EQ(mfp.acknowledge(), 0x44);
     EXPECT_EQ(mfp.read(kIsra + 1), 0);
+}
+
+// A prescaler changed under a running timer keeps the ticks its count had:
+// the next advance, however short, counts them at the new prescaler.
+TEST(Mfp68901, APrescalerChangedAsATimerRunsCountsAtTheNextAdvance)
+{
+    Mfp68901 mfp;
+    start_timer_d(mfp, 10, 0x07);  // prescaler 200
+    mfp.advance(150);
+    mfp.write(kTcdcr, 0x01);  // prescaler 4: 150 ticks are 37 counts
+    EXPECT_EQ(mfp.read(kTddr), 10);
+    EXPECT_FALSE(mfp.interrupt_requested());
+    mfp.advance(0);
+    EXPECT_TRUE(mfp.interrupt_requested());
+    EXPECT_EQ(mfp.read(kTddr), 3);
+    EXPECT_EQ(mfp.ticks_to_next_event(), 3u * 4 - 2);
+}
+
+// Ticks added up and a long advance after them are counted together.
+TEST(Mfp68901, ALongAdvanceAfterShortOnes)
+{
+    Mfp68901 mfp;
+    start_timer_d(mfp, 10, 0x01);  // prescaler 4: 40 ticks a period
+    mfp.advance(5);
+    mfp.advance(UINT32_MAX);  // 4294967300 ticks in all: 1073741825 counts
+    EXPECT_TRUE(mfp.interrupt_requested());
+    EXPECT_EQ(mfp.read(kTddr), 10 - 1073741825 % 10);
+    EXPECT_EQ(mfp.ticks_to_next_event(), 5u * 4);
+}
+
+// Three timers (one gated by its input) advanced in steps of every size: the
+// counters, the next event and the requests follow the ticks as counted here.
+TEST(Mfp68901, CountersFollowTheTicksWhateverTheSteps)
+{
+    struct Timer {
+        int channel;
+        uint8_t data_register;
+        uint32_t data, prescale, ticks = 0;
+    };
+    Timer timers[] = {{13, kTadr, 20, 16}, {5, kTcdr, 37, 10}, {4, kTddr, 5, 64}};
+    Mfp68901 mfp;
+    mfp.write(kVr, 0x40);
+    mfp.write(kIera, 0x20);
+    mfp.write(kImra, 0x20);
+    mfp.write(kIerb, 0x30);
+    mfp.write(kImrb, 0x30);
+    mfp.write(kAer, 0x10);  // timer A counts while its input is high
+    for (const Timer& t : timers)
+        mfp.write(t.data_register, uint8_t(t.data));
+    mfp.write(kTacr, 0x0B);   // pulse width, prescaler 16
+    mfp.write(kTcdcr, 0x25);  // C at prescaler 10, D at 64
+    bool input_high = true;
+    const uint32_t steps[] = {1, 7, 250, 13, 3000, 64};
+    for (int round = 0; round < 300; round++) {
+        SCOPED_TRACE(round);
+        uint32_t periods_before[3];
+        for (int i = 0; i < 3; i++)
+            periods_before[i] = timers[i].ticks / timers[i].prescale / timers[i].data;
+        for (uint32_t step : steps) {
+            // The input changes between reads, with ticks not yet counted.
+            if (round % 3 == 2 && step == 13) {
+                input_high = !input_high;
+                mfp.set_timer_input(0, input_high);
+            }
+            mfp.advance(step);
+            uint32_t next = 0;
+            for (Timer& t : timers) {
+                if (&t == &timers[0] && !input_high)
+                    continue;
+                t.ticks += step;
+                const uint32_t counter = t.data - t.ticks / t.prescale % t.data;
+                const uint32_t until = counter * t.prescale - t.ticks % t.prescale;
+                next = next ? std::min(next, until) : until;
+            }
+            ASSERT_EQ(mfp.ticks_to_next_event(), next);
+        }
+        uint16_t requested = 0;
+        for (int vector; (vector = mfp.acknowledge()) >= 0;)
+            requested |= uint16_t(1u << (vector - 0x40));
+        for (int i = 0; i < 3; i++) {
+            const Timer& t = timers[i];
+            EXPECT_EQ(mfp.read(t.data_register), t.data - t.ticks / t.prescale % t.data) << t.channel;
+            EXPECT_EQ(bool(requested & (1u << t.channel)), t.ticks / t.prescale / t.data > periods_before[i])
+                << t.channel;
+        }
+    }
 }
 
 }  // namespace

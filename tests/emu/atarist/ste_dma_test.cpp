@@ -102,4 +102,58 @@ TEST(SteDma, FrameEndsClockTimerAInEventMode)
     EXPECT_FALSE(mfp.interrupt_requested());
 }
 
+// Stopped by a write, the DMA holds its last sample: the first output after
+// the stop averages what played before it with that sample, the next ones
+// are that sample.
+TEST(SteDma, AStopHoldsTheLastSample)
+{
+    std::vector<uint8_t> ram(0x20000, 0);
+    ram[0x10000] = 100;
+    ram[0x10001] = 40;
+    SteDma dma(ram.data(), uint32_t(ram.size()), kCpu, 10000);  // 800 cycles an output
+    set_address(dma, 0x03, 0x10000);
+    set_address(dma, 0x0F, 0x10100);
+    dma.write(0x21, 0x80 | 3);  // mono, 50066 Hz
+    dma.write(0x01, 1);
+    dma.advance(400);  // two samples, no output yet
+    dma.write(0x01, 0);
+    dma.advance(8000);  // 10 outputs, the first with 5 more samples
+    int left = 0, right = 0;
+    dma.next_output(left, right);
+    EXPECT_EQ(left, (100 + 40 + 5 * 40) / 7 * SteDma::kLevelScale);
+    for (int i = 0; i < 10; i++) {
+        dma.next_output(left, right);
+        ASSERT_EQ(left, 40 * SteDma::kLevelScale) << i;
+        ASSERT_EQ(right, 40 * SteDma::kLevelScale) << i;
+    }
+}
+
+// The outputs made while stopped stay queued ahead of those that follow, and
+// the queue keeps the oldest 4096 when nothing takes them.
+TEST(SteDma, OutputsQueueInOrderUpToTheirLimit)
+{
+    std::vector<uint8_t> ram(0x20000, 0);
+    for (int i = 0; i < 100; i++)
+        ram[0x10000 + i] = uint8_t(i);
+    SteDma dma(ram.data(), uint32_t(ram.size()), kCpu, 50066);  // one sample an output
+    dma.advance(cycles_for(500, 50066));  // stopped: 500 outputs of silence
+    set_address(dma, 0x03, 0x10000);
+    set_address(dma, 0x0F, 0x10064);
+    dma.write(0x21, 0x80 | 3);  // mono, 50066 Hz, looped
+    dma.write(0x01, 3);
+    dma.advance(cycles_for(3000, 50066) - cycles_for(500, 50066));
+    int left = 0, right = 0;
+    for (int i = 0; i < 1000; i++) {
+        dma.next_output(left, right);
+        ASSERT_EQ(left, i < 500 ? 0 : (i - 500) % 100 * SteDma::kLevelScale) << i;
+    }
+    dma.advance(cycles_for(6000, 50066) - cycles_for(3000, 50066));  // 5000 queued: the last 904 are lost
+    for (int i = 1000; i < 1000 + 4096; i++) {
+        dma.next_output(left, right);
+        ASSERT_EQ(left, (i - 500) % 100 * SteDma::kLevelScale) << i;
+    }
+    dma.next_output(left, right);  // none queued: the sample playing
+    EXPECT_EQ(left, (5999 - 500) % 100 * SteDma::kLevelScale);
+}
+
 }  // namespace
