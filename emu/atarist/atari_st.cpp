@@ -576,8 +576,6 @@ void Machine::run_for(uint32_t cycles)
             count_display_ends(frame_at, kVblCycles - vbl_left_);
         advance_mfp(frame_at, used);
         ym_remainder_ += used;
-        ym_.run(uint32_t(ym_remainder_ / kCpuCyclesPerYmCycle));
-        ym_remainder_ %= kCpuCyclesPerYmCycle;
         apply_device_writes();
         if (ste_) {
             for (int ends = dma_.advance(used); ends > 0; ends--)
@@ -591,8 +589,17 @@ void Machine::run_for(uint32_t cycles)
         }
         start_play_when_idle();
         if (returned_)
-            return;
+            break;
     }
+    run_ym();
+}
+
+// The YM is brought up to the machine's time only where it is written or its
+// samples are read: the cycles of the slices between are run at once.
+void Machine::run_ym()
+{
+    ym_.run(uint32_t(ym_remainder_ / kCpuCyclesPerYmCycle));
+    ym_remainder_ %= kCpuCyclesPerYmCycle;
 }
 
 bool Machine::render(int16_t* out, int count)
@@ -714,10 +721,17 @@ void Machine::queue_write(Device device, uint8_t reg, uint8_t value)
 
 void Machine::apply_device_writes()
 {
+    bool ym_now = false;
     for (int i = 0; i < device_write_count_; i++) {
         const DeviceWrite& w = device_writes_[i];
         switch (w.device) {
-        case Device::Ym: ym_.write_register(w.reg, w.value); break;
+        case Device::Ym:
+            if (!ym_now) {
+                run_ym();
+                ym_now = true;
+            }
+            ym_.write_register(w.reg, w.value);
+            break;
         case Device::Mfp: mfp_.write(w.reg, w.value); break;
         case Device::Microwire: microwire_.write(w.reg, w.value, time_); break;
         }

@@ -145,6 +145,7 @@ class Machine : public m68k::Bus {
     bool ste_register(uint32_t address) const;
     void queue_write(Device device, uint8_t reg, uint8_t value);
     void apply_device_writes();
+    void run_ym();
     uint8_t read_ym();
     bool in_ram(uint32_t address, uint32_t size) const { return uint64_t(address) + size <= ram_size_; }
 
@@ -168,7 +169,7 @@ class Machine : public m68k::Bus {
     std::unique_ptr<int16_t[]> mono_;
     uint8_t ym_select_ = 0;
     uint32_t mfp_remainder_ = 0;  // the fraction of an MFP tick counted (see count_mfp_ticks)
-    uint64_t ym_remainder_ = 0;
+    uint64_t ym_remainder_ = 0;  // CPU cycles the YM has not run yet
     uint32_t vbl_left_ = 0;
     bool vbl_pending_ = false;
     // Dosound: the script's next byte (0 = idle), ticks to wait, the 0x80 value.
