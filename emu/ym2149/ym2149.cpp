@@ -658,6 +658,12 @@ Chip::FastEvents Chip::fast_events() const
     fast.noise_open[0] = noise_closed_open & ~fast.half[0];
     fast.any_half = fast.half[1] != 0;
     fast.envelope_channels = (regs_[8] >> 4 & 1) | (regs_[9] >> 3 & 2) | (regs_[10] >> 2 & 4);
+    // The output follows the noise if its two outputs open other channels,
+    // else the envelope if a channel at its level is open (either noise
+    // output then opens the same). If it follows neither, the two only go on.
+    const int by_tones = (fast.noise_open[1] ^ fast.noise_open[0]) | (fast.noise_open[1] & fast.envelope_channels);
+    const int always = (fast.half[1] ^ fast.half[0]) | (fast.half[1] & fast.envelope_channels);
+    fast.heard_by_tones = by_tones | (always ? 8 : 0);
     for (int ch = 0; ch < 3; ++ch) {
         fast.from_envelope[ch] = -(fast.envelope_channels >> ch & 1);
         fast.fixed[ch] = conductances_[ch] & ~fast.from_envelope[ch];
@@ -701,15 +707,9 @@ inline void Chip::rest_envelope(uint64_t& envelope_due)
     if (std::min(noise_due, envelope_due) >= end)
         return;
     const int tone_open = (tone_bits_ | regs_[7]) & 7;
-    const int open_high = tone_open & fast.noise_open[1];
-    const int open_low = tone_open & fast.noise_open[0];
-    // The output follows the noise if its two outputs open other channels,
-    // else the envelope if a channel at its level is open (either noise
-    // output then opens the same). If it follows neither, the two only go on.
-    const int heard = (open_high ^ open_low) | (fast.half[1] ^ fast.half[0]) |
-                      ((open_high | fast.half[1]) & fast.envelope_channels);
-    if (heard)
-        run_heard_fast_events(fast, end, open_high, open_low, noise_due, envelope_due);
+    if ((tone_open | 8) & fast.heard_by_tones)
+        run_heard_fast_events(fast, end, tone_open & fast.noise_open[1], tone_open & fast.noise_open[0], noise_due,
+                              envelope_due);
     else
         pass_fast_events(fast.holds, end, noise_due, envelope_due);
 }

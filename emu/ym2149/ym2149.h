@@ -130,6 +130,7 @@ private:
         int half[2] = {};
         bool any_half = false;
         int envelope_channels = 0;      // those at the envelope's level
+        int heard_by_tones = 0;  // the events are heard if one of these tones is open; bit 3: always
         int32_t fixed[3] = {};          // conductances of the fixed-volume channels
         int32_t from_envelope[3] = {};  // all ones for a channel at the envelope's level
         const uint8_t* levels = nullptr;  // the envelope's shape
