@@ -623,7 +623,7 @@ void Chip::run_all(uint64_t end, uint64_t* due, RunWrites& writes)
             tone_bits_ ^= edges;
 #pragma GCC unroll 3
             for (int ch = 0; ch < 3; ++ch)
-                due[ch] += (edges >> ch & 1) ? period_[ch] : 0;
+                due[ch] += period_[ch] & -uint32_t(edges >> ch & 1);
             // Tone edges are band-limited so that high tones do not fold back;
             // noise and the envelope's small steps take the cheap kind.
             update_run_output(fast);
@@ -651,11 +651,19 @@ Chip::FastEvents Chip::fast_events() const
 {
     FastEvents fast;
     const int mixer = regs_[7];
-    fast.noise_closed_open = (mixer >> 3) & 7;
-    fast.half_high = mixer & period_zero_ & 7;
-    fast.half_low = mixer & period_zero_ & fast.noise_closed_open;
-    fast.any_half = (fast.half_high | fast.half_low) != 0;
+    const int noise_closed_open = (mixer >> 3) & 7;
+    fast.half[1] = mixer & period_zero_ & 7;
+    fast.half[0] = fast.half[1] & noise_closed_open;
+    fast.noise_open[1] = 7 & ~fast.half[1];
+    fast.noise_open[0] = noise_closed_open & ~fast.half[0];
+    fast.any_half = fast.half[1] != 0;
     fast.envelope_channels = (regs_[8] >> 4 & 1) | (regs_[9] >> 3 & 2) | (regs_[10] >> 2 & 4);
+    // The output follows the noise if its two outputs open other channels,
+    // else the envelope if a channel at its level is open (either noise
+    // output then opens the same). If it follows neither, the two only go on.
+    const int by_tones = (fast.noise_open[1] ^ fast.noise_open[0]) | (fast.noise_open[1] & fast.envelope_channels);
+    const int always = (fast.half[1] ^ fast.half[0]) | (fast.half[1] & fast.envelope_channels);
+    fast.heard_by_tones = by_tones | (always ? 8 : 0);
     for (int ch = 0; ch < 3; ++ch) {
         fast.from_envelope[ch] = -(fast.envelope_channels >> ch & 1);
         fast.fixed[ch] = conductances_[ch] & ~fast.from_envelope[ch];
@@ -672,12 +680,11 @@ Chip::FastEvents Chip::fast_events() const
     const int32_t g[3] = {fast.conductance(0, envelope_conductance), fast.conductance(1, envelope_conductance),
                           fast.conductance(2, envelope_conductance)};
     const int tone_open = (tone_bits_ | regs_[7]) & 7;
-    const bool noise_high = noise_run() & kNoiseOutput;
-    const int open = noise_high ? tone_open & ~fast.half_high : tone_open & fast.noise_closed_open & ~fast.half_low;
-    const int32_t gated = open_conductance(g, open);
+    const int noise_high = (noise_run() & kNoiseOutput) != 0;
+    const int32_t gated = open_conductance(g, tone_open & fast.noise_open[noise_high]);
     int value = mix(gated);
     if (fast.any_half)
-        value = (value + mix(gated + open_conductance(g, noise_high ? fast.half_high : fast.half_low))) / 2;
+        value = (value + mix(gated + open_conductance(g, fast.half[noise_high]))) / 2;
     if (value != output_) {
         steps_.add_step(now_, value - output_);
         output_ = value;
@@ -700,15 +707,9 @@ inline void Chip::rest_envelope(uint64_t& envelope_due)
     if (std::min(noise_due, envelope_due) >= end)
         return;
     const int tone_open = (tone_bits_ | regs_[7]) & 7;
-    const int open_high = tone_open & ~fast.half_high;
-    const int open_low = tone_open & fast.noise_closed_open & ~fast.half_low;
-    // The output follows the noise if its two outputs open other channels,
-    // else the envelope if a channel at its level is open (either noise
-    // output then opens the same). If it follows neither, the two only go on.
-    const bool heard = open_high != open_low || fast.half_high != fast.half_low ||
-                       ((open_high | fast.half_high) & fast.envelope_channels);
-    if (heard)
-        run_heard_fast_events(fast, end, open_high, open_low, noise_due, envelope_due);
+    if ((tone_open | 8) & fast.heard_by_tones)
+        run_heard_fast_events(fast, end, tone_open & fast.noise_open[1], tone_open & fast.noise_open[0], noise_due,
+                              envelope_due);
     else
         pass_fast_events(fast.holds, end, noise_due, envelope_due);
 }
@@ -748,7 +749,7 @@ inline void Chip::rest_envelope(uint64_t& envelope_due)
         const int32_t gated = open_conductance(g, noise_high ? open_high : open_low);
         int value = mix(gated);
         if (fast.any_half)
-            value = (value + mix(gated + open_conductance(g, noise_high ? fast.half_high : fast.half_low))) / 2;
+            value = (value + mix(gated + open_conductance(g, fast.half[noise_high]))) / 2;
         steps_.add_fast_step(t, value - output);
         output = value;
     }

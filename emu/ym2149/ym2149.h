@@ -124,11 +124,13 @@ private:
     void run_until(uint64_t end, RunWrites& writes);
     // What the noise's and the envelope's events need within one run.
     struct FastEvents {
-        int noise_closed_open = 0;  // channels open while the noise output is low
-        int half_high = 0;          // channels heard at half, noise output high
-        int half_low = 0;           // the same, noise output low
+        // By the noise output (low, high): the channels its gates open, bar
+        // those heard at half, which follow.
+        int noise_open[2] = {};
+        int half[2] = {};
         bool any_half = false;
         int envelope_channels = 0;      // those at the envelope's level
+        int heard_by_tones = 0;  // the events are heard if one of these tones is open; bit 3: always
         int32_t fixed[3] = {};          // conductances of the fixed-volume channels
         int32_t from_envelope[3] = {};  // all ones for a channel at the envelope's level
         const uint8_t* levels = nullptr;  // the envelope's shape
