@@ -608,6 +608,26 @@ void Chip::run_until(uint64_t end, RunWrites& writes)
     due[generator] = next_[generator] | idle_[generator];
 }
 
+// The same for a tone, without branches but for one more than an edge
+// behind. idle_ and the masks are all ones or 0.
+[[gnu::always_inline]] inline void Chip::set_tone_heard(int ch, bool heard, uint64_t* due)
+{
+    const uint64_t idle = idle_[ch];
+    uint64_t next = (next_[ch] & idle) | (due[ch] & ~idle);
+    const uint64_t starts = idle & -uint64_t(heard);
+    if ((starts != 0) & (next + period_[ch] < now_)) [[unlikely]] {
+        catch_up(ch);
+        next = next_[ch];
+    } else {
+        const uint64_t edge = starts & -uint64_t(next < now_);
+        next += period_[ch] & edge;
+        tone_bits_ ^= int(edge & 1) << ch;
+    }
+    next_[ch] = next;
+    idle_[ch] = -uint64_t(!heard);
+    due[ch] = next | idle_[ch];
+}
+
 void Chip::run_all(uint64_t end, uint64_t* due, RunWrites& writes)
 {
     FastEvents fast = fast_events();
@@ -636,7 +656,7 @@ void Chip::run_all(uint64_t end, uint64_t* due, RunWrites& writes)
         write_in_run(writes);
         fast.fixed[ch] = conductances_[ch];
         // Its tone and the noise run while heard, as set_fixed_volume has it.
-        set_heard(ch, regs_[8 + ch] && !(regs_[7] >> ch & 1), due);
+        set_tone_heard(ch, (regs_[8 + ch] != 0) & !(regs_[7] >> ch & 1), due);
         if (writes.noise_heard_changes)
             set_heard(kNoise, (~regs_[7] >> 3 & audible_channels()) != 0, due);
         update_run_output(fast);

@@ -168,6 +168,7 @@ private:
     ToneOutputs& tone_outputs();                     // for the state now
     void run_all(uint64_t end, uint64_t* due, RunWrites& writes);
     void set_heard(int generator, bool heard, uint64_t* due);
+    void set_tone_heard(int ch, bool heard, uint64_t* due);
     void run_tones_of(int channels, int heard);
     FastEvents fast_events() const;
     void update_run_output(const FastEvents& fast);
