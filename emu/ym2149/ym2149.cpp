@@ -631,6 +631,8 @@ void Chip::run_until(uint64_t end, RunWrites& writes)
 void Chip::run_all(uint64_t end, uint64_t* due, RunWrites& writes)
 {
     FastEvents fast = fast_events();
+    const int noise_channels = ~regs_[7] >> 3 & 7;
+    int noise_audible = noise_channels & audible_channels();
     for (;;) {
         const uint64_t stop = std::min(end, writes.due());
         for (;;) {
@@ -656,9 +658,11 @@ void Chip::run_all(uint64_t end, uint64_t* due, RunWrites& writes)
         write_in_run(writes);
         fast.fixed[ch] = conductances_[ch];
         // Its tone and the noise run while heard, as set_fixed_volume has it.
-        set_tone_heard(ch, (regs_[8 + ch] != 0) & !(regs_[7] >> ch & 1), due);
+        const int audible = int(regs_[8 + ch] != 0) << ch;
+        set_tone_heard(ch, audible & ~regs_[7], due);
+        noise_audible = (noise_audible & ~(1 << ch)) | (audible & noise_channels);
         if (writes.noise_heard_changes)
-            set_heard(kNoise, (~regs_[7] >> 3 & audible_channels()) != 0, due);
+            set_heard(kNoise, noise_audible != 0, due);
         update_run_output(fast);
     }
     const int32_t envelope_conductance = kConductance[fast.levels[envelope_.step]];
