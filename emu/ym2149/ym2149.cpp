@@ -663,7 +663,10 @@ void Chip::run_all(uint64_t end, uint64_t* due, RunWrites& writes)
         noise_audible = (noise_audible & ~(1 << ch)) | (audible & noise_channels);
         if (writes.noise_heard_changes)
             set_heard(kNoise, noise_audible != 0, due);
-        update_run_output(fast);
+        // A closed channel is not heard: the output stays.
+        const int noise_high = (noise_run() & kNoiseOutput) != 0;
+        if ((((tone_bits_ | regs_[7]) & fast.noise_open[noise_high]) | fast.half[noise_high]) >> ch & 1)
+            update_run_output(fast);
     }
     const int32_t envelope_conductance = kConductance[fast.levels[envelope_.step]];
 #pragma GCC unroll 3
