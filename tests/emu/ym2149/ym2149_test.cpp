@@ -430,7 +430,9 @@ TEST(Ym2149, WritesWithinARunSoundAsWritesBetweenRuns)
     for (const Case& c : {Case{"tones alone", 0x38, 12, sid}, Case{"noise on the voice", 0x30, 12, sid},
                           Case{"envelope on B", 0x38, 0x10, sid}, Case{"noise and envelope", 0x30, 0x10, sid},
                           Case{"drums", 0x20, 0x10, drums}, Case{"drums, tones alone", 0x38, 6, drums},
+                          Case{"noise alone on the voice", 0x31, 12, sid},
                           Case{"digi on a tone switched off", 0x39, 12, digi},
+                          Case{"digi on a tone switched off, envelope on B", 0x39, 0x10, digi},
                           Case{"long ways among them", 0x30, 0x10, mixed}}) {
         Chip within, between;
         for (Chip* chip : {&within, &between}) {
