@@ -166,6 +166,7 @@ void StepBuffer::clear()
     level_ = 0;
     dc_ = 0;
     block_rise_ = 0;
+    start_ = 0;
     std::fill(deltas_.begin(), deltas_.end(), 0);
 }
 
@@ -188,19 +189,22 @@ uint64_t StepBuffer::time_for(int count) const
 
 void StepBuffer::grow(size_t ahead)
 {
-    const size_t size = mask_ + 1;
-    size_t grown = size * 2;
-    while (grown - kTaps < ahead)
-        grown *= 2;
+    // A quarter more than needed, and room for the old ring and its spill
+    // from where the blocks put base_.
+    const size_t needed = std::max(ahead, ring_size_) / 4 * 5 + 2 * kReadBlock;
+    const size_t grown = (needed + kReadBlock - 1) & ~(kReadBlock - 1);
     std::vector<uint32_t> ring(grown + kTaps, 0);
-    for (uint64_t s = base_; s < base_ + size; ++s)
-        ring[size_t(s) & (grown - 1)] = deltas_[size_t(s) & mask_];
-    // The spill belongs to the samples from where base_'s lap of the ring ends.
-    const uint64_t wrap = (base_ | mask_) + 1;
+    const size_t start = size_t(base_) & (kReadBlock - 1);
+    const size_t to_end = ring_size_ - start_;
+    std::copy(deltas_.begin() + std::ptrdiff_t(start_), deltas_.begin() + std::ptrdiff_t(ring_size_),
+              ring.begin() + std::ptrdiff_t(start));
+    std::copy(deltas_.begin(), deltas_.begin() + std::ptrdiff_t(start_),
+              ring.begin() + std::ptrdiff_t(start + to_end));
     for (size_t tap = 0; tap < kTaps; ++tap)
-        ring[size_t(wrap + tap) & (grown - 1)] += deltas_[size + tap];
+        ring[start + to_end + tap] += deltas_[ring_size_ + tap];
     deltas_.swap(ring);
-    mask_ = grown - 1;
+    ring_size_ = grown;
+    start_ = start;
 }
 
 void StepBuffer::add_step(uint64_t time, int delta)
@@ -211,9 +215,9 @@ void StepBuffer::add_step(uint64_t time, int delta)
     const uint64_t pos = step_position(time);
     const size_t ahead = size_t((pos >> kPhaseBits) - base_);
     // Both calls are tail calls, so the usual path saves no registers.
-    if (ahead > mask_ + 1 - kTaps)
+    if (ahead > ring_size_ - kTaps)
         return add_step_after_growing(time, delta, ahead);
-    add_taps(deltas_.data() + (size_t(pos >> kPhaseBits) & mask_), kernel_ + (pos & (kPhases - 1)) * kTaps,
+    add_taps(deltas_.data() + slot(ahead), kernel_ + (pos & (kPhases - 1)) * kTaps,
              int16_t(std::clamp(delta, -32767, 32767)));
 }
 
@@ -226,7 +230,8 @@ void StepBuffer::add_step_after_growing(uint64_t time, int delta, size_t ahead)
 // Past the ring's end, the steps spilled over it join the samples at its start.
 void StepBuffer::wrap_ring()
 {
-    uint32_t* spill = deltas_.data() + mask_ + 1;
+    start_ = 0;
+    uint32_t* spill = deltas_.data() + ring_size_;
     for (size_t tap = 0; tap < kTaps; ++tap) {
         deltas_[tap] += spill[tap];
         spill[tap] = 0;
@@ -239,8 +244,8 @@ void StepBuffer::read(int16_t* out, int count)
     uint32_t* ring = deltas_.data();
     for (size_t left = size_t(count); left > 0;) {
         // Up to the ring's end at a time.
-        const size_t start = size_t(base_) & mask_;
-        const size_t end = start + std::min(mask_ + 1 - start, left);
+        const size_t start = start_;
+        const size_t end = start + std::min(ring_size_ - start, left);
         for (size_t at = start; at < end;) {
             const size_t n = std::min(kReadBlock - (at & (kReadBlock - 1)), end - at);
             if (n == kReadBlock)
@@ -256,7 +261,8 @@ void StepBuffer::read(int16_t* out, int count)
         }
         base_ += end - start;
         left -= end - start;
-        if ((size_t(base_) & mask_) == 0)
+        start_ = end;
+        if (end == ring_size_)
             wrap_ring();
     }
     level_ = run.level;

@@ -53,13 +53,14 @@ private:
     uint64_t position(uint64_t time) const;  // in 1/256 samples from sample 0, exact
     uint64_t step_position(uint64_t time) const;  // the same or 1/256 later, faster
     uint32_t* slots_for(uint64_t pos);  // deltas_ from the sample at pos, kTaps of them
+    size_t slot(size_t ahead) const;    // of the sample `ahead` samples after base_
     void grow(size_t ahead);  // makes room for kTaps slots `ahead` samples after base_
     [[gnu::cold, gnu::noinline]] void add_step_after_growing(uint64_t time, int delta, size_t ahead);
     void move_origin();
     void wrap_ring();
 
     static const int16_t* kernel_table();
-    static constexpr size_t kFirstRing = 64;  // a power of 2, whole blocks of the DC removal
+    static constexpr size_t kFirstRing = 64;
 
     const int16_t* kernel_ = kernel_table();  // kTaps entries per sub-sample phase
     uint32_t clock_ = 1;
@@ -73,11 +74,13 @@ private:
     uint64_t base_ = 0;       // the first sample not read
     // Kernel-scaled changes, one per sample, and their running sum, both
     // modulo 2^32: the sum is exact once whole, however the parts wrapped.
-    // A ring: sample s is at s & mask_, zero once read. The kTaps slots after
-    // the ring take what steps near its end spill over, and move to its start
-    // as reading wraps.
+    // A ring of ring_size_ slots, zero once read, a little larger than the
+    // steps ahead need (smaller stays in the cache). The kTaps slots after it
+    // take what steps near its end spill over, and move to its start as
+    // reading wraps.
     std::vector<uint32_t> deltas_ = std::vector<uint32_t>(kFirstRing + kTaps);
-    size_t mask_ = kFirstRing - 1;
+    size_t ring_size_ = kFirstRing;  // a multiple of the DC removal's blocks
+    size_t start_ = 0;               // the slot of base_, as base_ in those blocks
     uint32_t level_ = 0;       // the sum of every change read
     uint32_t dc_ = 0;          // the level the high-pass removes, as at the start of a block
     int32_t block_rise_ = 0;   // the signal above it summed over the block so far, / 32
@@ -94,12 +97,18 @@ inline uint64_t StepBuffer::step_position(uint64_t time) const
     return (origin_sample_ << kPhaseBits) + ((elapsed * to_position_) >> kScaleBits);
 }
 
+inline size_t StepBuffer::slot(size_t ahead) const
+{
+    const size_t at = start_ + ahead;
+    return at >= ring_size_ ? at - ring_size_ : at;
+}
+
 inline uint32_t* StepBuffer::slots_for(uint64_t pos)
 {
     const size_t ahead = size_t((pos >> kPhaseBits) - base_);
-    if (ahead > mask_ + 1 - kTaps)
+    if (ahead > ring_size_ - kTaps)
         grow(ahead);
-    return deltas_.data() + (size_t(pos >> kPhaseBits) & mask_);
+    return deltas_.data() + slot(ahead);
 }
 
 inline void StepBuffer::add_fast_step(uint64_t time, int delta)
