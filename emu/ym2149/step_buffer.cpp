@@ -108,13 +108,16 @@ struct Running {
     // saturates to 16 bits as sample() clamps.
     int32_t followed[kReadBlock];  // run.rise after each sample
     const size_t whole = count & ~size_t(7);
-    // Unrolled: the loop is two running sums, its own counting is half the work.
+    // Eight to a turn: the loop is two running sums, its own counting would
+    // be half the work.
+    for (size_t turn = 0; turn < whole; turn += 8) {
 #pragma GCC unroll 8
-    for (size_t n = 0; n < whole; ++n) {
-        run.level += slots[n];
-        slots[n] = run.level - run.dc;
-        run.rise += int32_t(slots[n]) >> kReadBlockBits;
-        followed[n] = run.rise;
+        for (size_t n = turn; n < turn + 8; ++n) {
+            run.level += slots[n];
+            slots[n] = run.level - run.dc;
+            run.rise += int32_t(slots[n]) >> kReadBlockBits;
+            followed[n] = run.rise;
+        }
     }
     const __m128i shift_right = _mm_cvtsi32_si128(shift);
     const __m128i half_shift = _mm_cvtsi32_si128(shift + 1);
