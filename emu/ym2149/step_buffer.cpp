@@ -131,6 +131,9 @@ struct Running {
     };
     for (; i < whole; i += 8)
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packs_epi32(quad(i), quad(i + 4)));
+#else
+    // The whole block: unrolled, its own counting costs less.
+#pragma GCC unroll 4
 #endif
     for (; i < count; ++i) {
         run.level += slots[i];
