@@ -248,6 +248,7 @@ void StepBuffer::read(int16_t* out, int count)
 {
     Running run{level_, dc_, block_rise_};
     uint32_t* ring = deltas_.data();
+    const int dc_shift = dc_shift_;  // held apart: the slots' stores could alias it
     for (size_t left = size_t(count); left > 0;) {
         // Up to the ring's end at a time.
         const size_t start = start_;
@@ -255,13 +256,13 @@ void StepBuffer::read(int16_t* out, int count)
         for (size_t at = start; at < end;) {
             const size_t n = std::min(kReadBlock - (at & (kReadBlock - 1)), end - at);
             if (n == kReadBlock)
-                read_block(out, ring + at, kReadBlock, run, dc_shift_);
+                read_block(out, ring + at, kReadBlock, run, dc_shift);
             else
-                read_block(out, ring + at, n, run, dc_shift_);
+                read_block(out, ring + at, n, run, dc_shift);
             out += n;
             at += n;
-            if ((at & (kReadBlock - 1)) == 0 && dc_shift_ != 0) {
-                run.dc += uint32_t(followed_part(run.rise, dc_shift_ - kReadBlockBits));
+            if ((at & (kReadBlock - 1)) == 0 && dc_shift != 0) {
+                run.dc += uint32_t(followed_part(run.rise, dc_shift - kReadBlockBits));
                 run.rise = 0;
             }
         }
