@@ -60,7 +60,7 @@ private:
     void wrap_ring();
 
     static const int16_t* kernel_table();
-    static constexpr size_t kFirstRing = 64;
+    static constexpr size_t kFirstRing = 64;  // slots; the ring grows to the steps ahead
 
     const int16_t* kernel_ = kernel_table();  // kTaps entries per sub-sample phase
     uint32_t clock_ = 1;
