@@ -78,6 +78,72 @@ int16_t sample(uint32_t level)
     return int16_t(std::clamp(int32_t(level) >> kKernelBits, int32_t(INT16_MIN), int32_t(INT16_MAX)));
 }
 
+// What reading carries from sample to sample.
+struct Running {
+    uint32_t level;  // the sum of every change read
+    uint32_t dc;     // the level the high-pass removes, as at the start of a block
+    int32_t rise;    // the signal above it summed over the block so far, / 32
+};
+
+// The changes become their running sum, and the slots read are cleared.
+// Within a block of kReadBlock samples (counted from sample 0, so however the
+// reads split them) the DC level follows the signal as a one-pole filter
+// does, but measured from its level at the block's start, so that only sums
+// are carried from sample to sample. Inlined, a whole block has a fixed count.
+[[gnu::always_inline]] inline void read_block(int16_t* __restrict out, uint32_t* __restrict slots, size_t count,
+                                              Running& run, int dc_shift)
+{
+    if (dc_shift == 0) {
+        for (size_t i = 0; i < count; ++i) {
+            run.level += slots[i];
+            slots[i] = 0;
+            out[i] = sample(run.level);
+        }
+        return;
+    }
+    const int shift = dc_shift - kReadBlockBits;
+    size_t i = 0;
+#if defined(__SSE2__)
+    // The running sums first, then the rest eight at a time; the pack
+    // saturates to 16 bits as sample() clamps.
+    int32_t followed[kReadBlock];  // run.rise after each sample
+    const size_t whole = count & ~size_t(7);
+    // Eight to a turn: the loop is two running sums, its own counting would
+    // be half the work.
+    for (size_t turn = 0; turn < whole; turn += 8) {
+#pragma GCC unroll 8
+        for (size_t n = turn; n < turn + 8; ++n) {
+            run.level += slots[n];
+            slots[n] = run.level - run.dc;
+            run.rise += int32_t(slots[n]) >> kReadBlockBits;
+            followed[n] = run.rise;
+        }
+    }
+    const __m128i shift_right = _mm_cvtsi32_si128(shift);
+    const __m128i half_shift = _mm_cvtsi32_si128(shift + 1);
+    const auto quad = [&](size_t at) {
+        __m128i* quad_slots = reinterpret_cast<__m128i*>(slots + at);
+        const __m128i above = _mm_loadu_si128(quad_slots);
+        _mm_storeu_si128(quad_slots, _mm_setzero_si128());
+        const __m128i rise = _mm_loadu_si128(reinterpret_cast<const __m128i*>(followed + at));
+        const __m128i part = _mm_sra_epi32(_mm_sub_epi32(rise, _mm_sra_epi32(rise, half_shift)), shift_right);
+        return _mm_srai_epi32(_mm_sub_epi32(above, part), kKernelBits);
+    };
+    for (; i < whole; i += 8)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packs_epi32(quad(i), quad(i + 4)));
+#else
+    // The whole block: unrolled, its own counting costs less.
+#pragma GCC unroll 4
+#endif
+    for (; i < count; ++i) {
+        run.level += slots[i];
+        slots[i] = 0;
+        const uint32_t above = run.level - run.dc;
+        run.rise += int32_t(above) >> kReadBlockBits;
+        out[i] = sample(above - uint32_t(followed_part(run.rise, shift)));
+    }
+}
+
 }  // namespace
 
 const int16_t* StepBuffer::kernel_table()
@@ -106,8 +172,8 @@ void StepBuffer::clear()
     level_ = 0;
     dc_ = 0;
     block_rise_ = 0;
-    deltas_.assign(size_t(kTaps) * 4, 0);
-    filled_ = 0;
+    start_ = 0;
+    std::fill(deltas_.begin(), deltas_.end(), 0);
 }
 
 uint64_t StepBuffer::position(uint64_t time) const
@@ -127,9 +193,24 @@ uint64_t StepBuffer::time_for(int count) const
     return origin_time_ + (sample * clock_ + rate_ - 1) / rate_;
 }
 
-void StepBuffer::grow(size_t size)
+void StepBuffer::grow(size_t ahead)
 {
-    deltas_.resize(size * 2, 0);
+    // A quarter more than needed, and room for the old ring and its spill
+    // from where the blocks put base_.
+    const size_t needed = std::max(ahead, ring_size_) / 4 * 5 + 2 * kReadBlock;
+    const size_t grown = (needed + kReadBlock - 1) & ~(kReadBlock - 1);
+    std::vector<uint32_t> ring(grown + kTaps, 0);
+    const size_t start = size_t(base_) & (kReadBlock - 1);
+    const size_t to_end = ring_size_ - start_;
+    std::copy(deltas_.begin() + std::ptrdiff_t(start_), deltas_.begin() + std::ptrdiff_t(ring_size_),
+              ring.begin() + std::ptrdiff_t(start));
+    std::copy(deltas_.begin(), deltas_.begin() + std::ptrdiff_t(start_),
+              ring.begin() + std::ptrdiff_t(start + to_end));
+    for (size_t tap = 0; tap < kTaps; ++tap)
+        ring[start + to_end + tap] += deltas_[ring_size_ + tap];
+    deltas_.swap(ring);
+    ring_size_ = grown;
+    start_ = start;
 }
 
 void StepBuffer::add_step(uint64_t time, int delta)
@@ -138,96 +219,62 @@ void StepBuffer::add_step(uint64_t time, int delta)
         return;
     // Never earlier than the exact position, so never into a sample read.
     const uint64_t pos = step_position(time);
-    const size_t index = size_t((pos >> kPhaseBits) - base_);
+    const size_t ahead = size_t((pos >> kPhaseBits) - base_);
     // Both calls are tail calls, so the usual path saves no registers.
-    if (index + kTaps > deltas_.size())
-        return add_step_after_growing(time, delta, index + kTaps);
-    filled_ = std::max(filled_, index + kTaps);
-    add_taps(deltas_.data() + index, kernel_ + (pos & (kPhases - 1)) * kTaps, int16_t(std::clamp(delta, -32767, 32767)));
+    if (ahead > ring_size_ - kTaps)
+        return add_step_after_growing(time, delta, ahead);
+    add_taps(deltas_.data() + slot(ahead), kernel_ + (pos & (kPhases - 1)) * kTaps,
+             int16_t(std::clamp(delta, -32767, 32767)));
 }
 
-void StepBuffer::add_step_after_growing(uint64_t time, int delta, size_t size)
+void StepBuffer::add_step_after_growing(uint64_t time, int delta, size_t ahead)
 {
-    grow(size);
+    grow(ahead);
     add_step(time, delta);
 }
 
-// The changes become their running sum. Within a block of kReadBlock samples
-// (counted from sample 0, so however the reads split them) the DC level
-// follows the signal as a one-pole filter does, but measured from its level
-// at the block's start, so that only sums are carried from sample to sample.
-// Inlined, a whole block has a fixed count, and the conversion to samples
-// runs in vector registers.
-[[gnu::always_inline]] inline void StepBuffer::read_block(int16_t* __restrict out, uint32_t* __restrict deltas,
-                                                        size_t count)
+// Past the ring's end, the steps spilled over it join the samples at its start.
+void StepBuffer::wrap_ring()
 {
-    uint32_t level = level_;
-    if (dc_shift_ == 0) {
-        for (size_t i = 0; i < count; ++i) {
-            level += deltas[i];
-            out[i] = sample(level);
-        }
-        level_ = level;
-        return;
+    start_ = 0;
+    uint32_t* spill = deltas_.data() + ring_size_;
+    for (size_t tap = 0; tap < kTaps; ++tap) {
+        deltas_[tap] += spill[tap];
+        spill[tap] = 0;
     }
-    int32_t followed[kReadBlock];  // block_rise_ after each sample
-    int32_t rise = block_rise_;
-    // Unrolled: the loop is two running sums, its own counting is half the work.
-#pragma GCC unroll 8
-    for (size_t i = 0; i < count; ++i) {
-        level += deltas[i];
-        deltas[i] = level - dc_;
-        rise += int32_t(deltas[i]) >> kReadBlockBits;
-        followed[i] = rise;
-    }
-    level_ = level;
-    block_rise_ = rise;
-    const int shift = dc_shift_ - kReadBlockBits;
-    size_t i = 0;
-#if defined(__SSE2__)
-    // followed_part and sample() eight at a time; the pack saturates to 16
-    // bits as sample() clamps.
-    const __m128i shift_right = _mm_cvtsi32_si128(shift);
-    const __m128i half_shift = _mm_cvtsi32_si128(shift + 1);
-    const __m128i kernel_shift = _mm_cvtsi32_si128(kKernelBits);
-    for (; i < (count & ~size_t(7)); i += 8) {
-        __m128i parts[2];
-        for (int quad = 0; quad < 2; ++quad) {
-            const __m128i rise = _mm_loadu_si128(reinterpret_cast<const __m128i*>(followed + i + 4 * quad));
-            const __m128i level = _mm_loadu_si128(reinterpret_cast<const __m128i*>(deltas + i + 4 * quad));
-            const __m128i part = _mm_sra_epi32(_mm_sub_epi32(rise, _mm_sra_epi32(rise, half_shift)), shift_right);
-            parts[quad] = _mm_sra_epi32(_mm_sub_epi32(level, part), kernel_shift);
-        }
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packs_epi32(parts[0], parts[1]));
-    }
-#endif
-    for (; i < count; ++i)
-        out[i] = sample(deltas[i] - uint32_t(followed_part(followed[i], shift)));
 }
 
 void StepBuffer::read(int16_t* out, int count)
 {
-    const size_t used = size_t(count);
-    if (deltas_.size() < used)
-        deltas_.resize(used, 0);
-    for (size_t done = 0; done < used;) {
-        const size_t in_block = size_t(base_ + done) & (kReadBlock - 1);
-        const size_t n = std::min(kReadBlock - in_block, used - done);
-        if (n == kReadBlock)
-            read_block(out + done, deltas_.data() + done, kReadBlock);
-        else
-            read_block(out + done, deltas_.data() + done, n);
-        done += n;
-        if (in_block + n == kReadBlock && dc_shift_ != 0) {
-            dc_ += uint32_t(followed_part(block_rise_, dc_shift_ - kReadBlockBits));
-            block_rise_ = 0;
+    Running run{level_, dc_, block_rise_};
+    uint32_t* ring = deltas_.data();
+    const int dc_shift = dc_shift_;  // held apart: the slots' stores could alias it
+    for (size_t left = size_t(count); left > 0;) {
+        // Up to the ring's end at a time.
+        const size_t start = start_;
+        const size_t end = start + std::min(ring_size_ - start, left);
+        for (size_t at = start; at < end;) {
+            const size_t n = std::min(kReadBlock - (at & (kReadBlock - 1)), end - at);
+            if (n == kReadBlock)
+                read_block(out, ring + at, kReadBlock, run, dc_shift);
+            else
+                read_block(out, ring + at, n, run, dc_shift);
+            out += n;
+            at += n;
+            if ((at & (kReadBlock - 1)) == 0 && dc_shift != 0) {
+                run.dc += uint32_t(followed_part(run.rise, dc_shift - kReadBlockBits));
+                run.rise = 0;
+            }
         }
+        base_ += end - start;
+        left -= end - start;
+        start_ = end;
+        if (end == ring_size_)
+            wrap_ring();
     }
-    const size_t end = std::max(filled_, used);
-    std::copy(deltas_.begin() + std::ptrdiff_t(used), deltas_.begin() + std::ptrdiff_t(end), deltas_.begin());
-    std::fill(deltas_.begin() + std::ptrdiff_t(end - used), deltas_.begin() + std::ptrdiff_t(end), 0);
-    filled_ = filled_ > used ? filled_ - used : 0;
-    base_ += uint64_t(count);
+    level_ = run.level;
+    dc_ = run.dc;
+    block_rise_ = run.rise;
     move_origin();
 }
 

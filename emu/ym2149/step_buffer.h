@@ -8,7 +8,6 @@
 // no division while steps are added.
 #pragma once
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -54,12 +53,14 @@ private:
     uint64_t position(uint64_t time) const;  // in 1/256 samples from sample 0, exact
     uint64_t step_position(uint64_t time) const;  // the same or 1/256 later, faster
     uint32_t* slots_for(uint64_t pos);  // deltas_ from the sample at pos, kTaps of them
-    void grow(size_t size);
-    [[gnu::cold, gnu::noinline]] void add_step_after_growing(uint64_t time, int delta, size_t size);
+    size_t slot(size_t ahead) const;    // of the sample `ahead` samples after base_
+    void grow(size_t ahead);  // makes room for kTaps slots `ahead` samples after base_
+    [[gnu::cold, gnu::noinline]] void add_step_after_growing(uint64_t time, int delta, size_t ahead);
     void move_origin();
-    void read_block(int16_t* out, uint32_t* deltas, size_t count);
+    void wrap_ring();
 
     static const int16_t* kernel_table();
+    static constexpr size_t kFirstRing = 64;  // slots; the ring grows to the steps ahead
 
     const int16_t* kernel_ = kernel_table();  // kTaps entries per sub-sample phase
     uint32_t clock_ = 1;
@@ -70,11 +71,16 @@ private:
     uint64_t origin_sample_ = 0;
     uint64_t to_position_ = 0;  // 2^30 x 256 x rate / clock, rounded up
     uint64_t fast_span_ = 0;    // cycles after origin_time_ that step_position takes
-    uint64_t base_ = 0;       // index of deltas_[0]
+    uint64_t base_ = 0;       // the first sample not read
     // Kernel-scaled changes, one per sample, and their running sum, both
     // modulo 2^32: the sum is exact once whole, however the parts wrapped.
-    std::vector<uint32_t> deltas_;
-    size_t filled_ = 0;            // deltas_ past this are zero
+    // A ring of ring_size_ slots, zero once read, a little larger than the
+    // steps ahead need (smaller stays in the cache). The kTaps slots after it
+    // take what steps near its end spill over, and move to its start as
+    // reading wraps.
+    std::vector<uint32_t> deltas_ = std::vector<uint32_t>(kFirstRing + kTaps);
+    size_t ring_size_ = kFirstRing;  // a multiple of the DC removal's blocks
+    size_t start_ = 0;               // the slot of base_, as base_ in those blocks
     uint32_t level_ = 0;       // the sum of every change read
     uint32_t dc_ = 0;          // the level the high-pass removes, as at the start of a block
     int32_t block_rise_ = 0;   // the signal above it summed over the block so far, / 32
@@ -91,14 +97,18 @@ inline uint64_t StepBuffer::step_position(uint64_t time) const
     return (origin_sample_ << kPhaseBits) + ((elapsed * to_position_) >> kScaleBits);
 }
 
+inline size_t StepBuffer::slot(size_t ahead) const
+{
+    const size_t at = start_ + ahead;
+    return at >= ring_size_ ? at - ring_size_ : at;
+}
+
 inline uint32_t* StepBuffer::slots_for(uint64_t pos)
 {
-    size_t index = size_t((pos >> kPhaseBits) - base_);
-    if (index + kTaps > deltas_.size())
-        grow(index + kTaps);
-    // Without a branch: whether a step starts a new sample is as good as random.
-    filled_ = std::max(filled_, index + kTaps);
-    return deltas_.data() + index;
+    const size_t ahead = size_t((pos >> kPhaseBits) - base_);
+    if (ahead > ring_size_ - kTaps)
+        grow(ahead);
+    return deltas_.data() + slot(ahead);
 }
 
 inline void StepBuffer::add_fast_step(uint64_t time, int delta)

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <random>
 #include <vector>
 
 namespace {
@@ -47,6 +50,72 @@ TEST(StepBuffer, DcRemovalActsAsAOnePoleHighPass)
         // The filter's own ripple at the tone (below 1 % here) may come out
         // shifted a little; 0.2 % of the swing.
         EXPECT_LE(worst, 24) << "period " << period;
+    }
+}
+
+struct Step {
+    uint64_t time;
+    int delta;
+};
+
+// Steps fall between samples, at positions that come out exact however far
+// ahead of the reading they are added.
+constexpr uint32_t kClock = 32 * kRate;
+
+// Steps of any size at uneven times, the first at cycle 0.
+std::vector<Step> uneven_steps(uint64_t cycles)
+{
+    std::mt19937 random(7);
+    std::vector<Step> steps;
+    for (uint64_t time = 0; time < cycles; time += random() % 3000)
+        steps.push_back({time, int(random() % 65535) - 32767});
+    return steps;
+}
+
+std::vector<int16_t> read_at_once(const std::vector<Step>& steps, int dc_shift, int count)
+{
+    StepBuffer buffer;
+    buffer.set_rates(kClock, kRate);
+    buffer.set_dc_removal(dc_shift);
+    for (const Step& step : steps)
+        buffer.add_step(step.time, step.delta);
+    std::vector<int16_t> out(size_t(count), 0);
+    buffer.read(out.data(), count);
+    return out;
+}
+
+// Reads of uneven sizes, each after every step that falls before its end and
+// those up to `ahead` samples after it.
+std::vector<int16_t> read_in_pieces(const std::vector<Step>& steps, int dc_shift, int count, int ahead)
+{
+    StepBuffer buffer;
+    buffer.set_rates(kClock, kRate);
+    buffer.set_dc_removal(dc_shift);
+    std::mt19937 random(11);
+    std::vector<int16_t> out(size_t(count), 0);
+    size_t next = 0;
+    for (int done = 0; done < count;) {
+        const int piece = std::min(count - done, 1 + int(random() % 3000));
+        const uint64_t until = buffer.time_for(piece + ahead);
+        for (; next < steps.size() && steps[next].time < until; ++next)
+            buffer.add_step(steps[next].time, steps[next].delta);
+        buffer.read(out.data() + done, piece);
+        done += piece;
+    }
+    return out;
+}
+
+// The samples are the same however the reads are split and however far
+// ahead of them the steps come.
+TEST(StepBuffer, SamplesDoNotDependOnHowTheyAreRead)
+{
+    constexpr int kCount = 3 * kRate;
+    const std::vector<Step> steps = uneven_steps(uint64_t(kCount) * kClock / kRate);
+    for (int dc_shift : {0, kDcShift}) {
+        const std::vector<int16_t> whole = read_at_once(steps, dc_shift, kCount);
+        for (int ahead : {0, 100, 5000, 40000})
+            EXPECT_EQ(read_in_pieces(steps, dc_shift, kCount, ahead), whole)
+                << "dc shift " << dc_shift << ", ahead " << ahead;
     }
 }
 
