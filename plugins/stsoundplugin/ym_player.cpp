@@ -123,8 +123,10 @@ void Player::play_frame()
             ended_ = true;
             for (Slot& slot : slots_)
                 slot = Slot{};
-            for (int reg = 8; reg <= 10; ++reg)
-                write_now(reg, 0);
+            for (int reg = 8; reg <= 10; ++reg) {
+                chip_.write_register(reg, 0);
+                written_[reg] = 0;
+            }
         }
         run_frame(next_frame_cycles());
         return;
@@ -142,7 +144,9 @@ void Player::play_frame()
 void Player::write_frame(const uint8_t* regs)
 {
     for (int reg = 0; reg <= 12; ++reg)
-        write_now(reg, regs[reg]);
+        chip_.write_register(reg, regs[reg]);
+    for (int reg = 8; reg <= 10; ++reg)
+        written_[reg] = regs[reg] & 0x1F;
     if (regs[13] != kNoEnvelopeWrite) {
         last_shape_ = regs[13] & 0x0F;
         chip_.write_register(13, last_shape_);
@@ -346,13 +350,6 @@ void Player::run_both(uint32_t cycles)
     first.step = step[0];
     second.next = next[1];
     second.step = step[1];
-}
-
-// A register written at once, at the chip's current time.
-void Player::write_now(int reg, uint8_t value)
-{
-    chip_.write_register(reg, value);
-    written_[reg] = value & 0x1F;
 }
 
 void Player::write(uint32_t at, int reg, uint8_t value)

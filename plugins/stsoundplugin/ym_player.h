@@ -71,7 +71,6 @@ private:
     // A write `at` cycles into the frame, handed to the chip with the others
     // (a volume written again is dropped).
     void write(uint32_t at, int reg, uint8_t value);
-    void write_now(int reg, uint8_t value);
     void run_writes(uint32_t until);
     uint32_t next_frame_cycles();
 
@@ -85,9 +84,9 @@ private:
     uint32_t cycle_rest_ = 0;     // clock % rate carried between frames
     uint64_t position_ = 0;       // in output samples from the start
     uint8_t last_shape_ = 0;
-    // By register, the value last handed to the chip, masked as the volumes
-    // are: a volume written again changes nothing and is dropped (an
-    // envelope shape written again restarts the envelope).
+    // By register, the volume last handed to the chip (masked as the chip
+    // keeps it): one written again changes nothing and is dropped. Timer
+    // writes of an envelope shape are never dropped: each restarts it.
     uint8_t written_[ym2149::kRegisters] = {};
     Slot slots_[2];
     std::array<ym2149::TimedWrite, 256> writes_;  // of the frame, not made yet
