@@ -7,7 +7,8 @@ namespace ymfile {
 
 namespace {
 
-constexpr uint64_t kMfpClock = 2457600;
+constexpr uint32_t kMfpClock = 2457600;
+constexpr uint32_t kNoEnd = UINT32_MAX;  // the steps of an effect that runs on
 constexpr int kPredivisors[8] = {0, 4, 10, 16, 50, 64, 100, 200};
 constexpr uint8_t kNoEnvelopeWrite = 0xFF;
 // One period of a sine from silence to full and back, on a 0..255 scale.
@@ -65,6 +66,7 @@ void Player::seek(uint32_t ms)
     ended_ = false;
     cycle_rest_ = 0;
     last_shape_ = 0;
+    std::fill(std::begin(written_), std::end(written_), 0);
     for (Slot& slot : slots_)
         slot = Slot{};
     chip_.reset();
@@ -121,8 +123,10 @@ void Player::play_frame()
             ended_ = true;
             for (Slot& slot : slots_)
                 slot = Slot{};
-            for (int reg = 8; reg <= 10; ++reg)
+            for (int reg = 8; reg <= 10; ++reg) {
                 chip_.write_register(reg, 0);
+                written_[reg] = 0;
+            }
         }
         run_frame(next_frame_cycles());
         return;
@@ -132,7 +136,8 @@ void Player::play_frame()
     if (song_.has_effects())
         decode_effects(regs);
     for (const Slot& slot : slots_)
-        apply(slot, 0);
+        if (slot.effect != Effect::None && slot.effect != Effect::SyncBuzzer)
+            write(0, slot.reg, slot.values[slot.step]);
     run_frame(next_frame_cycles());
 }
 
@@ -140,6 +145,8 @@ void Player::write_frame(const uint8_t* regs)
 {
     for (int reg = 0; reg <= 12; ++reg)
         chip_.write_register(reg, regs[reg]);
+    for (int reg = 8; reg <= 10; ++reg)
+        written_[reg] = regs[reg] & 0x1F;
     if (regs[13] != kNoEnvelopeWrite) {
         last_shape_ = regs[13] & 0x0F;
         chip_.write_register(13, last_shape_);
@@ -196,77 +203,162 @@ void Player::set_slot(Slot& slot, Effect effect, int voice, uint8_t code, uint8_
     slot.voice = voice;
     slot.code = code;
     slot.value = value;
-    slot.period = period;
+    slot.period = period / kMfpClock << 32 | period % kMfpClock;
     if (restart) {
-        slot.next = period;
+        slot.next = slot.period;
         slot.step = 0;
     }
+    set_values(slot);
 }
 
-// Inlined, as tick is, into the loop over timer ticks: thousands a second.
-[[gnu::always_inline]] inline void Player::apply(const Slot& slot, uint32_t at)
+void Player::set_values(Slot& slot)
 {
-    const int reg = 8 + slot.voice;
+    slot.reg = 8 + slot.voice;
+    slot.values = slot.levels;
+    slot.steps = kNoEnd;
     switch (slot.effect) {
     case Effect::Sid:
-        write(at, reg, (slot.step & 1) ? 0 : slot.value);
-        break;
-    case Effect::SinusSid: {
-        int level = kSine[slot.step] * ym2149::Chip::amplitude(2 * slot.value + 1) / ym2149::Chip::amplitude(31);
-        write(at, reg, slot.value ? volume_for_level(level) : 0);
-        break;
-    }
-    case Effect::Drum:
-        write(at, reg, song_.drums[slot.value][slot.step]);
-        break;
-    case Effect::SyncBuzzer:
-    case Effect::None:
-        break;
-    }
-}
-
-[[gnu::always_inline]] inline void Player::tick(Slot& slot, uint32_t at)
-{
-    switch (slot.effect) {
-    case Effect::Sid:
-        slot.step ^= 1;
+        slot.levels[0] = slot.value;
+        slot.levels[1] = 0;
+        slot.mask = 1;
         break;
     case Effect::SinusSid:
-        slot.step = (slot.step + 1) & 7;
+        for (int i = 0; i < 8; ++i) {
+            int level = kSine[i] * ym2149::Chip::amplitude(2 * slot.value + 1) / ym2149::Chip::amplitude(31);
+            slot.levels[i] = slot.value ? volume_for_level(level) : 0;
+        }
+        slot.mask = 7;
+        break;
+    case Effect::Drum:
+        slot.values = song_.drums[slot.value].data();
+        slot.steps = uint32_t(song_.drums[slot.value].size());
+        slot.mask = ~0u;
         break;
     case Effect::SyncBuzzer:
-        write(at, 13, slot.value);
-        return;
-    case Effect::Drum:  // in play_drum
+        slot.reg = 13;
+        slot.levels[0] = slot.value;
+        slot.mask = 0;
+        break;
     case Effect::None:
-        return;
+        break;
     }
-    apply(slot, at);
 }
 
-// A drum's ticks before `until`, each writing its next sample, up to its end.
-void Player::play_drum(Slot& slot, uint64_t until)
+namespace {
+
+// A timer's time `period` later.
+[[gnu::always_inline]] inline uint64_t later(uint64_t time, uint64_t period)
 {
-    const std::vector<uint8_t>& drum = song_.drums[slot.value];
-    const int reg = 8 + slot.voice;
-    uint32_t step = slot.step;
+    time += period;
+    return uint32_t(time) >= kMfpClock ? time + (uint64_t(1) << 32) - kMfpClock : time;
+}
+
+// The ticks from `next` on, `period` apart, before `end` (past next).
+uint32_t ticks_before(uint64_t next, uint64_t end, uint64_t period)
+{
+    const auto linear = [](uint64_t time) { return (time >> 32) * kMfpClock + uint32_t(time); };
+    const uint64_t apart = linear(period);
+    return uint32_t((linear(end) - linear(next) + apart - 1) / apart);
+}
+
+}  // namespace
+
+// The ticks of a slot that ticks alone up to `cycles` into the frame, as
+// many at a time as the frame, the drum and the buffer leave room for.
+template <bool kDrum>
+void Player::run_alone(Slot& slot, uint32_t cycles)
+{
+    const uint8_t* const values = slot.values;
+    const uint32_t mask = slot.mask;
+    const uint8_t reg = uint8_t(slot.reg);
+    const uint64_t period = slot.period;
+    const uint64_t end = uint64_t(cycles) << 32;
     uint64_t next = slot.next;
-    for (; next < until; next += slot.period) {
-        if (++step >= drum.size()) {
-            slot.effect = Effect::None;
-            break;
+    uint32_t step = slot.step;
+    const bool envelope = reg == 13;  // restarted by every write
+    uint8_t last = written_[reg];
+    while (next < end) {
+        if (write_count_ == int(writes_.size()))
+            run_writes(uint32_t(next >> 32));
+        uint32_t ticks = std::min(ticks_before(next, end, period), uint32_t(int(writes_.size()) - write_count_));
+        if (kDrum) {
+            ticks = std::min(ticks, slot.steps - 1 - step);
+            if (ticks == 0) {
+                slot.effect = Effect::None;
+                break;
+            }
         }
-        write(uint32_t(next / kMfpClock), reg, drum[step]);
+        ym2149::TimedWrite* out = writes_.data() + write_count_;
+        const uint32_t done = frame_done_;
+        for (; ticks > 0; --ticks) {
+            step = kDrum ? step + 1 : (step + 1) & mask;
+            const uint8_t value = values[step];
+            *out = {uint32_t(next >> 32) - done, reg, value};
+            out += (value != last) | envelope;
+            last = value;
+            next = later(next, period);
+        }
+        write_count_ = int(out - writes_.data());
     }
-    slot.step = step;
+    written_[reg] = last;
     slot.next = next;
+    slot.step = step;
+}
+
+// Both slots' ticks in their order, the first slot's first at equal times,
+// up to `cycles` into the frame or until a drum ends.
+void Player::run_both(uint32_t cycles)
+{
+    const uint64_t end = uint64_t(cycles) << 32;
+    int count = write_count_;
+    uint32_t done = frame_done_;
+    // The times and steps stay in registers, out of the slots.
+    const auto tick = [&](Slot& slot, uint64_t& next, uint32_t& step) {
+        if (next >= end)
+            return false;
+        const uint32_t now = (step + 1) & slot.mask;
+        if (now >= slot.steps) {
+            slot.effect = Effect::None;
+            return false;
+        }
+        step = now;
+        const uint32_t at = uint32_t(next >> 32);
+        if (count == int(writes_.size())) {
+            write_count_ = count;
+            run_writes(at);
+            count = 0;
+            done = at;
+        }
+        next = later(next, slot.period);
+        const uint8_t value = slot.values[step];
+        uint8_t& last = written_[slot.reg];
+        writes_[size_t(count)] = {at - done, uint8_t(slot.reg), value};
+        count += (value != last) | (slot.reg == 13);
+        last = value;
+        return true;
+    };
+    Slot& first = slots_[0];
+    Slot& second = slots_[1];
+    uint64_t next[2] = {first.next, second.next};
+    uint32_t step[2] = {first.step, second.step};
+    for (;;) {
+        if (next[1] < next[0] ? !tick(second, next[1], step[1]) : !tick(first, next[0], step[0]))
+            break;
+    }
+    write_count_ = count;
+    first.next = next[0];
+    first.step = step[0];
+    second.next = next[1];
+    second.step = step[1];
 }
 
 void Player::write(uint32_t at, int reg, uint8_t value)
 {
     if (write_count_ == int(writes_.size()))
         run_writes(at);
-    writes_[size_t(write_count_++)] = {at - frame_done_, uint8_t(reg), value};
+    writes_[size_t(write_count_)] = {at - frame_done_, uint8_t(reg), value};
+    write_count_ += (value != written_[reg]) | (reg == 13);
+    written_[reg] = value;
 }
 
 // Runs the chip to `until` cycles into the frame, making the writes so far.
@@ -279,33 +371,19 @@ void Player::run_writes(uint32_t until)
 
 void Player::run_frame(uint32_t cycles)
 {
-    const uint64_t length = uint64_t(cycles) * kMfpClock;
-    for (;;) {
-        Slot* due = nullptr;
-        for (Slot& slot : slots_)
-            if (slot.effect != Effect::None && slot.next < length && (!due || slot.next < due->next))
-                due = &slot;
-        if (!due)
-            break;
-        // It ticks on up to the other's next tick; the first slot goes first
-        // at equal times.
-        const bool first = due == &slots_[0];
-        const Slot& other = slots_[first ? 1 : 0];
-        const uint64_t until = other.effect != Effect::None ? std::min(length, other.next + first) : length;
-        if (due->effect == Effect::Drum) {
-            play_drum(*due, until);
-            continue;
-        }
-        do {
-            tick(*due, uint32_t(due->next / kMfpClock));
-            due->next += due->period;
-        } while (due->next < until);
+    if (slots_[0].effect != Effect::None && slots_[1].effect != Effect::None)
+        run_both(cycles);
+    for (Slot& slot : slots_) {
+        if (slot.effect == Effect::Drum)
+            run_alone<true>(slot, cycles);
+        else if (slot.effect != Effect::None)
+            run_alone<false>(slot, cycles);
     }
     run_writes(cycles);
     frame_done_ = 0;
     for (Slot& slot : slots_)
         if (slot.effect != Effect::None)
-            slot.next -= length;
+            slot.next -= uint64_t(cycles) << 32;
 }
 
 }  // namespace ymfile

@@ -40,14 +40,22 @@ public:
 
 private:
     enum class Effect { None, Sid, Drum, SinusSid, SyncBuzzer };
+    // Each tick writes values[step] to reg, the step moving on within mask
+    // (all ones for a drum), up to steps (a drum's length). Times are in
+    // master cycles << 32 | the rest in 1/2457600 cycle (below 2457600).
     struct Slot {
         Effect effect = Effect::None;
         int voice = 0;            // 0..2
         uint8_t code = 0;         // the frame's effect bits, to see a new trigger
         uint8_t value = 0;        // volume, drum number or envelope shape
-        uint64_t period = 0;      // in master cycles x 2457600
-        uint64_t next = 0;        // until the next tick, same unit
-        uint32_t step = 0;        // SID phase, sine step or drum position
+        int reg = 0;
+        const uint8_t* values = nullptr;  // levels, or the drum's samples
+        uint32_t mask = 0;
+        uint32_t steps = 0;
+        uint8_t levels[8] = {};   // by step, of the effects other than drums
+        uint64_t period = 0;
+        uint64_t next = 0;        // from the frame's start
+        uint32_t step = 0;
     };
 
     void skip(uint64_t samples);
@@ -56,10 +64,12 @@ private:
     void decode_effects(const uint8_t* regs);
     void set_slot(Slot& slot, Effect effect, int voice, uint8_t code, uint8_t value, int predivisor, int count);
     void run_frame(uint32_t cycles);
-    void tick(Slot& slot, uint32_t at);
-    void apply(const Slot& slot, uint32_t at);
-    void play_drum(Slot& slot, uint64_t until);
-    // A write `at` cycles into the frame, handed to the chip with the others.
+    void set_values(Slot& slot);
+    void run_both(uint32_t cycles);
+    template <bool kDrum>
+    void run_alone(Slot& slot, uint32_t cycles);
+    // A write `at` cycles into the frame, handed to the chip with the others
+    // (a volume written again is dropped).
     void write(uint32_t at, int reg, uint8_t value);
     void run_writes(uint32_t until);
     uint32_t next_frame_cycles();
@@ -74,6 +84,10 @@ private:
     uint32_t cycle_rest_ = 0;     // clock % rate carried between frames
     uint64_t position_ = 0;       // in output samples from the start
     uint8_t last_shape_ = 0;
+    // By register, the volume last handed to the chip (masked as the chip
+    // keeps it): one written again changes nothing and is dropped. Timer
+    // writes of an envelope shape are never dropped: each restarts it.
+    uint8_t written_[ym2149::kRegisters] = {};
     Slot slots_[2];
     std::array<ym2149::TimedWrite, 256> writes_;  // of the frame, not made yet
     int write_count_ = 0;

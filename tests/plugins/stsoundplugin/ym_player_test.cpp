@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <vector>
 
 #include "emu/ym2149/signal_measure.h"
@@ -149,59 +150,117 @@ TEST(YmPlayer, TimerEffectsSetTheirPitch)
     }
 }
 
-// A SID voice and a digidrum on the same channel: their writes reach the chip
-// in the order of their timers' ticks, the first slot's first at equal times.
-TEST(YmPlayer, TwoTimerEffectsWriteInTheOrderOfTheirTicks)
+// A timer effect as the chip should hear it: tick k (from 1) at k periods
+// (in cycles x 2457600) writes value(k) to reg, up to tick `end` (a drum's
+// length); each frame starts with value(ticks so far) again, but for the
+// Sync-Buzzer, whose writes restart the envelope.
+struct HandTimer {
+    uint64_t period;
+    int reg;
+    std::function<uint8_t(uint64_t)> value;
+    uint64_t end = UINT64_MAX;
+};
+
+// The tune's frames and its timers' writes made on a chip by hand, in the
+// order of their times, the first timer's first at equal times.
+std::vector<int16_t> played_by_hand(const Tune& t, const std::vector<HandTimer>& timers, int samples)
+{
+    constexpr uint64_t kMfp = 2457600;
+    ym2149::Chip chip(t.clock, kRate);
+    uint64_t now = 0;
+    const auto write_at = [&](uint64_t cycle, int reg, uint8_t value) {
+        chip.run(uint32_t(cycle - now));
+        now = cycle;
+        chip.write_register(reg, value);
+    };
+    std::vector<uint64_t> ticks(timers.size(), 0);
+    for (uint64_t f = 0; f < t.frames.size(); ++f) {
+        const uint64_t start = f * t.clock / t.rate;
+        const uint64_t next_start = (f + 1) * t.clock / t.rate;
+        const Frame& regs = t.frames[f];
+        for (int reg = 0; reg <= 12; ++reg)
+            write_at(start, reg, regs[size_t(reg)]);
+        if (regs[13] != 0xFF)
+            write_at(start, 13, regs[13] & 0x0F);
+        for (size_t s = 0; s < timers.size(); ++s)
+            if (timers[s].reg != 13 && ticks[s] < timers[s].end)
+                write_at(start, timers[s].reg, timers[s].value(ticks[s]));
+        for (;;) {
+            size_t due = timers.size();
+            for (size_t s = 0; s < timers.size(); ++s)
+                if (ticks[s] < timers[s].end &&
+                    (due == timers.size() || (ticks[s] + 1) * timers[s].period < (ticks[due] + 1) * timers[due].period))
+                    due = s;
+            if (due == timers.size() || (ticks[due] + 1) * timers[due].period >= next_start * kMfp)
+                break;
+            const uint64_t k = ++ticks[due];
+            if (k < timers[due].end)
+                write_at(k * timers[due].period / kMfp, timers[due].reg, timers[due].value(k));
+        }
+    }
+    chip.run(uint32_t(t.frames.size() * t.clock / t.rate - now));
+    std::vector<int16_t> out(size_t(samples), 0);
+    EXPECT_EQ(chip.read_samples(out.data(), samples), samples);
+    return out;
+}
+
+// The timers' writes reach the chip at their ticks' cycles, in their order,
+// over frames that carry the rest of a cycle and of a frame, and written
+// again or not (a drum of repeated samples) the chip plays the same.
+TEST(YmPlayer, TimerEffectsWriteAtTheirTicksOverFrames)
 {
     std::vector<uint8_t> drum;
-    for (int i = 0; i < 300; ++i)
-        drum.push_back(uint8_t((i * 7) % 16));
-    Tune t = tune_of("YM6!", std::vector<Frame>(2, ymwriter::tone_frame(0, 100, 0)));
-    t.drum_attributes = ymfile::kDrums4Bit;
-    t.drums = {{15}, drum};
-    Frame& f = t.frames[0];
-    f[1] = 0x10;          // SID voice on A
-    f[3] = 0x50;          // digidrum on A
-    f[6] = 1 << 5;        // predivisor 4
-    f[8] = (1 << 5) | 1;  // predivisor 4; SID volume 1, drum 1
-    f[14] = 75;
-    f[15] = 50;  // every other SID tick falls on a drum tick
-    constexpr int kSamples = 800;
-    std::vector<int16_t> played = play(t, kSamples);
-
-    // The same writes made on a chip by hand. Tick times are in cycles x 2457600.
-    struct Write {
-        uint64_t time;
-        int slot;
-        uint8_t value;
+    for (int i = 0; i < 3000; ++i)
+        drum.push_back(uint8_t((i / 3 * 7) % 16));
+    const auto sid = [](uint8_t volume) { return [volume](uint64_t k) { return uint8_t(k % 2 ? 0 : volume); }; };
+    const auto sample = [&](uint64_t k) { return drum[size_t(k)]; };
+    const auto shape = [](uint64_t) { return uint8_t(0x08); };
+    struct Case {
+        const char* what;
+        uint32_t clock;
+        uint16_t rate;
+        uint8_t r1, r3;      // the effects' codes
+        uint8_t r6, r8;      // predivisors, the noise's period and A's volume
+        uint8_t r14, r15;    // the timers' counts
+        std::vector<HandTimer> timers;
     };
-    constexpr uint64_t kFrameCycles = 40000;
-    constexpr uint64_t kMfp = 2457600;
-    std::vector<Write> writes = {{0, 0, 1}, {0, 1, drum[0]}};
-    const auto add_ticks = [&](int slot, uint64_t count, auto value_at_tick) {
-        const uint64_t period = 4 * count * 2000000;
-        for (uint64_t k = 1; k * period < kFrameCycles * kMfp; ++k)
-            writes.push_back({k * period, slot, value_at_tick(k)});
+    // Every other SID tick falls on a drum tick: 4 x 75 against 4 x 50.
+    const uint64_t sid75 = 4 * 75 * 2000000ull, drum50 = 4 * 50 * 2000000ull;
+    const Case cases[] = {
+        {"SID and drum on A, ticks at equal times", 2000000, 50, 0x10, 0x50, 1 << 5, (1 << 5) | 1, 75, 50,
+         {{sid75, 8, sid(1)}, {drum50, 8, sample, drum.size()}}},
+        {"60 frames a second", 2000000, 60, 0x10, 0x70, 1 << 5, (1 << 5) | 9, 151, 77,
+         {{4 * 151 * 2000000ull, 8, sid(9)}, {4 * 77 * 2000000ull, 10, sample, drum.size()}}},
+        {"a ZX Spectrum clock, the Sync-Buzzer", 1773400, 50, 0xD0, 0x60, 3 << 5, (1 << 5) | 0x10, 200, 61,
+         {{16 * 200 * 1773400ull, 13, shape}, {4 * 61 * 1773400ull, 9, sample, drum.size()}}},
     };
-    add_ticks(0, 75, [](uint64_t k) { return uint8_t(k % 2 ? 0 : 1); });
-    add_ticks(1, 50, [&](uint64_t k) { return drum[k]; });
-    std::sort(writes.begin(), writes.end(), [](const Write& a, const Write& b) {
-        return a.time != b.time ? a.time < b.time : a.slot < b.slot;
-    });
-    ym2149::Chip chip(2000000, kRate);
-    for (int reg = 0; reg <= 12; ++reg)
-        chip.write_register(reg, f[size_t(reg)]);
-    uint32_t now = 0;
-    for (const Write& w : writes) {
-        const uint32_t at = uint32_t(w.time / kMfp);
-        chip.run(at - now);
-        now = at;
-        chip.write_register(8, w.value);
+    for (const Case& c : cases) {
+        Tune t = tune_of("YM6!", std::vector<Frame>(30, ymwriter::tone_frame(0, 100, 0)));
+        t.clock = c.clock;
+        t.rate = c.rate;
+        t.drum_attributes = ymfile::kDrums4Bit;
+        t.drums = {{15}, drum};
+        for (Frame& f : t.frames) {
+            f[1] = c.r1;
+            f[4] = 90;
+            f[6] = c.r6;
+            f[8] = c.r8;
+            f[9] = 12;
+            f[10] = 5;
+            f[11] = 40;
+            f[13] = 0xFF;
+            f[14] = c.r14;
+            f[15] = c.r15;
+        }
+        // The drum (number 1, on the slot's channel) starts in the first frame only.
+        Frame& first = t.frames[0];
+        first[3] = c.r3;
+        uint8_t& drum_number = first[size_t(8 + (c.r3 >> 4 & 3) - 1)];
+        drum_number = uint8_t((drum_number & 0xE0) | 1);
+        first[13] = 0x08;
+        const int samples = int(uint64_t(t.frames.size() - 1) * kRate / c.rate);
+        EXPECT_EQ(play(t, samples), played_by_hand(t, c.timers, samples)) << c.what;
     }
-    chip.run(uint32_t(kFrameCycles) - now);
-    std::vector<int16_t> expected(kSamples);
-    ASSERT_EQ(chip.read_samples(expected.data(), kSamples), kSamples);
-    EXPECT_EQ(played, expected);
 }
 
 TEST(YmPlayer, Ym3bLoopsFromItsLoopFrame)
