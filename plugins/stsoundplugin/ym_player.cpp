@@ -246,6 +246,13 @@ void Player::set_values(Slot& slot)
 
 namespace {
 
+// Whether a write goes to the chip: a volume written again changes nothing,
+// an envelope shape written again restarts the envelope.
+[[gnu::always_inline]] inline int kept(int reg, uint8_t value, uint8_t last)
+{
+    return (value != last) | (reg == 13);
+}
+
 // A timer's time `period` later.
 [[gnu::always_inline]] inline uint64_t later(uint64_t time, uint64_t period)
 {
@@ -275,7 +282,6 @@ void Player::run_alone(Slot& slot, uint32_t cycles)
     const uint64_t end = uint64_t(cycles) << 32;
     uint64_t next = slot.next;
     uint32_t step = slot.step;
-    const bool envelope = reg == 13;  // restarted by every write
     uint8_t last = written_[reg];
     while (next < end) {
         if (write_count_ == int(writes_.size()))
@@ -294,7 +300,7 @@ void Player::run_alone(Slot& slot, uint32_t cycles)
             step = kDrum ? step + 1 : (step + 1) & mask;
             const uint8_t value = values[step];
             *out = {uint32_t(next >> 32) - done, reg, value};
-            out += (value != last) | envelope;
+            out += kept(reg, value, last);
             last = value;
             next = later(next, period);
         }
@@ -333,7 +339,7 @@ void Player::run_both(uint32_t cycles)
         const uint8_t value = slot.values[step];
         uint8_t& last = written_[slot.reg];
         writes_[size_t(count)] = {at - done, uint8_t(slot.reg), value};
-        count += (value != last) | (slot.reg == 13);
+        count += kept(slot.reg, value, last);
         last = value;
         return true;
     };
@@ -357,7 +363,7 @@ void Player::write(uint32_t at, int reg, uint8_t value)
     if (write_count_ == int(writes_.size()))
         run_writes(at);
     writes_[size_t(write_count_)] = {at - frame_done_, uint8_t(reg), value};
-    write_count_ += (value != written_[reg]) | (reg == 13);
+    write_count_ += kept(reg, value, written_[reg]);
     written_[reg] = value;
 }
 
