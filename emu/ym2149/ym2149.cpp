@@ -647,8 +647,10 @@ void Chip::run_all(uint64_t end, uint64_t* due, RunWrites& writes)
             for (int ch = 0; ch < 3; ++ch)
                 due[ch] += period_[ch] & -uint32_t(edges >> ch & 1);
             // Tone edges are band-limited so that high tones do not fold back;
-            // noise and the envelope's small steps take the cheap kind.
-            update_run_output(fast);
+            // noise and the envelope's small steps take the cheap kind. An
+            // edge of a tone that the noise closes changes nothing.
+            if (edges & fast.noise_open[(noise_run() & kNoiseOutput) != 0])
+                update_run_output(fast);
         }
         if (stop == end)
             break;
