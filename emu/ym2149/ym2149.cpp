@@ -491,11 +491,6 @@ Chip::ToneOutputs& Chip::tone_outputs()
     return table;
 }
 
-uint64_t Chip::RunWrites::due() const
-{
-    return next < end ? start + next->at : kNever;
-}
-
 // The writes, from the first, that can be made inside a run. Once a channel
 // is written a fixed volume, it stays fixed through the others.
 Chip::RunWrites Chip::writes_in_run(const TimedWrite* writes, const TimedWrite* end, uint64_t start) const
@@ -520,12 +515,6 @@ inline int32_t Chip::write_volume(const TimedWrite& write)
     const uint8_t volume = write.value & 0x0F;
     regs_[write.reg] = volume;
     return fixed_conductance(volume);
-}
-
-inline void Chip::write_in_run(RunWrites& writes)
-{
-    const int ch = writes.next->reg - 8;
-    conductances_[ch] = write_volume(*writes.next++);
 }
 
 void Chip::run_writes(const TimedWrite* writes, int count, uint32_t cycles)
@@ -633,8 +622,12 @@ void Chip::run_all(uint64_t end, uint64_t* due, RunWrites& writes)
     FastEvents fast = fast_events();
     const int noise_channels = ~regs_[7] >> 3 & 7;
     int noise_audible = noise_channels & audible_channels();
+    // In locals, which the step buffer's writes cannot touch.
+    const TimedWrite* next = writes.next;
+    const TimedWrite* const last = writes.end;
+    const uint64_t start = writes.start;
     for (;;) {
-        const uint64_t stop = std::min(end, writes.due());
+        const uint64_t stop = next != last ? std::min(end, start + next->at) : end;
         for (;;) {
             const uint64_t tone_due = std::min(std::min(due[0], due[1]), due[2]);
             run_fast_events(fast, std::min(tone_due, stop), due[kNoise], due[kEnvelope]);
@@ -647,15 +640,17 @@ void Chip::run_all(uint64_t end, uint64_t* due, RunWrites& writes)
             for (int ch = 0; ch < 3; ++ch)
                 due[ch] += period_[ch] & -uint32_t(edges >> ch & 1);
             // Tone edges are band-limited so that high tones do not fold back;
-            // noise and the envelope's small steps take the cheap kind.
-            update_run_output(fast);
+            // noise and the envelope's small steps take the cheap kind. An
+            // edge of a tone that the noise closes changes nothing.
+            if (edges & fast.noise_open[(noise_run() & kNoiseOutput) != 0])
+                update_run_output(fast);
         }
         if (stop == end)
             break;
         // A volume written before the events at the same time.
         now_ = stop;
-        const int ch = writes.next->reg - 8;
-        write_in_run(writes);
+        const int ch = next->reg - 8;
+        conductances_[ch] = write_volume(*next++);
         fast.fixed[ch] = conductances_[ch];
         // Its tone and the noise run while heard, as set_fixed_volume has it.
         const int audible = int(regs_[8 + ch] != 0) << ch;
@@ -672,6 +667,7 @@ void Chip::run_all(uint64_t end, uint64_t* due, RunWrites& writes)
 #pragma GCC unroll 3
     for (int ch = 0; ch < 3; ++ch)
         conductances_[ch] = fast.conductance(ch, envelope_conductance);
+    writes.next = next;
 }
 
 Chip::FastEvents Chip::fast_events() const

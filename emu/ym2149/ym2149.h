@@ -115,10 +115,8 @@ private:
         uint64_t start = 0;  // the time `at` counts from
         int channels = 0;    // those written
         bool noise_heard_changes = false;
-        uint64_t due() const;
     };
     RunWrites writes_in_run(const TimedWrite* writes, const TimedWrite* end, uint64_t start) const;
-    void write_in_run(RunWrites& writes);
     int32_t write_volume(const TimedWrite& write);
     void run_until(uint64_t end);
     void run_until(uint64_t end, RunWrites& writes);
