@@ -61,15 +61,15 @@ ymwriter::Tune plain_tune()
     return t;
 }
 
-// A buzzer envelope of 96-cycle steps on B (a 650 Hz saw), fast noise on
-// A and C, volumes written every frame.
+// A buzzer envelope of 96-cycle steps on B (a 650 Hz saw) with fast noise
+// on B too, volumes written every frame.
 ymwriter::Tune level_changes_tune()
 {
     ymwriter::Tune t = plain_tune();
     for (int f = 0; f < kFrames; ++f) {
         Frame& r = t.frames[size_t(f)];
         r[6] = 4;
-        r[7] = 0x28;  // tones on, noise on A and C
+        r[7] = 0x28;  // tones on, noise on B
         r[9] = 0x10;
         r[11] = 12;
         r[12] = 0;
