@@ -345,7 +345,7 @@ inline int Chip::output_value() const
     // A switched-off tone whose period register is 0 still gates its channel
     // half the time: digi replays that leave the periods at 0 then sound 6 dB
     // under the full level, as an independent Atari ST emulation plays them.
-    const int noise_open = (noise_run() & kNoiseOutput) ? 7 : (regs_[7] >> 3) & 7;
+    const int noise_open = noise_high() ? 7 : (regs_[7] >> 3) & 7;
     const int half = regs_[7] & period_zero_ & noise_open;
     const int open = (tone_bits_ | regs_[7]) & noise_open & ~half;
     const int32_t gated = open_conductance(conductances_, open);
@@ -427,7 +427,7 @@ void Chip::run_tones_writing(uint64_t end, RunWrites& writes)
     int bits = tone_bits_;
     int output = output_;
     const int mixer = regs_[7];
-    const int noise_open = (noise_run() & kNoiseOutput) ? 7 : (mixer >> 3) & 7;
+    const int noise_open = noise_high() ? 7 : (mixer >> 3) & 7;
     const int half = mixer & period_zero_ & noise_open;
     const int gates = noise_open & ~half;
     int32_t g_a = conductances_[0], g_b = conductances_[1], g_c = conductances_[2];
@@ -477,7 +477,7 @@ void Chip::run_tones_writing(uint64_t end, RunWrites& writes)
 
 Chip::ToneOutputs& Chip::tone_outputs()
 {
-    const int gates = regs_[7] | period_zero_ << 8 | int((noise_run() & kNoiseOutput) != 0) << 11;
+    const int gates = regs_[7] | period_zero_ << 8 | noise_high() << 11;
     const auto now = [&](const ToneOutputs& table) {
         return table.gates == gates && table.conductances[0] == conductances_[0] &&
                table.conductances[1] == conductances_[1] && table.conductances[2] == conductances_[2];
@@ -642,7 +642,7 @@ void Chip::run_all(uint64_t end, uint64_t* due, RunWrites& writes)
             // Tone edges are band-limited so that high tones do not fold back;
             // noise and the envelope's small steps take the cheap kind. An
             // edge of a tone that the noise closes changes nothing.
-            if (edges & fast.noise_open[(noise_run() & kNoiseOutput) != 0])
+            if (edges & fast.noise_open[noise_high()])
                 update_run_output(fast);
         }
         if (stop == end)
@@ -659,8 +659,8 @@ void Chip::run_all(uint64_t end, uint64_t* due, RunWrites& writes)
         if (writes.noise_heard_changes)
             set_heard(kNoise, noise_audible != 0, due);
         // A closed channel is not heard: the output stays.
-        const int noise_high = (noise_run() & kNoiseOutput) != 0;
-        if ((((tone_bits_ | regs_[7]) & fast.noise_open[noise_high]) | fast.half[noise_high]) >> ch & 1)
+        const int high = noise_high();
+        if ((((tone_bits_ | regs_[7]) & fast.noise_open[high]) | fast.half[high]) >> ch & 1)
             update_run_output(fast);
     }
     const int32_t envelope_conductance = kConductance[fast.levels[envelope_.step]];
@@ -703,11 +703,11 @@ Chip::FastEvents Chip::fast_events() const
     const int32_t g[3] = {fast.conductance(0, envelope_conductance), fast.conductance(1, envelope_conductance),
                           fast.conductance(2, envelope_conductance)};
     const int tone_open = (tone_bits_ | regs_[7]) & 7;
-    const int noise_high = (noise_run() & kNoiseOutput) != 0;
-    const int32_t gated = open_conductance(g, tone_open & fast.noise_open[noise_high]);
+    const int high = noise_high();
+    const int32_t gated = open_conductance(g, tone_open & fast.noise_open[high]);
     int value = mix(gated);
     if (fast.any_half)
-        value = (value + mix(gated + open_conductance(g, fast.half[noise_high]))) / 2;
+        value = (value + mix(gated + open_conductance(g, fast.half[high]))) / 2;
     if (value != output_) {
         steps_.add_step(now_, value - output_);
         output_ = value;
@@ -768,11 +768,11 @@ inline void Chip::rest_envelope(uint64_t& envelope_due)
         const int32_t envelope_conductance = kConductance[fast.levels[step]];
         const int32_t g[3] = {fast.conductance(0, envelope_conductance), fast.conductance(1, envelope_conductance),
                               fast.conductance(2, envelope_conductance)};
-        const bool noise_high = run & kNoiseOutput;
-        const int32_t gated = open_conductance(g, noise_high ? open_high : open_low);
+        const bool high = run & kNoiseOutput;
+        const int32_t gated = open_conductance(g, high ? open_high : open_low);
         int value = mix(gated);
         if (fast.any_half)
-            value = (value + mix(gated + open_conductance(g, fast.half[noise_high]))) / 2;
+            value = (value + mix(gated + open_conductance(g, fast.half[high]))) / 2;
         steps_.add_fast_step(t, value - output);
         output = value;
     }

@@ -105,6 +105,7 @@ private:
     void set_running(int generator, bool running);
     Envelope envelope_now() const;  // the envelope as catch_up would leave it
     uint8_t noise_run() const { return noise_runs_[noise_event_]; }
+    int noise_high() const { return (noise_run() & kNoiseOutput) != 0; }  // the noise output now, 0 or 1
     void set_period(int generator, uint32_t period);
     int audible_channels() const;  // those not at fixed volume 0
     void refresh_heard();
