@@ -21,3 +21,11 @@ execute_process(COMMAND ${RENDER} notes.txt out.wav
 if(NOT rc EQUAL 1 OR NOT err MATCHES "no plug-in plays")
   message(FATAL_ERROR "expected 'no plug-in plays' and code 1, got ${rc}: ${err}")
 endif()
+
+# A subtune the song does not have: told so, code 1, no WAV.
+file(REMOVE render_work/sub.wav)
+execute_process(COMMAND ${RENDER} tune.mod sub.wav --subtune 1
+  WORKING_DIRECTORY render_work RESULT_VARIABLE rc ERROR_VARIABLE err)
+if(NOT rc EQUAL 1 OR NOT err MATCHES "has no subtune 1" OR EXISTS render_work/sub.wav)
+  message(FATAL_ERROR "expected 'has no subtune 1', code 1 and no WAV, got ${rc}: ${err}")
+endif()

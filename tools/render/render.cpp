@@ -194,6 +194,15 @@ int main(int argc, char** argv)
         fprintf(stderr, "velmora-render: no plug-in plays %s\n", options.input);
         return 1;
     }
+    // A subtune the song does not have is refused rather than played as the first.
+    const int subtunes = plugin->set_position ? std::max(plugin->subtunes, 1) : 1;
+    if (options.subtune >= subtunes) {
+        fprintf(stderr, "velmora-render: %s has no subtune %d (%d in all, from 0)\n", options.input,
+                options.subtune, subtunes);
+        if (plugin->close_song)
+            plugin->close_song();
+        return 1;
+    }
     if (options.subtune >= 0 && plugin->set_position && options.subtune < plugin->subtunes)
         plugin->set_position(0, options.subtune);
     if (options.seek_ms != 0 && plugin->set_position)
