@@ -517,9 +517,9 @@ int init_mp4(const char* path)
     // track at twice the configured rate, 5.1 mixed down to two.
     plugin.channels = output_channels(channels);
     plugin.frequency = static_cast<int>(rate);
-    int32_t scale = mp4ff_time_scale(mp4_handle, track);
-    int32_t duration = static_cast<int32_t>(mp4ff_get_track_duration(mp4_handle, track));
-    plugin.length = scale > 0 && duration >= 0 ? static_cast<int>(duration * 1000.0 / scale + 0.5) : -1;
+    const int32_t scale = mp4ff_time_scale(mp4_handle, track);
+    const int64_t duration = mp4ff_get_track_duration(mp4_handle, track);
+    plugin.length = scale > 0 && duration >= 0 ? samples_to_ms(duration, scale) : -1;
     mp4_song_info(path);
     sample_index = 0;
     sample_count = mp4ff_num_samples(mp4_handle, track);

@@ -4,7 +4,9 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <climits>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -141,6 +143,27 @@ TEST(AacSong, SongInformationOfEachKind)
     faad()->close_song();
     EXPECT_EQ(faad()->info_count, 0);
     EXPECT_EQ(faad()->length, 0);
+}
+
+// A track whose duration in its time scale is past what milliseconds in an
+// int hold: the length is the largest one.
+TEST(AacSong, Mp4LengthOfADamagedTimeScaleFits)
+{
+    std::vector<uint8_t> bytes = read_bytes(aac_fixture("mono.m4a"));
+    // The 4 bytes at `offset` after the name of the box.
+    const auto set_word = [&](const std::string& box, size_t offset, uint32_t value) {
+        const auto at = std::search(bytes.begin(), bytes.end(), box.begin(), box.end());
+        ASSERT_NE(at, bytes.end());
+        for (int i = 0; i < 4; i++)
+            at[long(offset) + i] = uint8_t(value >> (24 - 8 * i));
+    };
+    set_word("mdhd", 16, 1);           // the time scale
+    set_word("mdhd", 20, 0x7FFFFFFF);  // the duration, in that scale
+    set_word("stts", 16, 1 << 20);     // the first samples' duration: the least of the two counts
+    write_bytes("long_scale.m4a", bytes);
+    ASSERT_EQ(faad()->init_file("long_scale.m4a"), 1);
+    EXPECT_EQ(faad()->length, INT_MAX);
+    faad()->close_song();
 }
 
 TEST(AacSong, Mp4LengthFromTheTrackAndNothingAfterTheLastSample)
