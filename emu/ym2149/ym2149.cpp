@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <limits>
+#include <type_traits>
 
 namespace ym2149 {
 
@@ -98,6 +99,35 @@ constexpr std::array<int32_t, 16> make_fixed_conductances()
     return g;
 }
 constexpr std::array<int32_t, 16> kFixedConductance = make_fixed_conductances();
+
+// By the channels at the envelope's level, then by its level: its
+// conductance summed over the open ones of those channels, by the open set.
+using EnvelopeSums = std::array<std::array<std::array<int32_t, 8>, 32>, 8>;
+constexpr EnvelopeSums make_envelope_sums()
+{
+    EnvelopeSums sums{};
+    for (size_t channels = 0; channels < 8; ++channels)
+        for (size_t level = 0; level < 32; ++level)
+            for (size_t open = 0; open < 8; ++open) {
+                const size_t both = channels & open;
+                sums[channels][level][open] = kConductance[level] * int32_t((both & 1) + (both >> 1 & 1) + (both >> 2));
+            }
+    return sums;
+}
+constexpr EnvelopeSums kEnvelopeSums = make_envelope_sums();
+
+// Three conductances summed over each set of channels.
+void sum_by_channels(const int32_t* g, int32_t* sums)
+{
+    sums[0] = 0;
+    sums[1] = g[0];
+    sums[2] = g[1];
+    sums[3] = g[0] + g[1];
+    sums[4] = g[2];
+    sums[5] = g[0] + g[2];
+    sums[6] = g[1] + g[2];
+    sums[7] = g[0] + g[1] + g[2];
+}
 
 int32_t fixed_conductance(uint8_t volume)
 {
@@ -577,7 +607,10 @@ void Chip::run_until(uint64_t end, RunWrites& writes)
         uint64_t due[kGenerators];
         for (int g = 0; g < kGenerators; ++g)
             due[g] = next_[g] | idle_[g];
-        run_all(end, due, writes);
+        if (writes.next != writes.end)
+            run_gathered(end, due, writes);
+        else
+            run_all(end, due, writes);
         for (int g = 0; g < kGenerators; ++g)
             if (!idle_[g])
                 next_[g] = due[g];
@@ -668,6 +701,292 @@ void Chip::run_all(uint64_t end, uint64_t* due, RunWrites& writes)
     for (int ch = 0; ch < 3; ++ch)
         conductances_[ch] = fast.conductance(ch, envelope_conductance);
     writes.next = next;
+}
+
+// One chunk's events by kind, each list in time order, in cycles from
+// `start`. A list's entry k holds the time of its event k (kNoEvent past the
+// last) and the state after the events before it.
+struct Chip::Chunk {
+    static constexpr int kEvents = 256;  // of each kind at most
+    static constexpr uint32_t kNoEvent = ~0u;
+    struct Write {
+        uint32_t at;
+        int32_t fixed[8];  // the fixed-volume channels' conductances, summed by the open set
+    };
+    struct Edge {
+        uint32_t at;
+        int32_t tones;  // the tone bits or-ed with the mixer
+    };
+    struct Noise {
+        uint32_t at;
+        int32_t gates;  // by the noise output: FastEvents::noise_open, half << 8
+    };
+    struct EnvelopeStep {
+        uint32_t at;
+        const int32_t* envelope;  // its conductances, summed by the open set
+    };
+    struct Step {
+        uint32_t at;
+        int32_t delta;
+    };
+    struct NoiseHeard {
+        uint32_t at;
+        bool heard;
+    };
+    uint64_t start;
+    Write writes[kEvents + 1];
+    Edge edges[kEvents + 1];
+    Noise noise[kEvents + 1];
+    EnvelopeStep envelope[kEvents + 1];
+    NoiseHeard noise_heard[kEvents + 1];  // the writes that start or stop the noise
+    // The output's change at each event, bit 31 of `at` set at writes and
+    // tone edges, which are band-limited; the others are fast steps.
+    Step changes[4 * kEvents];
+    Step fast_steps[2 * kEvents + 1];
+};
+
+// Silent tones of the written channels run through, as their edges change
+// nothing and their parity is exact either way.
+void Chip::run_gathered(uint64_t end, uint64_t* due, RunWrites& writes)
+{
+    const auto run_written_tones = [&](int heard) {
+        for (int ch = 0; ch < 3; ++ch)
+            next_[ch] = idle_[ch] ? next_[ch] : due[ch];
+        run_tones_of(writes.channels, heard);
+        for (int ch = 0; ch < 3; ++ch)
+            due[ch] = next_[ch] | idle_[ch];
+    };
+    run_written_tones(7);
+    const uint64_t span = chunk_span(writes.noise_heard_changes);
+    Chunk chunk;
+    for (uint64_t start = now_; start < end;) {
+        const FastEvents fast = fast_events();
+        uint64_t stop = std::min(end, start + span);
+        const TimedWrite* const next = writes.next;
+        const int most = int(std::min<ptrdiff_t>(writes.end - next, Chunk::kEvents));
+        int count = 0;
+        while (count < most && writes.start + next[count].at < stop)
+            ++count;
+        if (count == Chunk::kEvents && next + count != writes.end && writes.start + next[count].at < stop) {
+            stop = writes.start + next[count].at;
+            while (count > 0 && writes.start + next[count - 1].at >= stop)
+                --count;
+            if (count == 0) {
+                // More writes at one time than a chunk takes.
+                run_all(stop + 1, due, writes);
+                now_ = start = stop + 1;
+                run_written_tones(7);
+                continue;
+            }
+        }
+        chunk.start = start;
+        const int toggles = gather_writes(chunk, next, count, writes.start, writes.noise_heard_changes, fast);
+        writes.next += count;
+        const int edges = gather_tone_edges(chunk, stop, due);
+        const int events = count + edges + gather_noise_events(chunk, toggles, stop, due, fast) +
+                           gather_envelope_steps(chunk, stop, due, fast);
+        add_chunk_steps(chunk, events, fast.any_half);
+        for (int ch = 0; ch < 3; ++ch)
+            conductances_[ch] = fast.from_envelope[ch] ? conductances_[ch] : chunk.writes[count].fixed[1 << ch];
+        now_ = start = stop;
+    }
+    const FastEvents fast = fast_events();
+    const int32_t envelope_conductance = kConductance[fast.levels[envelope_.step]];
+    for (int ch = 0; ch < 3; ++ch)
+        conductances_[ch] = fast.conductance(ch, envelope_conductance);
+    run_written_tones(audible_channels());
+}
+
+// A chunk this long holds at most kEvents events of each kind but writes:
+// each generator has at most one event more than the chunk's length in its
+// periods.
+uint64_t Chip::chunk_span(bool noise_may_start) const
+{
+    constexpr int kRateBits = 20;  // events a cycle, in 1/2^20; periods are at least 8 cycles
+    const auto rate = [&](int generator) {
+        return idle_[generator] ? 0 : ((uint32_t(1) << kRateBits) + period_[generator] - 1) / period_[generator];
+    };
+    const uint32_t noise = noise_may_start ? ((uint32_t(1) << kRateBits) + period_[kNoise] - 1) / period_[kNoise]
+                                           : rate(kNoise);
+    const uint32_t most = std::max({rate(0) + rate(1) + rate(2), noise, rate(kEnvelope)});
+    const uint32_t longest = uint32_t(1) << 31;  // times in a chunk fit 32 bits
+    return most ? std::min(longest, (uint32_t(Chunk::kEvents - 3) << kRateBits) / most) : longest;
+}
+
+// The writes and the fixed conductances before each, and the writes that
+// start or stop the noise, as set_heard inside run_all; returns how many of
+// those.
+int Chip::gather_writes(Chunk& chunk, const TimedWrite* writes, int count, uint64_t start, bool noise_heard_changes,
+                        const FastEvents& fast)
+{
+    const int noise_channels = ~regs_[7] >> 3 & 7;
+    int noise_audible = noise_channels & audible_channels();
+    int heard = !idle_[kNoise];
+    int toggles = 0;
+    int32_t g[3] = {fast.fixed[0], fast.fixed[1], fast.fixed[2]};
+    const uint32_t skipped = uint32_t(chunk.start - start);  // of the run, before the chunk
+    Chunk::Write* const out = chunk.writes;
+    for (int k = 0; k < count; ++k) {
+        const TimedWrite& write = writes[k];
+        const int ch = write.reg - 8;
+        out[k].at = write.at - skipped;
+        sum_by_channels(g, out[k].fixed);
+        g[ch] = write_volume(write);
+        noise_audible = (noise_audible & ~(1 << ch)) | (int(g[ch] != 0) << ch & noise_channels);
+        const int now_heard = noise_audible != 0;
+        chunk.noise_heard[toggles] = {out[k].at, bool(now_heard)};
+        toggles += now_heard ^ heard;
+        heard = now_heard;
+    }
+    out[count].at = Chunk::kNoEvent;
+    sum_by_channels(g, out[count].fixed);
+    return noise_heard_changes ? toggles : 0;
+}
+
+// The tone edges before stop; returns how many.
+int Chip::gather_tone_edges(Chunk& chunk, uint64_t stop, uint64_t* due)
+{
+    const int mixer = regs_[7];
+    const uint64_t start = chunk.start;
+    ToneEdges tones = {{due[0], due[1], due[2]}, {period_[0], period_[1], period_[2]}};
+    int bits = tone_bits_;
+    Chunk::Edge* const out = chunk.edges;
+    int count = 0;
+    for (;;) {
+        out[count].tones = bits | mixer;
+        const uint64_t t = tones.due();
+        if (t >= stop)
+            break;
+        bits ^= tones.take(t);
+        out[count++].at = uint32_t(t - start);
+    }
+    out[count].at = Chunk::kNoEvent;
+    std::copy(tones.due_at, tones.due_at + 3, due);
+    tone_bits_ = bits;
+    return count;
+}
+
+// The noise's events before stop, as pass_fast_events steps through them,
+// with the noise started and stopped on the way; returns how many.
+int Chip::gather_noise_events(Chunk& chunk, int toggles, uint64_t stop, uint64_t* due, const FastEvents& fast)
+{
+    const uint32_t period = period_[kNoise];
+    const uint8_t* const runs = noise_runs_;
+    const uint64_t start = chunk.start;
+    const int32_t gates[2] = {fast.noise_open[0] | fast.half[0] << 8, fast.noise_open[1] | fast.half[1] << 8};
+    uint32_t event = noise_event_;
+    uint64_t noise_due = due[kNoise];
+    Chunk::Noise* const out = chunk.noise;
+    int count = 0;
+    out[0].gates = gates[noise_high()];
+    for (int toggle = 0;; ++toggle) {
+        const uint64_t limit = toggle < toggles ? start + chunk.noise_heard[toggle].at : stop;
+        while (noise_due < limit) {
+            event = event + 1 == kNoiseEvents ? 0 : event + 1;
+            const uint32_t run = runs[event];
+            out[count++].at = uint32_t(noise_due - start);
+            out[count].gates = gates[(run & kNoiseOutput) != 0];
+            noise_due += period * (run & kNoiseClocks);
+        }
+        if (toggle == toggles)
+            break;
+        // A write before the events at its time.
+        due[kNoise] = noise_due;
+        now_ = limit;
+        set_heard(kNoise, chunk.noise_heard[toggle].heard, due);
+        noise_due = due[kNoise];
+    }
+    out[count].at = Chunk::kNoEvent;
+    due[kNoise] = noise_due;
+    noise_event_ = event;
+    return count;
+}
+
+// The envelope's steps before stop, as pass_fast_events takes them; returns
+// how many.
+int Chip::gather_envelope_steps(Chunk& chunk, uint64_t stop, uint64_t* due, const FastEvents& fast)
+{
+    const uint32_t period = period_[kEnvelope];
+    const uint64_t start = chunk.start;
+    const uint8_t* const levels = fast.levels;
+    const auto& sums = kEnvelopeSums[size_t(fast.envelope_channels)];
+    int step = envelope_.step;
+    uint64_t envelope_due = due[kEnvelope];
+    Chunk::EnvelopeStep* const out = chunk.envelope;
+    int count = 0;
+    out[0].envelope = sums[levels[step]].data();
+    while (envelope_due < stop) {
+        step = step == 95 ? 32 : step + 1;
+        out[count++].at = uint32_t(envelope_due - start);
+        out[count].envelope = sums[levels[step]].data();
+        envelope_due += period;
+        if (step >= 32 && fast.holds)
+            rest_envelope(envelope_due);
+    }
+    out[count].at = Chunk::kNoEvent;
+    due[kEnvelope] = envelope_due;
+    envelope_.step = step;
+    return count;
+}
+
+// The four lists merged: at one time writes first, then tone edges, then
+// the noise and the envelope, as run_all has them. The output after each
+// event, and its change, kept by kind where it is not 0.
+void Chip::add_chunk_steps(Chunk& chunk, int events, bool any_half)
+{
+    const Chunk::Write* write = chunk.writes;
+    const Chunk::Edge* edge = chunk.edges;
+    const Chunk::Noise* noise = chunk.noise;
+    const Chunk::EnvelopeStep* envelope = chunk.envelope;
+    Chunk::Step* const changes = chunk.changes;
+    int output = output_;
+    const auto merge = [&](auto half) {
+        for (int left = events; left > 0; --left) {
+            const uint32_t write_at = write->at, edge_at = edge->at;
+            const uint32_t noise_at = noise->at, envelope_at = envelope->at;
+            const bool write_first = write_at <= edge_at, noise_first = noise_at <= envelope_at;
+            const uint32_t band_at = std::min(write_at, edge_at), fast_at = std::min(noise_at, envelope_at);
+            const bool band = band_at <= fast_at;
+            const uint32_t t = std::min(band_at, fast_at);
+            write += band & write_first;
+            edge += band & !write_first;
+            noise += !band & noise_first;
+            envelope += !band & !noise_first;
+            const int gates = noise->gates;
+            const int open = edge->tones & gates & 7;
+            const int32_t gated = write->fixed[open] + envelope->envelope[open];
+            int value = mix(gated);
+            if (half) {
+                const int halves = gates >> 8;
+                value = (value + mix(gated + write->fixed[halves] + envelope->envelope[halves])) / 2;
+            }
+            // Stored in order: a store whose address waits for the output
+            // holds up the loads after it.
+            changes[events - left] = {t | uint32_t(band) << 31, value - output};
+            output = value;
+        }
+    };
+    if (any_half)
+        merge(std::true_type{});
+    else
+        merge(std::false_type{});
+    output_ = output;
+    // Those not 0 by kind, the band-limited ones in place.
+    Chunk::Step* band_step = changes;
+    Chunk::Step* fast_step = chunk.fast_steps;
+    for (int k = 0; k < events; ++k) {
+        const Chunk::Step change = changes[k];
+        const bool band = change.at >> 31;
+        const Chunk::Step step = {change.at & ~(uint32_t(1) << 31), change.delta};
+        *band_step = step;
+        *fast_step = step;
+        band_step += band & (step.delta != 0);
+        fast_step += !band & (step.delta != 0);
+    }
+    for (const Chunk::Step* step = changes; step != band_step; ++step)
+        steps_.add_step(chunk.start + step->at, step->delta);
+    for (const Chunk::Step* step = chunk.fast_steps; step != fast_step; ++step)
+        steps_.add_fast_step(chunk.start + step->at, step->delta);
 }
 
 Chip::FastEvents Chip::fast_events() const

@@ -166,6 +166,18 @@ private:
     void run_tones_writing(uint64_t end, RunWrites& writes);  // with writes inside the run
     ToneOutputs& tone_outputs();                     // for the state now
     void run_all(uint64_t end, uint64_t* due, RunWrites& writes);
+    // The same for runs with writes inside, a chunk of time at a time: each
+    // kind's events gathered in time order first, then merged without
+    // branches on their order.
+    struct Chunk;
+    void run_gathered(uint64_t end, uint64_t* due, RunWrites& writes);
+    uint64_t chunk_span(bool noise_may_start) const;
+    int gather_writes(Chunk& chunk, const TimedWrite* writes, int count, uint64_t start, bool noise_heard_changes,
+                      const FastEvents& fast);
+    int gather_tone_edges(Chunk& chunk, uint64_t stop, uint64_t* due);
+    int gather_noise_events(Chunk& chunk, int toggles, uint64_t stop, uint64_t* due, const FastEvents& fast);
+    int gather_envelope_steps(Chunk& chunk, uint64_t stop, uint64_t* due, const FastEvents& fast);
+    void add_chunk_steps(Chunk& chunk, int events, bool any_half);
     void set_heard(int generator, bool heard, uint64_t* due);
     void set_tone_heard(int ch, bool heard, uint64_t* due);
     void run_tones_of(int channels, int heard);
