@@ -767,18 +767,10 @@ void Chip::run_gathered(uint64_t end, uint64_t* due, RunWrites& writes)
         int count = 0;
         while (count < most && writes.start + next[count].at < stop)
             ++count;
-        if (count == Chunk::kEvents && next + count != writes.end && writes.start + next[count].at < stop) {
+        // Writes at the new stop may stay in: the band-limited steps at one
+        // time add up the same in any order, and come before the others.
+        if (count == Chunk::kEvents && next + count != writes.end && writes.start + next[count].at < stop)
             stop = writes.start + next[count].at;
-            while (count > 0 && writes.start + next[count - 1].at >= stop)
-                --count;
-            if (count == 0) {
-                // More writes at one time than a chunk takes.
-                run_all(stop + 1, due, writes);
-                now_ = start = stop + 1;
-                run_written_tones(7);
-                continue;
-            }
-        }
         chunk.start = start;
         const int toggles = gather_writes(chunk, next, count, writes.start, writes.noise_heard_changes, fast);
         writes.next += count;

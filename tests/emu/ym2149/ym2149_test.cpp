@@ -397,6 +397,7 @@ TEST(Ym2149, WritesWithinARunSoundAsWritesBetweenRuns)
         uint8_t mixer;
         uint8_t volume_b;  // 0x10: the envelope
         std::vector<TimedWrite> (*frame)(int f);
+        int period_a = 230;
     };
     const auto sid = [](int f) {
         std::vector<TimedWrite> w;
@@ -427,16 +428,36 @@ TEST(Ym2149, WritesWithinARunSoundAsWritesBetweenRuns)
                                      {9500, 8, 3}, {20000, 2, 40}, {39999, 10, 0}, {40000, 10, 11}};
         return w;
     };
+    // Every generator's events fall on multiples of 8 cycles, and so do these.
+    const auto dense = [](int f) {
+        std::vector<TimedWrite> w;
+        for (uint32_t at = uint32_t(f % 3) * 8; at < 40000; at += 8)
+            w.push_back({at, uint8_t(at % 24 ? 8 : 10), uint8_t((at / 8 + uint32_t(f)) % 5 * 3)});
+        return w;
+    };
+    const auto same_cycle = [](int f) {
+        std::vector<TimedWrite> w = {{500, 10, 4}};
+        for (uint32_t i = 0; i < 252; ++i)
+            w.push_back({600 + 8 * i, 8, uint8_t(i % 3 * 4)});
+        for (int i = 0; i < 300; ++i)
+            w.push_back({uint32_t(3000 + f), 8, uint8_t(i % 2 ? 0 : 9 + f % 3)});
+        w.push_back({3001 + uint32_t(f), 10, 0});
+        return w;
+    };
     for (const Case& c : {Case{"tones alone", 0x38, 12, sid}, Case{"noise on the voice", 0x30, 12, sid},
                           Case{"envelope on B", 0x38, 0x10, sid}, Case{"noise and envelope", 0x30, 0x10, sid},
                           Case{"drums", 0x20, 0x10, drums}, Case{"drums, tones alone", 0x38, 6, drums},
                           Case{"noise alone on the voice", 0x31, 12, sid},
                           Case{"digi on a tone switched off", 0x39, 12, digi},
                           Case{"digi on a tone switched off, envelope on B", 0x39, 0x10, digi},
-                          Case{"long ways among them", 0x30, 0x10, mixed}}) {
+                          Case{"long ways among them", 0x30, 0x10, mixed},
+                          Case{"a tone of period 1 on the voice", 0x30, 0x10, sid, 1},
+                          Case{"writes on the generators' cycles", 0x30, 0x10, dense},
+                          Case{"writes on the generators' cycles, noise on two", 0x20, 0x10, dense, 3},
+                          Case{"more writes at one cycle than a chunk takes", 0x30, 0x10, same_cycle}}) {
         Chip within, between;
         for (Chip* chip : {&within, &between}) {
-            play_tone(*chip, 0, 230);
+            play_tone(*chip, 0, c.period_a);
             play_tone(*chip, 1, 181);
             play_tone(*chip, 2, 97);
             chip->write_register(6, 8);
