@@ -735,20 +735,33 @@ struct Chip::Chunk {
     };
     uint64_t start;
     Write writes[kEvents + 1];
-    Edge edges[kEvents + 1];
+    Edge edges[2 * kEvents + 1];  // the tone edges, and where a write catches a tone up
     Noise noise[kEvents + 1];
     EnvelopeStep envelope[kEvents + 1];
     NoiseHeard noise_heard[kEvents + 1];  // the writes that start or stop the noise
+    struct ToneHeard {
+        uint32_t at;  // in cycles from `start`
+        int ch;
+        bool heard;
+    };
+    ToneHeard tone_heard[kEvents + 1];  // the writes that start or stop a fast tone
+    int tone_toggles;
     // The output's change at each event, bit 31 of `at` set at writes and
     // tone edges, which are band-limited; the others are fast steps.
-    Step changes[4 * kEvents];
+    Step changes[5 * kEvents];
     Step fast_steps[2 * kEvents + 1];
 };
 
+constexpr uint32_t kFastTone = 128;  // cycles between edges, or fewer
+
 // Silent tones of the written channels run through, as their edges change
-// nothing and their parity is exact either way.
+// nothing and their parity is exact either way; but for fast tones, whose
+// edges would outnumber the writes that stop and start them.
 void Chip::run_gathered(uint64_t end, uint64_t* due, RunWrites& writes)
 {
+    int slow = 0;
+    for (int ch = 0; ch < 3; ++ch)
+        slow |= int(period_[ch] > kFastTone) << ch;
     const auto run_written_tones = [&](int heard) {
         for (int ch = 0; ch < 3; ++ch)
             next_[ch] = idle_[ch] ? next_[ch] : due[ch];
@@ -756,8 +769,8 @@ void Chip::run_gathered(uint64_t end, uint64_t* due, RunWrites& writes)
         for (int ch = 0; ch < 3; ++ch)
             due[ch] = next_[ch] | idle_[ch];
     };
-    run_written_tones(7);
-    const uint64_t span = chunk_span(writes.noise_heard_changes);
+    run_written_tones(audible_channels() | slow);
+    const uint64_t span = chunk_span(writes.noise_heard_changes, writes.channels & ~regs_[7]);
     Chunk chunk;
     for (uint64_t start = now_; start < end;) {
         const FastEvents fast = fast_events();
@@ -772,7 +785,7 @@ void Chip::run_gathered(uint64_t end, uint64_t* due, RunWrites& writes)
         if (count == Chunk::kEvents && next + count != writes.end && writes.start + next[count].at < stop)
             stop = writes.start + next[count].at;
         chunk.start = start;
-        const int toggles = gather_writes(chunk, next, count, writes.start, writes.noise_heard_changes, fast);
+        const int toggles = gather_writes(chunk, next, count, writes.start, writes.noise_heard_changes, fast, ~slow);
         writes.next += count;
         const int edges = gather_tone_edges(chunk, stop, due);
         const int events = count + edges + gather_noise_events(chunk, toggles, stop, due, fast) +
@@ -792,29 +805,32 @@ void Chip::run_gathered(uint64_t end, uint64_t* due, RunWrites& writes)
 // A chunk this long holds at most kEvents events of each kind but writes:
 // each generator has at most one event more than the chunk's length in its
 // periods.
-uint64_t Chip::chunk_span(bool noise_may_start) const
+uint64_t Chip::chunk_span(bool noise_may_start, int tones_may_start) const
 {
     constexpr int kRateBits = 20;  // events a cycle, in 1/2^20; periods are at least 8 cycles
-    const auto rate = [&](int generator) {
-        return idle_[generator] ? 0 : ((uint32_t(1) << kRateBits) + period_[generator] - 1) / period_[generator];
+    const auto rate = [&](int generator, bool may_start) {
+        const uint32_t period = period_[generator];
+        return idle_[generator] && !may_start ? 0 : ((uint32_t(1) << kRateBits) + period - 1) / period;
     };
-    const uint32_t noise = noise_may_start ? ((uint32_t(1) << kRateBits) + period_[kNoise] - 1) / period_[kNoise]
-                                           : rate(kNoise);
-    const uint32_t most = std::max({rate(0) + rate(1) + rate(2), noise, rate(kEnvelope)});
+    const uint32_t tones = rate(0, tones_may_start & 1) + rate(1, tones_may_start & 2) + rate(2, tones_may_start & 4);
+    const uint32_t most = std::max({tones, rate(kNoise, noise_may_start), rate(kEnvelope, false)});
     const uint32_t longest = uint32_t(1) << 31;  // times in a chunk fit 32 bits
     return most ? std::min(longest, (uint32_t(Chunk::kEvents - 3) << kRateBits) / most) : longest;
 }
 
 // The writes and the fixed conductances before each, and the writes that
-// start or stop the noise, as set_heard inside run_all; returns how many of
-// those.
+// start or stop the noise, as set_heard inside run_all (returns how many of
+// those), or one of the fast tones (as set_tone_heard).
 int Chip::gather_writes(Chunk& chunk, const TimedWrite* writes, int count, uint64_t start, bool noise_heard_changes,
-                        const FastEvents& fast)
+                        const FastEvents& fast, int fast_tones)
 {
     const int noise_channels = ~regs_[7] >> 3 & 7;
     int noise_audible = noise_channels & audible_channels();
     int heard = !idle_[kNoise];
     int toggles = 0;
+    const int stopped = fast_tones & ~regs_[7] & 7;  // those the writes start and stop
+    int tones = int(!idle_[0]) | int(!idle_[1]) << 1 | int(!idle_[2]) << 2;
+    int tone_toggles = 0;
     int32_t g[3] = {fast.fixed[0], fast.fixed[1], fast.fixed[2]};
     const uint32_t skipped = uint32_t(chunk.start - start);  // of the run, before the chunk
     Chunk::Write* const out = chunk.writes;
@@ -829,9 +845,14 @@ int Chip::gather_writes(Chunk& chunk, const TimedWrite* writes, int count, uint6
         chunk.noise_heard[toggles] = {out[k].at, bool(now_heard)};
         toggles += now_heard ^ heard;
         heard = now_heard;
+        const int tone_now = int(g[ch] != 0) << ch;
+        chunk.tone_heard[tone_toggles] = {out[k].at, ch, tone_now != 0};
+        tone_toggles += ((tones ^ tone_now) & stopped) >> ch & 1;
+        tones = (tones & ~(1 << ch)) | tone_now;
     }
     out[count].at = Chunk::kNoEvent;
     sum_by_channels(g, out[count].fixed);
+    chunk.tone_toggles = tone_toggles;
     return noise_heard_changes ? toggles : 0;
 }
 
@@ -844,13 +865,31 @@ int Chip::gather_tone_edges(Chunk& chunk, uint64_t stop, uint64_t* due)
     int bits = tone_bits_;
     Chunk::Edge* const out = chunk.edges;
     int count = 0;
-    for (;;) {
-        out[count].tones = bits | mixer;
-        const uint64_t t = tones.due();
-        if (t >= stop)
+    for (int toggle = 0;; ++toggle) {
+        const bool last = toggle == chunk.tone_toggles;
+        const uint64_t limit = last ? stop : start + chunk.tone_heard[toggle].at;
+        for (;;) {
+            out[count].tones = bits | mixer;
+            const uint64_t t = tones.due();
+            if (t >= limit)
+                break;
+            bits ^= tones.take(t);
+            out[count++].at = uint32_t(t - start);
+        }
+        if (last)
             break;
-        bits ^= tones.take(t);
-        out[count++].at = uint32_t(t - start);
+        // A write before the edges at its time.
+        const Chunk::ToneHeard& change = chunk.tone_heard[toggle];
+        std::copy(tones.due_at, tones.due_at + 3, due);
+        tone_bits_ = bits;
+        now_ = limit;
+        set_tone_heard(change.ch, change.heard, due);
+        tones.due_at[change.ch] = due[change.ch];
+        // A tone caught up may have flipped: an entry at the write's time,
+        // without an edge, keeps the bits of the events before it.
+        out[count].at = uint32_t(limit - start);
+        count += bits != tone_bits_;
+        bits = tone_bits_;
     }
     out[count].at = Chunk::kNoEvent;
     std::copy(tones.due_at, tones.due_at + 3, due);
