@@ -709,10 +709,6 @@ void Chip::run_all(uint64_t end, uint64_t* due, RunWrites& writes)
 struct Chip::Chunk {
     static constexpr int kEvents = 256;  // of each kind at most
     static constexpr uint32_t kNoEvent = ~0u;
-    struct Write {
-        uint32_t at;
-        int32_t fixed[8];  // the fixed-volume channels' conductances, summed by the open set
-    };
     struct Edge {
         uint32_t at;
         int32_t tones;  // the tone bits or-ed with the mixer
@@ -734,7 +730,8 @@ struct Chip::Chunk {
         bool heard;
     };
     uint64_t start;
-    Write writes[kEvents + 1];
+    uint32_t write_at[kEvents + 1];
+    int32_t fixed[kEvents + 1][8];  // the fixed-volume channels' conductances, summed by the open set
     Edge edges[2 * kEvents + 1];  // the tone edges, and where a write catches a tone up
     Noise noise[kEvents + 1];
     EnvelopeStep envelope[kEvents + 1];
@@ -792,7 +789,7 @@ void Chip::run_gathered(uint64_t end, uint64_t* due, RunWrites& writes)
                            gather_envelope_steps(chunk, stop, due, fast);
         add_chunk_steps(chunk, events, fast.any_half);
         for (int ch = 0; ch < 3; ++ch)
-            conductances_[ch] = fast.from_envelope[ch] ? conductances_[ch] : chunk.writes[count].fixed[1 << ch];
+            conductances_[ch] = fast.from_envelope[ch] ? conductances_[ch] : chunk.fixed[count][1 << ch];
         now_ = start = stop;
     }
     const FastEvents fast = fast_events();
@@ -833,25 +830,25 @@ int Chip::gather_writes(Chunk& chunk, const TimedWrite* writes, int count, uint6
     int tone_toggles = 0;
     int32_t g[3] = {fast.fixed[0], fast.fixed[1], fast.fixed[2]};
     const uint32_t skipped = uint32_t(chunk.start - start);  // of the run, before the chunk
-    Chunk::Write* const out = chunk.writes;
     for (int k = 0; k < count; ++k) {
         const TimedWrite& write = writes[k];
         const int ch = write.reg - 8;
-        out[k].at = write.at - skipped;
-        sum_by_channels(g, out[k].fixed);
+        const uint32_t at = write.at - skipped;
+        chunk.write_at[k] = at;
+        sum_by_channels(g, chunk.fixed[k]);
         g[ch] = write_volume(write);
         noise_audible = (noise_audible & ~(1 << ch)) | (int(g[ch] != 0) << ch & noise_channels);
         const int now_heard = noise_audible != 0;
-        chunk.noise_heard[toggles] = {out[k].at, bool(now_heard)};
+        chunk.noise_heard[toggles] = {at, bool(now_heard)};
         toggles += now_heard ^ heard;
         heard = now_heard;
         const int tone_now = int(g[ch] != 0) << ch;
-        chunk.tone_heard[tone_toggles] = {out[k].at, ch, tone_now != 0};
+        chunk.tone_heard[tone_toggles] = {at, ch, tone_now != 0};
         tone_toggles += ((tones ^ tone_now) & stopped) >> ch & 1;
         tones = (tones & ~(1 << ch)) | tone_now;
     }
-    out[count].at = Chunk::kNoEvent;
-    sum_by_channels(g, out[count].fixed);
+    chunk.write_at[count] = Chunk::kNoEvent;
+    sum_by_channels(g, chunk.fixed[count]);
     chunk.tone_toggles = tone_toggles;
     return noise_heard_changes ? toggles : 0;
 }
@@ -965,7 +962,7 @@ int Chip::gather_envelope_steps(Chunk& chunk, uint64_t stop, uint64_t* due, cons
 // event, and its change, kept by kind where it is not 0.
 void Chip::add_chunk_steps(Chunk& chunk, int events, bool any_half)
 {
-    const Chunk::Write* write = chunk.writes;
+    int write = 0;
     const Chunk::Edge* edge = chunk.edges;
     const Chunk::Noise* noise = chunk.noise;
     const Chunk::EnvelopeStep* envelope = chunk.envelope;
@@ -973,7 +970,7 @@ void Chip::add_chunk_steps(Chunk& chunk, int events, bool any_half)
     int output = output_;
     const auto merge = [&](auto half) {
         for (int left = events; left > 0; --left) {
-            const uint32_t write_at = write->at, edge_at = edge->at;
+            const uint32_t write_at = chunk.write_at[write], edge_at = edge->at;
             const uint32_t noise_at = noise->at, envelope_at = envelope->at;
             const bool write_first = write_at <= edge_at, noise_first = noise_at <= envelope_at;
             const uint32_t band_at = std::min(write_at, edge_at), fast_at = std::min(noise_at, envelope_at);
@@ -985,11 +982,11 @@ void Chip::add_chunk_steps(Chunk& chunk, int events, bool any_half)
             envelope += !band & !noise_first;
             const int gates = noise->gates;
             const int open = edge->tones & gates & 7;
-            const int32_t gated = write->fixed[open] + envelope->envelope[open];
+            const int32_t gated = chunk.fixed[write][open] + envelope->envelope[open];
             int value = mix(gated);
             if (half) {
                 const int halves = gates >> 8;
-                value = (value + mix(gated + write->fixed[halves] + envelope->envelope[halves])) / 2;
+                value = (value + mix(gated + chunk.fixed[write][halves] + envelope->envelope[halves])) / 2;
             }
             // Stored in order: a store whose address waits for the output
             // holds up the loads after it.
