@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
 #include <limits>
 #include <type_traits>
 
@@ -704,8 +705,8 @@ void Chip::run_all(uint64_t end, uint64_t* due, RunWrites& writes)
 }
 
 // One chunk's events by kind, each list in time order, in cycles from
-// `start`. A list's entry k holds the time of its event k (kNoEvent past the
-// last) and the state after the events before it.
+// `start` (below 2^31). A list's entry k holds the time of its event k
+// (kNoEvent past the last) and the state after the events before it.
 struct Chip::Chunk {
     static constexpr int kEvents = 256;  // of each kind at most
     static constexpr uint32_t kNoEvent = ~0u;
@@ -725,8 +726,14 @@ struct Chip::Chunk {
         uint32_t at;
         int32_t delta;
     };
+    // Writes that start or stop the noise or a fast tone.
     struct NoiseHeard {
         uint32_t at;
+        bool heard;
+    };
+    struct ToneHeard {
+        uint32_t at;
+        int ch;
         bool heard;
     };
     uint64_t start;
@@ -735,13 +742,8 @@ struct Chip::Chunk {
     Edge edges[2 * kEvents + 1];  // the tone edges, and where a write catches a tone up
     Noise noise[kEvents + 1];
     EnvelopeStep envelope[kEvents + 1];
-    NoiseHeard noise_heard[kEvents + 1];  // the writes that start or stop the noise
-    struct ToneHeard {
-        uint32_t at;  // in cycles from `start`
-        int ch;
-        bool heard;
-    };
-    ToneHeard tone_heard[kEvents + 1];  // the writes that start or stop a fast tone
+    NoiseHeard noise_heard[kEvents + 1];
+    ToneHeard tone_heard[kEvents + 1];
     int tone_toggles;
     // The output's change at each event, bit 31 of `at` set at writes and
     // tone edges, which are band-limited; the others are fast steps.
@@ -749,7 +751,7 @@ struct Chip::Chunk {
     Step fast_steps[2 * kEvents + 1];
 };
 
-constexpr uint32_t kFastTone = 128;  // cycles between edges, or fewer
+constexpr uint32_t kFastTone = 128;  // a tone this many cycles or fewer between edges is fast
 
 // Silent tones of the written channels run through, as their edges change
 // nothing and their parity is exact either way; but for fast tones, whose
@@ -811,7 +813,7 @@ uint64_t Chip::chunk_span(bool noise_may_start, int tones_may_start) const
     };
     const uint32_t tones = rate(0, tones_may_start & 1) + rate(1, tones_may_start & 2) + rate(2, tones_may_start & 4);
     const uint32_t most = std::max({tones, rate(kNoise, noise_may_start), rate(kEnvelope, false)});
-    const uint32_t longest = uint32_t(1) << 31;  // times in a chunk fit 32 bits
+    const uint32_t longest = uint32_t(1) << 30;  // times in a chunk, writes at its end too, stay below 2^31
     return most ? std::min(longest, (uint32_t(Chunk::kEvents - 3) << kRateBits) / most) : longest;
 }
 
@@ -853,7 +855,8 @@ int Chip::gather_writes(Chunk& chunk, const TimedWrite* writes, int count, uint6
     return noise_heard_changes ? toggles : 0;
 }
 
-// The tone edges before stop; returns how many.
+// The tone edges before stop, with the fast tones stopped and started on
+// the way; returns how many entries.
 int Chip::gather_tone_edges(Chunk& chunk, uint64_t stop, uint64_t* due)
 {
     const int mixer = regs_[7];
@@ -957,9 +960,10 @@ int Chip::gather_envelope_steps(Chunk& chunk, uint64_t stop, uint64_t* due, cons
     return count;
 }
 
-// The four lists merged: at one time writes first, then tone edges, then
-// the noise and the envelope, as run_all has them. The output after each
-// event, and its change, kept by kind where it is not 0.
+// The four lists merged, at one time writes and tone edges (band-limited
+// both, their steps add up the same in either order) before the noise and
+// the envelope, as run_all has them. The output after each event, and its
+// change, kept by kind where it is not 0.
 void Chip::add_chunk_steps(Chunk& chunk, int events, bool any_half)
 {
     int write = 0;
