@@ -771,30 +771,27 @@ void Chip::run_gathered(uint64_t end, uint64_t* due, RunWrites& writes)
     run_written_tones(audible_channels() | slow);
     const uint64_t span = chunk_span(writes.noise_heard_changes, writes.channels & ~regs_[7]);
     Chunk chunk;
+    FastEvents fast = fast_events();  // but for the fixed conductances, the same through the run
     for (uint64_t start = now_; start < end;) {
-        const FastEvents fast = fast_events();
         uint64_t stop = std::min(end, start + span);
         const TimedWrite* const next = writes.next;
         const int most = int(std::min<ptrdiff_t>(writes.end - next, Chunk::kEvents));
-        int count = 0;
-        while (count < most && writes.start + next[count].at < stop)
-            ++count;
+        chunk.start = start;
+        int toggles = 0;
+        const int count = gather_writes(chunk, next, most, stop, writes, fast, ~slow, toggles);
         // Writes at the new stop may stay in: the band-limited steps at one
         // time add up the same in any order, and come before the others.
         if (count == Chunk::kEvents && next + count != writes.end && writes.start + next[count].at < stop)
             stop = writes.start + next[count].at;
-        chunk.start = start;
-        const int toggles = gather_writes(chunk, next, count, writes.start, writes.noise_heard_changes, fast, ~slow);
         writes.next += count;
         const int edges = gather_tone_edges(chunk, stop, due);
         const int events = count + edges + gather_noise_events(chunk, toggles, stop, due, fast) +
                            gather_envelope_steps(chunk, stop, due, fast);
         add_chunk_steps(chunk, events, fast.any_half);
         for (int ch = 0; ch < 3; ++ch)
-            conductances_[ch] = fast.from_envelope[ch] ? conductances_[ch] : chunk.fixed[count][1 << ch];
+            fast.fixed[ch] = fast.from_envelope[ch] ? 0 : chunk.fixed[count][1 << ch];
         now_ = start = stop;
     }
-    const FastEvents fast = fast_events();
     const int32_t envelope_conductance = kConductance[fast.levels[envelope_.step]];
     for (int ch = 0; ch < 3; ++ch)
         conductances_[ch] = fast.conductance(ch, envelope_conductance);
@@ -817,11 +814,12 @@ uint64_t Chip::chunk_span(bool noise_may_start, int tones_may_start) const
     return most ? std::min(longest, (uint32_t(Chunk::kEvents - 3) << kRateBits) / most) : longest;
 }
 
-// The writes and the fixed conductances before each, and the writes that
-// start or stop the noise, as set_heard inside run_all (returns how many of
-// those), or one of the fast tones (as set_tone_heard).
-int Chip::gather_writes(Chunk& chunk, const TimedWrite* writes, int count, uint64_t start, bool noise_heard_changes,
-                        const FastEvents& fast, int fast_tones)
+// Up to `most` writes before stop and the fixed conductances before each;
+// returns how many. And the writes that start or stop the noise, as
+// set_heard inside run_all (noise_toggles of them), or one of the fast tones
+// (as set_tone_heard).
+int Chip::gather_writes(Chunk& chunk, const TimedWrite* writes, int most, uint64_t stop, const RunWrites& run,
+                        const FastEvents& fast, int fast_tones, int& noise_toggles)
 {
     const int noise_channels = ~regs_[7] >> 3 & 7;
     int noise_audible = noise_channels & audible_channels();
@@ -831,8 +829,11 @@ int Chip::gather_writes(Chunk& chunk, const TimedWrite* writes, int count, uint6
     int tones = int(!idle_[0]) | int(!idle_[1]) << 1 | int(!idle_[2]) << 2;
     int tone_toggles = 0;
     int32_t g[3] = {fast.fixed[0], fast.fixed[1], fast.fixed[2]};
-    const uint32_t skipped = uint32_t(chunk.start - start);  // of the run, before the chunk
-    for (int k = 0; k < count; ++k) {
+    const uint32_t skipped = uint32_t(chunk.start - run.start);  // of the run, before the chunk
+    const uint32_t stop_at = uint32_t(stop - run.start);
+    int count = 0;
+    for (; count < most && writes[count].at < stop_at; ++count) {
+        const int k = count;
         const TimedWrite& write = writes[k];
         const int ch = write.reg - 8;
         const uint32_t at = write.at - skipped;
@@ -852,7 +853,8 @@ int Chip::gather_writes(Chunk& chunk, const TimedWrite* writes, int count, uint6
     chunk.write_at[count] = Chunk::kNoEvent;
     sum_by_channels(g, chunk.fixed[count]);
     chunk.tone_toggles = tone_toggles;
-    return noise_heard_changes ? toggles : 0;
+    noise_toggles = run.noise_heard_changes ? toggles : 0;
+    return count;
 }
 
 // The tone edges before stop, with the fast tones stopped and started on
