@@ -398,6 +398,7 @@ TEST(Ym2149, WritesWithinARunSoundAsWritesBetweenRuns)
         uint8_t volume_b;  // 0x10: the envelope
         std::vector<TimedWrite> (*frame)(int f);
         int period_a = 230;
+        uint8_t shape = 0x0C;
     };
     const auto sid = [](int f) {
         std::vector<TimedWrite> w;
@@ -454,7 +455,9 @@ TEST(Ym2149, WritesWithinARunSoundAsWritesBetweenRuns)
                           Case{"a tone of period 1 on the voice", 0x30, 0x10, sid, 1},
                           Case{"writes on the generators' cycles", 0x30, 0x10, dense},
                           Case{"writes on the generators' cycles, noise on two", 0x20, 0x10, dense, 3},
-                          Case{"more writes at one cycle than a chunk takes", 0x30, 0x10, same_cycle}}) {
+                          Case{"more writes at one cycle than a chunk takes", 0x30, 0x10, same_cycle},
+                          Case{"an envelope that holds", 0x30, 0x10, sid, 230, 0x0D},
+                          Case{"an envelope that holds, a fast tone", 0x38, 0x10, dense, 9, 0x09}}) {
         Chip within, between;
         for (Chip* chip : {&within, &between}) {
             play_tone(*chip, 0, c.period_a);
@@ -464,7 +467,7 @@ TEST(Ym2149, WritesWithinARunSoundAsWritesBetweenRuns)
             chip->write_register(7, c.mixer);
             chip->write_register(9, c.volume_b);
             chip->write_register(11, 31);
-            chip->write_register(13, 0x0C);
+            chip->write_register(13, c.shape);
         }
         for (int f = 0; f < 12; ++f) {
             const std::vector<TimedWrite> writes = c.frame(f);
