@@ -89,6 +89,7 @@ constexpr EnvelopeSteps make_envelopes()
 constexpr EnvelopeSteps kEnvelopes = make_envelopes();
 
 constexpr uint64_t kNever = std::numeric_limits<uint64_t>::max();
+constexpr uint32_t kFastTone = 128;  // a tone this many cycles or fewer between edges is fast
 constexpr int kDcShift = 10;  // about 7 Hz at 44100 Hz
 
 // By fixed volume (0..15), which maps to level 2 x volume + 1 but for 0.
@@ -750,8 +751,6 @@ struct Chip::Chunk {
     Step changes[5 * kEvents];
     Step fast_steps[2 * kEvents + 1];
 };
-
-constexpr uint32_t kFastTone = 128;  // a tone this many cycles or fewer between edges is fast
 
 // Silent tones of the written channels run through, as their edges change
 // nothing and their parity is exact either way; but for fast tones, whose
