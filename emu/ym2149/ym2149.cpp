@@ -612,7 +612,7 @@ void Chip::run_until(uint64_t end, RunWrites& writes)
         if (writes.next != writes.end)
             run_gathered(end, due, writes);
         else
-            run_all(end, due, writes);
+            run_all(end, due);
         for (int g = 0; g < kGenerators; ++g)
             if (!idle_[g])
                 next_[g] = due[g];
@@ -621,7 +621,7 @@ void Chip::run_until(uint64_t end, RunWrites& writes)
         now_ = end;
 }
 
-// As set_running, inside run_all: due holds the times of those run.
+// As set_running, inside a run: due holds the times of those run.
 [[gnu::always_inline]] inline void Chip::set_heard(int generator, bool heard, uint64_t* due)
 {
     if (heard != bool(idle_[generator]))
@@ -652,57 +652,30 @@ void Chip::run_until(uint64_t end, RunWrites& writes)
     due[ch] = next | idle_[ch];
 }
 
-void Chip::run_all(uint64_t end, uint64_t* due, RunWrites& writes)
+void Chip::run_all(uint64_t end, uint64_t* due)
 {
     FastEvents fast = fast_events();
-    const int noise_channels = ~regs_[7] >> 3 & 7;
-    int noise_audible = noise_channels & audible_channels();
-    // In locals, which the step buffer's writes cannot touch.
-    const TimedWrite* next = writes.next;
-    const TimedWrite* const last = writes.end;
-    const uint64_t start = writes.start;
     for (;;) {
-        const uint64_t stop = next != last ? std::min(end, start + next->at) : end;
-        for (;;) {
-            const uint64_t tone_due = std::min(std::min(due[0], due[1]), due[2]);
-            run_fast_events(fast, std::min(tone_due, stop), due[kNoise], due[kEnvelope]);
-            if (tone_due >= stop)
-                break;
-            now_ = tone_due;
-            const int edges = int(due[0] == tone_due) | int(due[1] == tone_due) << 1 | int(due[2] == tone_due) << 2;
-            tone_bits_ ^= edges;
-#pragma GCC unroll 3
-            for (int ch = 0; ch < 3; ++ch)
-                due[ch] += period_[ch] & -uint32_t(edges >> ch & 1);
-            // Tone edges are band-limited so that high tones do not fold back;
-            // noise and the envelope's small steps take the cheap kind. An
-            // edge of a tone that the noise closes changes nothing.
-            if (edges & fast.noise_open[noise_high()])
-                update_run_output(fast);
-        }
-        if (stop == end)
+        const uint64_t tone_due = std::min(std::min(due[0], due[1]), due[2]);
+        run_fast_events(fast, std::min(tone_due, end), due[kNoise], due[kEnvelope]);
+        if (tone_due >= end)
             break;
-        // A volume written before the events at the same time.
-        now_ = stop;
-        const int ch = next->reg - 8;
-        conductances_[ch] = write_volume(*next++);
-        fast.fixed[ch] = conductances_[ch];
-        // Its tone and the noise run while heard, as set_fixed_volume has it.
-        const int audible = int(regs_[8 + ch] != 0) << ch;
-        set_tone_heard(ch, audible & ~regs_[7], due);
-        noise_audible = (noise_audible & ~(1 << ch)) | (audible & noise_channels);
-        if (writes.noise_heard_changes)
-            set_heard(kNoise, noise_audible != 0, due);
-        // A closed channel is not heard: the output stays.
-        const int high = noise_high();
-        if ((((tone_bits_ | regs_[7]) & fast.noise_open[high]) | fast.half[high]) >> ch & 1)
+        now_ = tone_due;
+        const int edges = int(due[0] == tone_due) | int(due[1] == tone_due) << 1 | int(due[2] == tone_due) << 2;
+        tone_bits_ ^= edges;
+#pragma GCC unroll 3
+        for (int ch = 0; ch < 3; ++ch)
+            due[ch] += period_[ch] & -uint32_t(edges >> ch & 1);
+        // Tone edges are band-limited so that high tones do not fold back;
+        // noise and the envelope's small steps take the cheap kind. An
+        // edge of a tone that the noise closes changes nothing.
+        if (edges & fast.noise_open[noise_high()])
             update_run_output(fast);
     }
     const int32_t envelope_conductance = kConductance[fast.levels[envelope_.step]];
 #pragma GCC unroll 3
     for (int ch = 0; ch < 3; ++ch)
         conductances_[ch] = fast.conductance(ch, envelope_conductance);
-    writes.next = next;
 }
 
 // One chunk's events by kind, each list in time order, in cycles from
@@ -814,9 +787,9 @@ uint64_t Chip::chunk_span(bool noise_may_start, int tones_may_start) const
 }
 
 // Up to `most` writes before stop and the fixed conductances before each;
-// returns how many. And the writes that start or stop the noise, as
-// set_heard inside run_all (noise_toggles of them), or one of the fast tones
-// (as set_tone_heard).
+// returns how many. And the writes that start or stop the noise (as
+// set_heard; noise_toggles of them), or one of the fast tones (as
+// set_tone_heard).
 int Chip::gather_writes(Chunk& chunk, const TimedWrite* writes, int most, uint64_t stop, const RunWrites& run,
                         const FastEvents& fast, int fast_tones, int& noise_toggles)
 {
@@ -963,7 +936,7 @@ int Chip::gather_envelope_steps(Chunk& chunk, uint64_t stop, uint64_t* due, cons
 
 // The four lists merged, at one time writes and tone edges (band-limited
 // both, their steps add up the same in either order) before the noise and
-// the envelope, as run_all has them. The output after each event, and its
+// the envelope, as writes between runs come before them. The output after each event, and its
 // change, kept by kind where it is not 0.
 void Chip::add_chunk_steps(Chunk& chunk, int events, bool any_half)
 {

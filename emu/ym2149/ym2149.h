@@ -165,7 +165,7 @@ private:
     void run_tones(uint64_t end, RunWrites& writes);  // when only tones have events
     void run_tones_writing(uint64_t end, RunWrites& writes);  // with writes inside the run
     ToneOutputs& tone_outputs();                     // for the state now
-    void run_all(uint64_t end, uint64_t* due, RunWrites& writes);
+    void run_all(uint64_t end, uint64_t* due);  // when the noise or the envelope has some too
     // The same for runs with writes inside, a chunk of time at a time: each
     // kind's events gathered in time order first, then merged without
     // branches on their order.
