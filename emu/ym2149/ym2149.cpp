@@ -757,9 +757,9 @@ void Chip::run_gathered(uint64_t end, uint64_t* due, RunWrites& writes)
             stop = writes.start + next[count].at;
         writes.next += count;
         const int edges = gather_tone_edges(chunk, stop, due);
-        const int events = count + edges + gather_noise_events(chunk, toggles, stop, due, fast) +
-                           gather_envelope_steps(chunk, stop, due, fast);
-        add_chunk_steps(chunk, events, fast.any_half);
+        const int noise = gather_noise_events(chunk, toggles, stop, due, fast);
+        const int envelope = gather_envelope_steps(chunk, stop, due, fast);
+        add_chunk_steps(chunk, count + edges + noise + envelope, fast.any_half);
         for (int ch = 0; ch < 3; ++ch)
             fast.fixed[ch] = fast.from_envelope[ch] ? 0 : chunk.fixed[count][1 << ch];
         now_ = start = stop;
