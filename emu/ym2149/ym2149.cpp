@@ -718,7 +718,8 @@ struct Chip::Chunk {
     EnvelopeStep envelope[kEvents + 1];
     NoiseHeard noise_heard[kEvents + 1];
     ToneHeard tone_heard[kEvents + 1];
-    int tone_toggles;
+    int noise_toggles;  // entries of noise_heard
+    int tone_toggles;   // entries of tone_heard
     // The output's change at each event, bit 31 of `at` set at writes and
     // tone edges, which are band-limited; the others are fast steps.
     Step changes[5 * kEvents];
@@ -749,15 +750,14 @@ void Chip::run_gathered(uint64_t end, uint64_t* due, RunWrites& writes)
         const TimedWrite* const next = writes.next;
         const int most = int(std::min<ptrdiff_t>(writes.end - next, Chunk::kEvents));
         chunk.start = start;
-        int toggles = 0;
-        const int count = gather_writes(chunk, next, most, stop, writes, fast, ~slow, toggles);
+        const int count = gather_writes(chunk, next, most, stop, writes, fast, ~slow);
         // Writes at the new stop may stay in: the band-limited steps at one
         // time add up the same in any order, and come before the others.
         if (count == Chunk::kEvents && next + count != writes.end && writes.start + next[count].at < stop)
             stop = writes.start + next[count].at;
         writes.next += count;
         const int edges = gather_tone_edges(chunk, stop, due);
-        const int noise = gather_noise_events(chunk, toggles, stop, due, fast);
+        const int noise = gather_noise_events(chunk, stop, due, fast);
         const int envelope = gather_envelope_steps(chunk, stop, due, fast);
         add_chunk_steps(chunk, count + edges + noise + envelope, fast.any_half);
         for (int ch = 0; ch < 3; ++ch)
@@ -788,10 +788,9 @@ uint64_t Chip::chunk_span(bool noise_may_start, int tones_may_start) const
 
 // Up to `most` writes before stop and the fixed conductances before each;
 // returns how many. And the writes that start or stop the noise (as
-// set_heard; noise_toggles of them), or one of the fast tones (as
-// set_tone_heard).
+// set_heard) or one of the fast tones (as set_tone_heard).
 int Chip::gather_writes(Chunk& chunk, const TimedWrite* writes, int most, uint64_t stop, const RunWrites& run,
-                        const FastEvents& fast, int fast_tones, int& noise_toggles)
+                        const FastEvents& fast, int fast_tones)
 {
     const int noise_channels = ~regs_[7] >> 3 & 7;
     int noise_audible = noise_channels & audible_channels();
@@ -805,12 +804,11 @@ int Chip::gather_writes(Chunk& chunk, const TimedWrite* writes, int most, uint64
     const uint32_t stop_at = uint32_t(stop - run.start);
     int count = 0;
     for (; count < most && writes[count].at < stop_at; ++count) {
-        const int k = count;
-        const TimedWrite& write = writes[k];
+        const TimedWrite& write = writes[count];
         const int ch = write.reg - 8;
         const uint32_t at = write.at - skipped;
-        chunk.write_at[k] = at;
-        sum_by_channels(g, chunk.fixed[k]);
+        chunk.write_at[count] = at;
+        sum_by_channels(g, chunk.fixed[count]);
         g[ch] = write_volume(write);
         noise_audible = (noise_audible & ~(1 << ch)) | (int(g[ch] != 0) << ch & noise_channels);
         const int now_heard = noise_audible != 0;
@@ -824,8 +822,8 @@ int Chip::gather_writes(Chunk& chunk, const TimedWrite* writes, int most, uint64
     }
     chunk.write_at[count] = Chunk::kNoEvent;
     sum_by_channels(g, chunk.fixed[count]);
+    chunk.noise_toggles = run.noise_heard_changes ? toggles : 0;
     chunk.tone_toggles = tone_toggles;
-    noise_toggles = run.noise_heard_changes ? toggles : 0;
     return count;
 }
 
@@ -873,7 +871,7 @@ int Chip::gather_tone_edges(Chunk& chunk, uint64_t stop, uint64_t* due)
 
 // The noise's events before stop, as pass_fast_events steps through them,
 // with the noise started and stopped on the way; returns how many.
-int Chip::gather_noise_events(Chunk& chunk, int toggles, uint64_t stop, uint64_t* due, const FastEvents& fast)
+int Chip::gather_noise_events(Chunk& chunk, uint64_t stop, uint64_t* due, const FastEvents& fast)
 {
     const uint32_t period = period_[kNoise];
     const uint8_t* const runs = noise_runs_;
@@ -884,6 +882,7 @@ int Chip::gather_noise_events(Chunk& chunk, int toggles, uint64_t stop, uint64_t
     Chunk::Noise* const out = chunk.noise;
     int count = 0;
     out[0].gates = gates[noise_high()];
+    const int toggles = chunk.noise_toggles;
     for (int toggle = 0;; ++toggle) {
         const uint64_t limit = toggle < toggles ? start + chunk.noise_heard[toggle].at : stop;
         while (noise_due < limit) {

@@ -173,9 +173,9 @@ private:
     void run_gathered(uint64_t end, uint64_t* due, RunWrites& writes);
     uint64_t chunk_span(bool noise_may_start, int tones_may_start) const;
     int gather_writes(Chunk& chunk, const TimedWrite* writes, int most, uint64_t stop, const RunWrites& run,
-                      const FastEvents& fast, int fast_tones, int& noise_toggles);
+                      const FastEvents& fast, int fast_tones);
     int gather_tone_edges(Chunk& chunk, uint64_t stop, uint64_t* due);
-    int gather_noise_events(Chunk& chunk, int toggles, uint64_t stop, uint64_t* due, const FastEvents& fast);
+    int gather_noise_events(Chunk& chunk, uint64_t stop, uint64_t* due, const FastEvents& fast);
     int gather_envelope_steps(Chunk& chunk, uint64_t stop, uint64_t* due, const FastEvents& fast);
     void add_chunk_steps(Chunk& chunk, int events, bool any_half);
     void set_heard(int generator, bool heard, uint64_t* due);
