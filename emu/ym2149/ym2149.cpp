@@ -718,12 +718,63 @@ struct Chip::Chunk {
     EnvelopeStep envelope[kEvents + 1];
     NoiseHeard noise_heard[kEvents + 1];
     ToneHeard tone_heard[kEvents + 1];
+    int writes;         // entries of write_at
     int noise_toggles;  // entries of noise_heard
     int tone_toggles;   // entries of tone_heard
     // The output's change at each event, bit 31 of `at` set at writes and
     // tone edges, which are band-limited; the others are fast steps.
     Step changes[5 * kEvents];
     Step fast_steps[2 * kEvents + 1];
+};
+
+// A slow tone switched on in the mixer, which closes its channel while
+// low, followed through one of a chunk's lists.
+struct Chip::ClosingTone {
+    uint64_t edge;  // the next
+    uint32_t period;
+    int low;
+    // Past the edges before t, without branches on the tone, whose state is
+    // as good as random: the lists' events come faster than the edges,
+    // mostly.
+    void pass(uint64_t t)
+    {
+        const uint64_t passed = -uint64_t(edge < t);
+        edge += period & passed;
+        low ^= int(passed & 1);
+        while (edge < t) [[unlikely]] {
+            edge += period;
+            low ^= 1;
+        }
+    }
+    // 1 if closed from after the edges at t up to after those at next.
+    int closed_between(uint64_t t, uint64_t next)
+    {
+        pass(t + 1);
+        return low & int(edge > next);
+    }
+};
+
+// Those of all three channels.
+struct Chip::ClosingTones {
+    int tones;
+    ClosingTone tone[3];
+    ClosingTones(const Chip& chip, int slow, const uint64_t* due) : tones(slow & ~chip.regs_[7] & 7)
+    {
+        for (int ch = 0; ch < 3; ++ch)
+            tone[ch] = {due[ch], chip.period_[ch], ~chip.tone_bits_ >> ch & 1};
+    }
+    // 1 if ch's tone closes it, with no edge from since up to t, writes
+    // coming before the edges at their time.
+    int closed_since(int ch, uint64_t since, uint64_t t)
+    {
+        if (!(tones >> ch & 1))
+            return 0;
+        ClosingTone& closing = tone[ch];
+        closing.pass(t);
+        return closing.low & int(closing.edge - closing.period < since);
+    }
+    // Whether one of them alone closes `channels`.
+    bool close_alone(int channels) const { return (channels & tones) && !(channels & (channels - 1)); }
 };
 
 // Silent tones of the written channels run through, as their edges change
@@ -750,7 +801,8 @@ void Chip::run_gathered(uint64_t end, uint64_t* due, RunWrites& writes)
         const TimedWrite* const next = writes.next;
         const int most = int(std::min<ptrdiff_t>(writes.end - next, Chunk::kEvents));
         chunk.start = start;
-        const int count = gather_writes(chunk, next, most, stop, writes, fast, ~slow);
+        const ClosingTones closing(*this, slow, due);
+        const int count = gather_writes(chunk, next, most, stop, writes, fast, slow, closing);
         // Writes at the new stop may stay in: the band-limited steps at one
         // time add up the same in any order, and come before the others.
         if (count == Chunk::kEvents && next + count != writes.end && writes.start + next[count].at < stop)
@@ -758,10 +810,10 @@ void Chip::run_gathered(uint64_t end, uint64_t* due, RunWrites& writes)
         writes.next += count;
         const int edges = gather_tone_edges(chunk, stop, due);
         const int noise = gather_noise_events(chunk, stop, due, fast);
-        const int envelope = gather_envelope_steps(chunk, stop, due, fast);
-        add_chunk_steps(chunk, count + edges + noise + envelope, fast.any_half);
+        const int envelope = gather_envelope_steps(chunk, stop, due, fast, closing);
+        add_chunk_steps(chunk, chunk.writes + edges + noise + envelope, fast.any_half);
         for (int ch = 0; ch < 3; ++ch)
-            fast.fixed[ch] = fast.from_envelope[ch] ? 0 : chunk.fixed[count][1 << ch];
+            fast.fixed[ch] = fast.from_envelope[ch] ? 0 : chunk.fixed[chunk.writes][1 << ch];
         now_ = start = stop;
     }
     const int32_t envelope_conductance = kConductance[fast.levels[envelope_.step]];
@@ -787,44 +839,68 @@ uint64_t Chip::chunk_span(bool noise_may_start, int tones_may_start) const
 }
 
 // Up to `most` writes before stop and the fixed conductances before each;
-// returns how many. And the writes that start or stop the noise (as
-// set_heard) or one of the fast tones (as set_tone_heard).
+// returns how many. A write to a channel that its tone keeps closed since
+// the last write kept is made then instead, unheard either way;
+// chunk.writes counts those kept.
 int Chip::gather_writes(Chunk& chunk, const TimedWrite* writes, int most, uint64_t stop, const RunWrites& run,
-                        const FastEvents& fast, int fast_tones)
+                        const FastEvents& fast, int slow_tones, ClosingTones closing)
 {
-    const int noise_channels = ~regs_[7] >> 3 & 7;
-    int noise_audible = noise_channels & audible_channels();
-    int heard = !idle_[kNoise];
-    int toggles = 0;
-    const int stopped = fast_tones & ~regs_[7] & 7;  // those the writes start and stop
-    int tones = int(!idle_[0]) | int(!idle_[1]) << 1 | int(!idle_[2]) << 2;
-    int tone_toggles = 0;
-    int32_t g[3] = {fast.fixed[0], fast.fixed[1], fast.fixed[2]};
     const uint32_t skipped = uint32_t(chunk.start - run.start);  // of the run, before the chunk
     const uint32_t stop_at = uint32_t(stop - run.start);
+    const int stopped = ~slow_tones & ~regs_[7] & 7;  // the tones the writes start and stop
+    chunk.noise_toggles = 0;
+    chunk.tone_toggles = 0;
+    if (run.noise_heard_changes || stopped)
+        gather_heard_changes(chunk, writes, most, stop_at, skipped, run.noise_heard_changes, stopped);
+    uint64_t kept_at = chunk.start;
+    int kept = 0;
+    int32_t g[3] = {fast.fixed[0], fast.fixed[1], fast.fixed[2]};
     int count = 0;
     for (; count < most && writes[count].at < stop_at; ++count) {
         const TimedWrite& write = writes[count];
         const int ch = write.reg - 8;
         const uint32_t at = write.at - skipped;
-        chunk.write_at[count] = at;
-        sum_by_channels(g, chunk.fixed[count]);
+        chunk.write_at[kept] = at;
+        sum_by_channels(g, chunk.fixed[kept]);
         g[ch] = write_volume(write);
-        noise_audible = (noise_audible & ~(1 << ch)) | (int(g[ch] != 0) << ch & noise_channels);
+        const uint64_t t = chunk.start + at;
+        const int unheard = closing.closed_since(ch, kept_at, t);
+        kept += 1 - unheard;
+        const uint64_t keeps = uint64_t(unheard) - 1;
+        kept_at = (kept_at & ~keeps) | (t & keeps);
+    }
+    chunk.write_at[kept] = Chunk::kNoEvent;
+    sum_by_channels(g, chunk.fixed[kept]);
+    chunk.writes = kept;
+    return count;
+}
+
+// Of the same writes, those that start or stop the noise (as set_heard) or
+// one of the tones `stopped` (as set_tone_heard).
+void Chip::gather_heard_changes(Chunk& chunk, const TimedWrite* writes, int most, uint32_t stop_at, uint32_t skipped,
+                                bool noise_changes, int stopped)
+{
+    const int noise_channels = ~regs_[7] >> 3 & 7;
+    int noise_audible = noise_channels & audible_channels();
+    int heard = !idle_[kNoise];
+    int toggles = 0;
+    int tones = int(!idle_[0]) | int(!idle_[1]) << 1 | int(!idle_[2]) << 2;
+    int tone_toggles = 0;
+    for (int k = 0; k < most && writes[k].at < stop_at; ++k) {
+        const int ch = writes[k].reg - 8;
+        const uint32_t at = writes[k].at - skipped;
+        const int audible = int((writes[k].value & 0x0F) != 0) << ch;
+        noise_audible = (noise_audible & ~(1 << ch)) | (audible & noise_channels);
         const int now_heard = noise_audible != 0;
         chunk.noise_heard[toggles] = {at, bool(now_heard)};
         toggles += now_heard ^ heard;
         heard = now_heard;
-        const int tone_now = int(g[ch] != 0) << ch;
-        chunk.tone_heard[tone_toggles] = {at, ch, tone_now != 0};
-        tone_toggles += ((tones ^ tone_now) & stopped) >> ch & 1;
-        tones = (tones & ~(1 << ch)) | tone_now;
+        chunk.tone_heard[tone_toggles] = {at, ch, audible != 0};
+        tone_toggles += ((tones ^ audible) & stopped) >> ch & 1;
+        tones = (tones & ~(1 << ch)) | audible;
     }
-    chunk.write_at[count] = Chunk::kNoEvent;
-    sum_by_channels(g, chunk.fixed[count]);
-    chunk.noise_toggles = run.noise_heard_changes ? toggles : 0;
+    chunk.noise_toggles = noise_changes ? toggles : 0;
     chunk.tone_toggles = tone_toggles;
-    return count;
 }
 
 // The tone edges before stop, with the fast tones stopped and started on
@@ -907,13 +983,18 @@ int Chip::gather_noise_events(Chunk& chunk, uint64_t stop, uint64_t* due, const 
 }
 
 // The envelope's steps before stop, as pass_fast_events takes them; returns
-// how many.
-int Chip::gather_envelope_steps(Chunk& chunk, uint64_t stop, uint64_t* due, const FastEvents& fast)
+// how many entries. A step that the tones keep unheard up to the next is
+// made then instead.
+int Chip::gather_envelope_steps(Chunk& chunk, uint64_t stop, uint64_t* due, const FastEvents& fast,
+                                ClosingTones closing)
 {
     const uint32_t period = period_[kEnvelope];
     const uint64_t start = chunk.start;
     const uint8_t* const levels = fast.levels;
     const auto& sums = kEnvelopeSums[size_t(fast.envelope_channels)];
+    const int channels = fast.envelope_channels;
+    const bool closes = closing.close_alone(channels);
+    ClosingTone tone = closing.tone[closes ? __builtin_ctz(unsigned(channels)) : 0];
     int step = envelope_.step;
     uint64_t envelope_due = due[kEnvelope];
     Chunk::EnvelopeStep* const out = chunk.envelope;
@@ -921,11 +1002,14 @@ int Chip::gather_envelope_steps(Chunk& chunk, uint64_t stop, uint64_t* due, cons
     out[0].envelope = sums[levels[step]].data();
     while (envelope_due < stop) {
         step = step == 95 ? 32 : step + 1;
-        out[count++].at = uint32_t(envelope_due - start);
-        out[count].envelope = sums[levels[step]].data();
+        const uint64_t t = envelope_due;
+        out[count].at = uint32_t(t - start);
+        out[count + 1].envelope = sums[levels[step]].data();
         envelope_due += period;
         if (step >= 32 && fast.holds)
             rest_envelope(envelope_due);
+        const bool next_in = envelope_due < stop;
+        count += 1 - (closes && next_in ? tone.closed_between(t, envelope_due) : 0);
     }
     out[count].at = Chunk::kNoEvent;
     due[kEnvelope] = envelope_due;

@@ -172,11 +172,16 @@ private:
     struct Chunk;
     void run_gathered(uint64_t end, uint64_t* due, RunWrites& writes);
     uint64_t chunk_span(bool noise_may_start, int tones_may_start) const;
+    struct ClosingTone;
+    struct ClosingTones;
     int gather_writes(Chunk& chunk, const TimedWrite* writes, int most, uint64_t stop, const RunWrites& run,
-                      const FastEvents& fast, int fast_tones);
+                      const FastEvents& fast, int slow_tones, ClosingTones closing);
+    void gather_heard_changes(Chunk& chunk, const TimedWrite* writes, int most, uint32_t stop_at, uint32_t skipped,
+                              bool noise_changes, int stopped);
     int gather_tone_edges(Chunk& chunk, uint64_t stop, uint64_t* due);
     int gather_noise_events(Chunk& chunk, uint64_t stop, uint64_t* due, const FastEvents& fast);
-    int gather_envelope_steps(Chunk& chunk, uint64_t stop, uint64_t* due, const FastEvents& fast);
+    int gather_envelope_steps(Chunk& chunk, uint64_t stop, uint64_t* due, const FastEvents& fast,
+                              ClosingTones closing);
     void add_chunk_steps(Chunk& chunk, int events, bool any_half);
     void set_heard(int generator, bool heard, uint64_t* due);
     void set_tone_heard(int ch, bool heard, uint64_t* due);
