@@ -809,7 +809,7 @@ void Chip::run_gathered(uint64_t end, uint64_t* due, RunWrites& writes)
             stop = writes.start + next[count].at;
         writes.next += count;
         const int edges = gather_tone_edges(chunk, stop, due);
-        const int noise = gather_noise_events(chunk, stop, due, fast);
+        const int noise = gather_noise_events(chunk, stop, due, fast, closing);
         const int envelope = gather_envelope_steps(chunk, stop, due, fast, closing);
         add_chunk_steps(chunk, chunk.writes + edges + noise + envelope, fast.any_half);
         for (int ch = 0; ch < 3; ++ch)
@@ -946,13 +946,18 @@ int Chip::gather_tone_edges(Chunk& chunk, uint64_t stop, uint64_t* due)
 }
 
 // The noise's events before stop, as pass_fast_events steps through them,
-// with the noise started and stopped on the way; returns how many.
-int Chip::gather_noise_events(Chunk& chunk, uint64_t stop, uint64_t* due, const FastEvents& fast)
+// with the noise started and stopped on the way; returns how many entries.
+// An event that the tones keep unheard up to the next is made then instead.
+int Chip::gather_noise_events(Chunk& chunk, uint64_t stop, uint64_t* due, const FastEvents& fast,
+                              ClosingTones closing)
 {
     const uint32_t period = period_[kNoise];
     const uint8_t* const runs = noise_runs_;
     const uint64_t start = chunk.start;
     const int32_t gates[2] = {fast.noise_open[0] | fast.half[0] << 8, fast.noise_open[1] | fast.half[1] << 8};
+    const int channels = ~regs_[7] >> 3 & 7;
+    const bool closes = closing.close_alone(channels);
+    ClosingTone tone = closing.tone[closes ? __builtin_ctz(unsigned(channels)) : 0];
     uint32_t event = noise_event_;
     uint64_t noise_due = due[kNoise];
     Chunk::Noise* const out = chunk.noise;
@@ -964,9 +969,11 @@ int Chip::gather_noise_events(Chunk& chunk, uint64_t stop, uint64_t* due, const 
         while (noise_due < limit) {
             event = event + 1 == kNoiseEvents ? 0 : event + 1;
             const uint32_t run = runs[event];
-            out[count++].at = uint32_t(noise_due - start);
-            out[count].gates = gates[(run & kNoiseOutput) != 0];
+            const uint64_t t = noise_due;
+            out[count].at = uint32_t(t - start);
+            out[count + 1].gates = gates[(run & kNoiseOutput) != 0];
             noise_due += period * (run & kNoiseClocks);
+            count += 1 - (closes && noise_due < limit ? tone.closed_between(t, noise_due) : 0);
         }
         if (toggle == toggles)
             break;
@@ -983,8 +990,7 @@ int Chip::gather_noise_events(Chunk& chunk, uint64_t stop, uint64_t* due, const 
 }
 
 // The envelope's steps before stop, as pass_fast_events takes them; returns
-// how many entries. A step that the tones keep unheard up to the next is
-// made then instead.
+// how many entries, leaving out those unheard as the noise's.
 int Chip::gather_envelope_steps(Chunk& chunk, uint64_t stop, uint64_t* due, const FastEvents& fast,
                                 ClosingTones closing)
 {
@@ -1008,8 +1014,7 @@ int Chip::gather_envelope_steps(Chunk& chunk, uint64_t stop, uint64_t* due, cons
         envelope_due += period;
         if (step >= 32 && fast.holds)
             rest_envelope(envelope_due);
-        const bool next_in = envelope_due < stop;
-        count += 1 - (closes && next_in ? tone.closed_between(t, envelope_due) : 0);
+        count += 1 - (closes ? tone.closed_between(t, envelope_due) : 0);
     }
     out[count].at = Chunk::kNoEvent;
     due[kEnvelope] = envelope_due;

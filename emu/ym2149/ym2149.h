@@ -179,7 +179,7 @@ private:
     void gather_heard_changes(Chunk& chunk, const TimedWrite* writes, int most, uint32_t stop_at, uint32_t skipped,
                               bool noise_changes, int stopped);
     int gather_tone_edges(Chunk& chunk, uint64_t stop, uint64_t* due);
-    int gather_noise_events(Chunk& chunk, uint64_t stop, uint64_t* due, const FastEvents& fast);
+    int gather_noise_events(Chunk& chunk, uint64_t stop, uint64_t* due, const FastEvents& fast, ClosingTones closing);
     int gather_envelope_steps(Chunk& chunk, uint64_t stop, uint64_t* due, const FastEvents& fast,
                               ClosingTones closing);
     void add_chunk_steps(Chunk& chunk, int events, bool any_half);
