@@ -399,6 +399,7 @@ TEST(Ym2149, WritesWithinARunSoundAsWritesBetweenRuns)
         std::vector<TimedWrite> (*frame)(int f);
         int period_a = 230;
         uint8_t shape = 0x0C;
+        int period_b = 181;
     };
     const auto sid = [](int f) {
         std::vector<TimedWrite> w;
@@ -457,11 +458,13 @@ TEST(Ym2149, WritesWithinARunSoundAsWritesBetweenRuns)
                           Case{"writes on the generators' cycles, noise on two", 0x20, 0x10, dense, 3},
                           Case{"more writes at one cycle than a chunk takes", 0x30, 0x10, same_cycle},
                           Case{"an envelope that holds", 0x30, 0x10, sid, 230, 0x0D},
-                          Case{"an envelope that holds, a fast tone", 0x38, 0x10, dense, 9, 0x09}}) {
+                          Case{"an envelope that holds, a fast tone", 0x38, 0x10, dense, 9, 0x09},
+                          Case{"tone edges on the noise's events", 0x30, 12, sid, 64},
+                          Case{"tone edges on the envelope's steps", 0x38, 0x10, sid, 230, 0x0C, 62}}) {
         Chip within, between;
         for (Chip* chip : {&within, &between}) {
             play_tone(*chip, 0, c.period_a);
-            play_tone(*chip, 1, 181);
+            play_tone(*chip, 1, c.period_b);
             play_tone(*chip, 2, 97);
             chip->write_register(6, 8);
             chip->write_register(7, c.mixer);
