@@ -773,8 +773,11 @@ struct Chip::ClosingTones {
         closing.pass(t);
         return closing.low & int(closing.edge - closing.period < since);
     }
-    // Whether one of them alone closes `channels`.
-    bool close_alone(int channels) const { return (channels & tones) && !(channels & (channels - 1)); }
+    // The channel whose tone alone closes all of `channels`, or -1.
+    int alone(int channels) const
+    {
+        return (channels & tones) && !(channels & (channels - 1)) ? __builtin_ctz(unsigned(channels)) : -1;
+    }
 };
 
 // Silent tones of the written channels run through, as their edges change
@@ -956,8 +959,8 @@ int Chip::gather_noise_events(Chunk& chunk, uint64_t stop, uint64_t* due, const 
     const uint64_t start = chunk.start;
     const int32_t gates[2] = {fast.noise_open[0] | fast.half[0] << 8, fast.noise_open[1] | fast.half[1] << 8};
     const int channels = ~regs_[7] >> 3 & 7;
-    const bool closes = closing.close_alone(channels);
-    ClosingTone tone = closing.tone[closes ? __builtin_ctz(unsigned(channels)) : 0];
+    const int alone = closing.alone(channels);
+    ClosingTone tone = closing.tone[std::max(alone, 0)];
     uint32_t event = noise_event_;
     uint64_t noise_due = due[kNoise];
     Chunk::Noise* const out = chunk.noise;
@@ -973,7 +976,7 @@ int Chip::gather_noise_events(Chunk& chunk, uint64_t stop, uint64_t* due, const 
             out[count].at = uint32_t(t - start);
             out[count + 1].gates = gates[(run & kNoiseOutput) != 0];
             noise_due += period * (run & kNoiseClocks);
-            count += 1 - (closes && noise_due < limit ? tone.closed_between(t, noise_due) : 0);
+            count += 1 - (alone >= 0 && noise_due < limit ? tone.closed_between(t, noise_due) : 0);
         }
         if (toggle == toggles)
             break;
@@ -990,7 +993,8 @@ int Chip::gather_noise_events(Chunk& chunk, uint64_t stop, uint64_t* due, const 
 }
 
 // The envelope's steps before stop, as pass_fast_events takes them; returns
-// how many entries, leaving out those unheard as the noise's.
+// how many entries. A step that the tones keep unheard up to the next is
+// made then instead.
 int Chip::gather_envelope_steps(Chunk& chunk, uint64_t stop, uint64_t* due, const FastEvents& fast,
                                 ClosingTones closing)
 {
@@ -999,8 +1003,8 @@ int Chip::gather_envelope_steps(Chunk& chunk, uint64_t stop, uint64_t* due, cons
     const uint8_t* const levels = fast.levels;
     const auto& sums = kEnvelopeSums[size_t(fast.envelope_channels)];
     const int channels = fast.envelope_channels;
-    const bool closes = closing.close_alone(channels);
-    ClosingTone tone = closing.tone[closes ? __builtin_ctz(unsigned(channels)) : 0];
+    const int alone = closing.alone(channels);
+    ClosingTone tone = closing.tone[std::max(alone, 0)];
     int step = envelope_.step;
     uint64_t envelope_due = due[kEnvelope];
     Chunk::EnvelopeStep* const out = chunk.envelope;
@@ -1014,7 +1018,7 @@ int Chip::gather_envelope_steps(Chunk& chunk, uint64_t stop, uint64_t* due, cons
         envelope_due += period;
         if (step >= 32 && fast.holds)
             rest_envelope(envelope_due);
-        count += 1 - (closes ? tone.closed_between(t, envelope_due) : 0);
+        count += 1 - (alone >= 0 ? tone.closed_between(t, envelope_due) : 0);
     }
     out[count].at = Chunk::kNoEvent;
     due[kEnvelope] = envelope_due;
