@@ -853,8 +853,10 @@ int Chip::gather_writes(Chunk& chunk, const TimedWrite* writes, int most, uint64
     const int stopped = ~slow_tones & ~regs_[7] & 7;  // the tones the writes start and stop
     chunk.noise_toggles = 0;
     chunk.tone_toggles = 0;
-    if (run.noise_heard_changes || stopped)
-        gather_heard_changes(chunk, writes, most, stop_at, skipped, run.noise_heard_changes, stopped);
+    if (run.noise_heard_changes)
+        gather_noise_heard(chunk, writes, most, stop_at, skipped);
+    if (stopped)
+        gather_tone_heard(chunk, writes, most, stop_at, skipped, stopped);
     uint64_t kept_at = chunk.start;
     int kept = 0;
     int32_t g[3] = {fast.fixed[0], fast.fixed[1], fast.fixed[2]};
@@ -878,32 +880,40 @@ int Chip::gather_writes(Chunk& chunk, const TimedWrite* writes, int most, uint64
     return count;
 }
 
-// Of the same writes, those that start or stop the noise (as set_heard) or
-// one of the tones `stopped` (as set_tone_heard).
-void Chip::gather_heard_changes(Chunk& chunk, const TimedWrite* writes, int most, uint32_t stop_at, uint32_t skipped,
-                                bool noise_changes, int stopped)
+// Of the same writes, those that start or stop the noise, as set_heard.
+void Chip::gather_noise_heard(Chunk& chunk, const TimedWrite* writes, int most, uint32_t stop_at, uint32_t skipped)
 {
     const int noise_channels = ~regs_[7] >> 3 & 7;
     int noise_audible = noise_channels & audible_channels();
     int heard = !idle_[kNoise];
     int toggles = 0;
-    int tones = int(!idle_[0]) | int(!idle_[1]) << 1 | int(!idle_[2]) << 2;
-    int tone_toggles = 0;
     for (int k = 0; k < most && writes[k].at < stop_at; ++k) {
         const int ch = writes[k].reg - 8;
-        const uint32_t at = writes[k].at - skipped;
         const int audible = int((writes[k].value & 0x0F) != 0) << ch;
         noise_audible = (noise_audible & ~(1 << ch)) | (audible & noise_channels);
         const int now_heard = noise_audible != 0;
-        chunk.noise_heard[toggles] = {at, bool(now_heard)};
+        chunk.noise_heard[toggles] = {writes[k].at - skipped, bool(now_heard)};
         toggles += now_heard ^ heard;
         heard = now_heard;
-        chunk.tone_heard[tone_toggles] = {at, ch, audible != 0};
-        tone_toggles += ((tones ^ audible) & stopped) >> ch & 1;
+    }
+    chunk.noise_toggles = toggles;
+}
+
+// Of the same writes, those that start or stop one of the tones `stopped`,
+// as set_tone_heard.
+void Chip::gather_tone_heard(Chunk& chunk, const TimedWrite* writes, int most, uint32_t stop_at, uint32_t skipped,
+                             int stopped)
+{
+    int tones = int(!idle_[0]) | int(!idle_[1]) << 1 | int(!idle_[2]) << 2;
+    int toggles = 0;
+    for (int k = 0; k < most && writes[k].at < stop_at; ++k) {
+        const int ch = writes[k].reg - 8;
+        const int audible = int((writes[k].value & 0x0F) != 0) << ch;
+        chunk.tone_heard[toggles] = {writes[k].at - skipped, ch, audible != 0};
+        toggles += ((tones ^ audible) & stopped) >> ch & 1;
         tones = (tones & ~(1 << ch)) | audible;
     }
-    chunk.noise_toggles = noise_changes ? toggles : 0;
-    chunk.tone_toggles = tone_toggles;
+    chunk.tone_toggles = toggles;
 }
 
 // The tone edges before stop, with the fast tones stopped and started on

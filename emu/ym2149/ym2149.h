@@ -176,8 +176,9 @@ private:
     struct ClosingTones;
     int gather_writes(Chunk& chunk, const TimedWrite* writes, int most, uint64_t stop, const RunWrites& run,
                       const FastEvents& fast, int slow_tones, ClosingTones closing);
-    void gather_heard_changes(Chunk& chunk, const TimedWrite* writes, int most, uint32_t stop_at, uint32_t skipped,
-                              bool noise_changes, int stopped);
+    void gather_noise_heard(Chunk& chunk, const TimedWrite* writes, int most, uint32_t stop_at, uint32_t skipped);
+    void gather_tone_heard(Chunk& chunk, const TimedWrite* writes, int most, uint32_t stop_at, uint32_t skipped,
+                           int stopped);
     int gather_tone_edges(Chunk& chunk, uint64_t stop, uint64_t* due);
     int gather_noise_events(Chunk& chunk, uint64_t stop, uint64_t* due, const FastEvents& fast, ClosingTones closing);
     int gather_envelope_steps(Chunk& chunk, uint64_t stop, uint64_t* due, const FastEvents& fast,
