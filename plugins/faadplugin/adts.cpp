@@ -1,5 +1,8 @@
 #include "plugins/faadplugin/adts.h"
 
+#include <climits>
+#include <cmath>
+
 namespace adts {
 
 namespace {
@@ -75,6 +78,15 @@ int adif_bitrate(const unsigned char* bytes)
     int skip = (bytes[4] & 0x80) ? 9 : 0;
     return ((bytes[4 + skip] & 0x0F) << 19) | (bytes[5 + skip] << 11) | (bytes[6 + skip] << 3) |
            (bytes[7 + skip] >> 5);
+}
+
+int adif_length_ms(long file_size, int bits)
+{
+    if (bits <= 0)
+        return -1;
+    const float seconds = file_size > 0 ? static_cast<float>(file_size) * 8.0f / static_cast<float>(bits) : 0.0f;
+    const float whole = std::floor(seconds + 0.5f);
+    return whole < static_cast<float>(INT_MAX / 1000) ? static_cast<int>(whole) * 1000 : INT_MAX;
 }
 
 int id3v2_size(const unsigned char* bytes)

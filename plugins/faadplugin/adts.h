@@ -37,6 +37,9 @@ Summary summarize(int frames, long total_bytes, int rate);
 
 // The 23-bit bitrate field (bit/s) of an ADIF header. 17 bytes.
 int adif_bitrate(const unsigned char* bytes);
+// A file's length at an ADIF bitrate, in whole seconds, as ms; at most
+// INT_MAX, which a damaged bitrate can reach; -1 without a bitrate.
+int adif_length_ms(long file_size, int bits);
 // Tag size plus the 10-byte header, from the four size bytes taken whole. Ten bytes.
 int id3v2_size(const unsigned char* bytes);
 

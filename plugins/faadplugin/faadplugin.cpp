@@ -391,13 +391,7 @@ int init_raw(const char* path)
         plugin.length = static_cast<int>(seconds * 1000);
     } else if (starts_with(stream, "ADIF") && stream.bytes_in_buffer >= 17) {
         int bits = adts::adif_bitrate(stream.buffer);
-        // A bitrate of 0 gives no length.
-        if (bits > 0) {
-            float secs = file_size > 0 ? static_cast<float>(file_size) * 8.0f / static_cast<float>(bits) : 0.0f;
-            plugin.length = static_cast<int>(secs + 0.5f) * 1000;
-        } else {
-            plugin.length = -1;
-        }
+        plugin.length = adts::adif_length_ms(file_size, bits);
         bitrate = static_cast<int>(static_cast<float>(bits) / 1000.0f + 0.5f);
     } else {
         has_header = false;

@@ -1,5 +1,7 @@
 #include "plugins/faadplugin/adts.h"
 
+#include <climits>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -67,6 +69,18 @@ TEST(AdifHeader, BitrateFieldWithAndWithoutCopyrightId)
     unsigned char with_id[17] = {'A', 'D', 'I', 'F', 0x80};
     with_id[13] = 0x10, with_id[14] = 0x3E, with_id[15] = 0x80;
     EXPECT_EQ(adts::adif_bitrate(with_id), 128000);
+}
+
+TEST(AdifHeader, LengthInWholeSecondsUpToTheIntRange)
+{
+    struct Case {
+        long file_size;
+        int bits;
+        int ms;
+    } cases[] = {{2840, 48000, 0},       {160000, 128000, 10000}, {168000, 128000, 11000}, {0, 128000, 0},
+                 {1000, 0, -1},          {268435, 1, 2147480000}, {270000, 1, INT_MAX},    {LONG_MAX, 1, INT_MAX}};
+    for (const Case& c : cases)
+        EXPECT_EQ(adts::adif_length_ms(c.file_size, c.bits), c.ms) << c.file_size << " at " << c.bits;
 }
 
 TEST(Id3v2, SizeTakesTheBytesWhole)
