@@ -10,8 +10,8 @@
 #include <string>
 
 #include "player/plugin_helpers.h"
+#include "plugins/aplugin/file_checks.h"
 #include "plugins/aplugin/player_factory.h"
-#include "plugins/aplugin/s3m_check.h"
 #include "plugins/aplugin/song_trial.h"
 #include "plugins/aplugin/tick_span.h"
 
@@ -105,8 +105,8 @@ int init_file(const char* path)
         emulator = std::make_unique<CEmuopl>(kEmulatorRate, true, false);
     plugin.clockfreq = kClockMhz;
 
-    if (has_extension(path, ".s3m") && !s3m_file_patterns_end_in_file(path)) {
-        fprintf(stderr, "aplugin::init_file - S3M patterns run past the end of the file\n");
+    if (const char* fault = file_fault(path)) {
+        fprintf(stderr, "aplugin::init_file - %s\n", fault);
         return -1;
     }
     const SongTrial trial = try_song(path, -1);

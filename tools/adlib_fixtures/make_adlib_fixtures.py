@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Writes small OPL2 register captures: IMF, RdosPlay RAW (also named .rac),
-DOSBox DRO (versions 1 and 2) and God of Thunder music, and three MIDI-like
+DOSBox DRO (versions 1 and 2), God of Thunder music and SNGPlay's SNG, and three MIDI-like
 songs: a Creative Music File, an AdLib MIDIPlay file (.mdi) and an AdLib
 MIDI file (.mus) with its timbre bank (.snd), written from the formats'
 public descriptions.
@@ -89,6 +89,19 @@ def write_dro_v2(path):
     header = b"DBRAWOPL" + struct.pack("<HHII", 2, 0, len(pairs) // 2, ms_total)
     header += bytes([0, 0, 0, short_delay, long_delay, len(registers)]) + bytes(registers)
     write(path, header + pairs)
+
+
+def write_sng(path):
+    """"ObsM", then the pairs' length in bytes, the start and the loop (byte
+    offsets into them), a delay byte and 1 for the compressed kind: pairs of
+    (value, register), where register 0 ends a tick of the 70 Hz timer and
+    waits value ticks. The notes take 17 and 18 ticks in turn."""
+    pairs = bytearray()
+    for i, (writes, ms) in enumerate(events()):
+        for reg, value in writes:
+            pairs += bytes([value, reg])
+        pairs += bytes([(17 + i % 2) if ms else 0, 0])
+    write(path, b"ObsM" + struct.pack("<HHHBB", len(pairs), 0, 0, 1, 1) + pairs)
 
 
 def vlq(value):
@@ -200,6 +213,7 @@ def main():
     write_cmf(os.path.join(folder, "tune.cmf"))
     write_raw(os.path.join(folder, "tune.rac"), 14915, 20)
     write_got(os.path.join(folder, "tune.got"))
+    write_sng(os.path.join(folder, "tune.sng"))
     write_mdi(os.path.join(folder, "tune.mdi"))
     write_mus(os.path.join(folder, "tune.mus"), os.path.join(folder, "tune.snd"))
 

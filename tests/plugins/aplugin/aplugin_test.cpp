@@ -15,7 +15,7 @@
 
 #include <unistd.h>
 
-#include "plugins/aplugin/s3m_check.h"
+#include "plugins/aplugin/file_checks.h"
 #include "plugins/aplugin/song_trial.h"
 #include "plugins/aplugin/tick_span.h"
 #include "plugins/codec_test_support.h"
@@ -48,6 +48,25 @@ protected:
     void TearDown() override { plugin->close_song(); }
 
     void Open(const std::string& path) { ASSERT_EQ(plugin->init_file(path.c_str()), 0) << path; }
+
+    struct Damage {
+        const char* name;
+        std::vector<uint8_t> file;
+    };
+    // Each damaged file fails `check`, and its start fails.
+    void ExpectRefused(const std::vector<Damage>& damages, bool (*check)(const std::vector<uint8_t>&))
+    {
+        namespace fs = std::filesystem;
+        const fs::path folder = fs::path(VELMORA_BUILD_DIR) / "aplugin_test";
+        fs::create_directories(folder);
+        for (const Damage& damage : damages) {
+            EXPECT_FALSE(check(damage.file)) << damage.name;
+            const fs::path path = folder / damage.name;
+            std::ofstream(path, std::ios::binary)
+                .write(reinterpret_cast<const char*>(damage.file.data()), std::streamsize(damage.file.size()));
+            EXPECT_EQ(plugin->init_file(path.c_str()), -1) << damage.name;
+        }
+    }
 
     // `total` bytes in calls of `call` bytes.
     std::vector<uint8_t> Render(int total, int call = kChunk)
@@ -313,15 +332,10 @@ TEST_F(APlugin, AnS3mWithAdLibInstrumentsPlays)
 // hung it. Each damage below is refused at once instead.
 TEST_F(APlugin, S3mWhosePatternsRunPastTheEndIsRefused)
 {
-    namespace fs = std::filesystem;
     std::ifstream in(kModules + "adlib.s3m", std::ios::binary);
     const std::vector<uint8_t> good((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     ASSERT_TRUE(aplugin::s3m_patterns_end_in_file(good));
     const size_t pattern_table = 0x60 + read_le16(good, 0x20) + 2 * read_le16(good, 0x22);
-    struct Damage {
-        const char* name;
-        std::vector<uint8_t> file;
-    };
     std::vector<Damage> damages = {{"cut.s3m", {good.begin(), good.begin() + 256}},
                                    {"no_last_row_end.s3m", good},
                                    {"pattern_past_end.s3m", good},
@@ -330,15 +344,33 @@ TEST_F(APlugin, S3mWhosePatternsRunPastTheEndIsRefused)
     damages[2].file[pattern_table] = 0xFF;
     damages[2].file[pattern_table + 1] = 0xFF;
     damages[3].file[0x24] = 0xFF;
-    const fs::path folder = fs::path(VELMORA_BUILD_DIR) / "aplugin_test";
-    fs::create_directories(folder);
-    for (const Damage& damage : damages) {
-        EXPECT_FALSE(aplugin::s3m_patterns_end_in_file(damage.file)) << damage.name;
-        const fs::path path = folder / damage.name;
-        std::ofstream(path, std::ios::binary)
-            .write(reinterpret_cast<const char*>(damage.file.data()), std::streamsize(damage.file.size()));
-        EXPECT_EQ(plugin->init_file(path.c_str()), -1) << damage.name;
-    }
+    ExpectRefused(damages, aplugin::s3m_patterns_end_in_file);
+}
+
+// AdPlug's SNGPlay player trusts the header's pair count, start and loop:
+// a loop past the pairs crashed it in play. Each damage below is refused at
+// once instead.
+TEST_F(APlugin, SngWhosePairsRunPastTheEndIsRefused)
+{
+    std::ifstream in(kFixtures + "tune.sng", std::ios::binary);
+    const std::vector<uint8_t> good((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_TRUE(aplugin::sng_pairs_in_file(good));
+    const auto with_word = [&](size_t at, unsigned value) {
+        std::vector<uint8_t> file = good;
+        file[at] = uint8_t(value), file[at + 1] = uint8_t(value >> 8);
+        return file;
+    };
+    const unsigned length = read_le16(good, 4);
+    ExpectRefused({{"cut.sng", {good.begin(), good.end() - 2}},
+                   {"header_only.sng", {good.begin(), good.begin() + 11}},
+                   {"no_pairs.sng", with_word(4, 1)},
+                   {"start_past_pairs.sng", with_word(6, length)},
+                   {"loop_past_pairs.sng", with_word(8, 0xFFFF)}},
+                  aplugin::sng_pairs_in_file);
+    // The last pair may be the loop's.
+    EXPECT_TRUE(aplugin::sng_pairs_in_file(with_word(8, length - 2)));
+    Open(kFixtures + "tune.sng");
+    EXPECT_NEAR(plugin->length, 2000, 20);
 }
 
 TEST_F(APlugin, FilesNoPlayerTakesFailTheirStart)

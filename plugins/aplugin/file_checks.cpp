@@ -1,14 +1,18 @@
-#include "plugins/aplugin/s3m_check.h"
+#include "plugins/aplugin/file_checks.h"
 
+#include <cstring>
 #include <fstream>
 #include <iterator>
+
+#include "player/plugin_helpers.h"
 
 namespace aplugin {
 
 namespace {
 
-constexpr size_t kHeaderBytes = 0x60;
+constexpr size_t kHeaderBytes = 0x60;  // of an S3M
 constexpr int kRowsPerPattern = 64;
+constexpr size_t kSngHeaderBytes = 12;
 
 unsigned read16(const std::vector<uint8_t>& file, size_t at)
 {
@@ -52,13 +56,30 @@ bool s3m_patterns_end_in_file(const std::vector<uint8_t>& file)
     return true;
 }
 
-bool s3m_file_patterns_end_in_file(const char* path)
+bool sng_pairs_in_file(const std::vector<uint8_t>& file)
 {
+    if (file.size() < kSngHeaderBytes)
+        return false;
+    // Byte offsets into the pairs, which the player counts in pairs.
+    const size_t pairs = read16(file, 4) / 2;
+    const size_t start = read16(file, 6) / 2;
+    const size_t loop = read16(file, 8) / 2;
+    return kSngHeaderBytes + 2 * pairs <= file.size() && start < pairs && loop < pairs;
+}
+
+const char* file_fault(const char* path)
+{
+    const bool s3m = has_extension(path, ".s3m");
+    if (!s3m && !has_extension(path, ".sng"))
+        return nullptr;
     std::ifstream in(path, std::ios::binary);
     if (!in)
-        return false;
+        return nullptr;
     const std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    return s3m_patterns_end_in_file(file);
+    if (s3m)
+        return s3m_patterns_end_in_file(file) ? nullptr : "S3M patterns run past the end of the file";
+    const bool sngplay = file.size() >= 4 && std::memcmp(file.data(), "ObsM", 4) == 0;
+    return !sngplay || sng_pairs_in_file(file) ? nullptr : "SNG pairs run past the end of the file";
 }
 
 }  // namespace aplugin
