@@ -805,7 +805,7 @@ void Chip::run_gathered(uint64_t end, uint64_t* due, RunWrites& writes)
         const int most = int(std::min<ptrdiff_t>(writes.end - next, Chunk::kEvents));
         chunk.start = start;
         const ClosingTones closing(*this, slow, due);
-        const int count = gather_writes(chunk, next, most, stop, writes, fast, slow, closing);
+        const int count = gather_writes(chunk, next, most, stop, writes, fast, closing);
         // Writes at the new stop may stay in: the band-limited steps at one
         // time add up the same in any order, and come before the others.
         if (count == Chunk::kEvents && next + count != writes.end && writes.start + next[count].at < stop)
@@ -846,11 +846,11 @@ uint64_t Chip::chunk_span(bool noise_may_start, int tones_may_start) const
 // the last write kept is made then instead, unheard either way;
 // chunk.writes counts those kept.
 int Chip::gather_writes(Chunk& chunk, const TimedWrite* writes, int most, uint64_t stop, const RunWrites& run,
-                        const FastEvents& fast, int slow_tones, ClosingTones closing)
+                        const FastEvents& fast, ClosingTones closing)
 {
     const uint32_t skipped = uint32_t(chunk.start - run.start);  // of the run, before the chunk
     const uint32_t stop_at = uint32_t(stop - run.start);
-    const int stopped = ~slow_tones & ~regs_[7] & 7;  // the tones the writes start and stop
+    const int stopped = ~closing.tones & ~regs_[7] & 7;  // the fast tones, which the writes start and stop
     chunk.noise_toggles = 0;
     chunk.tone_toggles = 0;
     if (run.noise_heard_changes)
@@ -1038,8 +1038,8 @@ int Chip::gather_envelope_steps(Chunk& chunk, uint64_t stop, uint64_t* due, cons
 
 // The four lists merged, at one time writes and tone edges (band-limited
 // both, their steps add up the same in either order) before the noise and
-// the envelope, as writes between runs come before them. The output after each event, and its
-// change, kept by kind where it is not 0.
+// the envelope, as writes between runs come before them. The output after
+// each event, and its change, kept by kind where it is not 0.
 void Chip::add_chunk_steps(Chunk& chunk, int events, bool any_half)
 {
     int write = 0;

@@ -175,7 +175,7 @@ private:
     struct ClosingTone;
     struct ClosingTones;
     int gather_writes(Chunk& chunk, const TimedWrite* writes, int most, uint64_t stop, const RunWrites& run,
-                      const FastEvents& fast, int slow_tones, ClosingTones closing);
+                      const FastEvents& fast, ClosingTones closing);
     void gather_noise_heard(Chunk& chunk, const TimedWrite* writes, int most, uint32_t stop_at, uint32_t skipped);
     void gather_tone_heard(Chunk& chunk, const TimedWrite* writes, int most, uint32_t stop_at, uint32_t skipped,
                            int stopped);
